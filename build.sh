@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# One entry point for newcomers and CI: installs the Debian packages the
+# project needs, configures, builds, and then runs the program or the tests.
+#
+#   bash build.sh run     install, build and start the program
+#   bash build.sh test    install, build and run the whole test suite
+#   bash build.sh build   install and build only
+#
+# BUILD_DIR, BUILD_TYPE and CMAKE_ARGS may be set to change the build.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  qt6-base-dev libgl-dev xvfb xauth xdotool imagemagick)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+BUILD_DIR=${BUILD_DIR:-build}
+BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
+
+build() {
+  # shellcheck disable=SC2086
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" ${CMAKE_ARGS:-}
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}
+
+case "${1:-}" in
+  run)
+    install_packages
+    build
+    exec "$BUILD_DIR/app/vorneth"
+    ;;
+  test)
+    install_packages
+    build
+    ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600
+    ;;
+  build)
+    install_packages
+    build
+    ;;
+  *)
+    echo "usage: bash build.sh run|test|build" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,119 @@
+// The vehicle definitions object model: units, vehicles, modules, parameters,
+// groups, trouble codes and memory maps. Built once from the chunk stream and
+// read-only afterwards, except ParameterDef::logged.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+class CChunk;
+
+// Definition texts are UTF-16, as stored in the blob.
+using DefString = std::u16string;
+
+enum : int32_t {
+    PARAM_BOOLEAN = 0x1,
+    PARAM_WRITEABLE = 0x4,
+    PARAM_SIGNED = 0x8,
+    PARAM_AUXILIARY = 0x20,
+};
+
+struct UnitDef {
+    // [0] offset, [1] scale, [2] reciprocal, [3]..[5] spare (carried, never evaluated)
+    std::array<float, 6> coefficients{};
+    DefString metricName;
+    DefString imperialName;
+
+    const DefString& Label(bool imperial) const { return imperial ? imperialName : metricName; }
+};
+
+struct ParameterDef {
+    DefString name;
+    DefString description;
+    int32_t bits = 8;
+    int32_t decimals = 2;
+    int32_t address = 0;
+    int32_t mask = 0;
+    int32_t flags = 0;
+    // [0] offset, [1] scale, [2] reciprocal, [3]..[5] spare
+    std::array<float, 6> coefficients{};
+    const UnitDef* unit = nullptr;
+    bool logged = false;  // run-time mark: ticked in the live data list
+
+    float RawToValue(uint32_t raw, bool imperial) const;
+    int32_t ValueToRaw(float value, bool imperial) const;
+};
+
+// Lenient text-to-number parser for typed values.
+float ParseDecimal(const DefString& text);
+
+struct NamedValueDef {
+    DefString name;
+    int32_t value1 = 0;
+    int32_t value2 = 0;
+};
+
+struct ParameterGroup {
+    DefString name;
+    std::vector<ParameterDef*> parameters;
+};
+
+struct TroubleCodeDef {
+    ParameterDef* current = nullptr;
+    ParameterDef* extra = nullptr;
+    ParameterDef* history = nullptr;
+};
+
+struct MemoryMapDef {
+    DefString name;
+    DefString description;
+    int32_t reservedC = 0;
+    int32_t baseAddress = 0;
+    std::vector<DefString> rowLabels;
+    std::vector<DefString> columnLabels;
+    ParameterDef* rowAxis = nullptr;
+    ParameterDef* columnAxis = nullptr;
+    ParameterDef* cell = nullptr;
+};
+
+struct ModuleDef {
+    DefString name;
+    DefString description;
+    uint32_t reservedA = 0;
+    uint32_t reservedB = 0;
+    std::vector<NamedValueDef> namedValues;
+    // A node list: groups, codes, maps, requests and views keep plain pointers
+    // to parameters, so they must never move.
+    std::list<ParameterDef> parameters;
+    std::vector<ParameterGroup> groups;
+    std::vector<TroubleCodeDef> troubleCodes;
+    std::vector<MemoryMapDef> memoryMaps;
+
+    ParameterDef* GetParameter(int32_t index);
+    const ParameterDef* GetParameter(int32_t index) const;
+    int32_t IndexOfParameter(const ParameterDef* parameter) const;
+};
+
+struct VehicleDef {
+    std::list<ModuleDef> modules;
+    DefString name;
+    DefString description;
+    DefString manufacturer;
+    int32_t protocol = 0;
+};
+
+class DefinitionDatabase {
+public:
+    std::list<VehicleDef> vehicles;
+    // Units never move either: parameters point at them.
+    std::list<UnitDef> units;
+
+    bool Load(CChunk& chunk);
+    bool LoadFromResource(int id);
+    bool LoadFromFile(const std::string& path);
+    bool SaveToFile(const std::string& path) const;
+    const UnitDef* FindUnit(const DefString& metricName) const;
+};

@@ -1,0 +1,75 @@
+// The protocol base: a worker thread, the mutex that guards what the worker
+// shares with the GUI thread, the keep-running and link-active flags, and the
+// numbered notifications that workers post to windows.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "platform/Window.h"
+
+struct ParameterDef;
+struct VehicleDef;
+struct ModuleDef;
+
+// Notification numbers: offsets from WM_APP (0x8000); +1, +2 and +5 are unused.
+enum : std::uint32_t {
+    WM_APP = 0x8000,
+    WM_PROTOCOL_CONNECTED = WM_APP + 0,
+    WM_PROTOCOL_READ_ADDRESS = WM_APP + 3,
+    WM_PROTOCOL_READ_PARAMETER = WM_APP + 4,
+    WM_PROTOCOL_WRITE_ADDRESS = WM_APP + 6,
+    WM_PROTOCOL_WRITE_PARAMETER = WM_APP + 7,
+    WM_PROTOCOL_MEMORY_RESET = WM_APP + 8,
+    WM_PROTOCOL_ERRORS_CLEARED = WM_APP + 9,
+};
+
+// Constant texts carried in lParam; receivers never free them.
+extern const char16_t* const TEXT_RESET_DONE;    // "Turn ignition off longer than 10 seconds to complete reset."
+extern const char16_t* const TEXT_RESET_FAILED;  // "Could not reset the memory."
+extern const char16_t* const TEXT_ERRORS_CLEARED;  // "Errors cleared."
+
+class CProtocol {
+public:
+    explicit CProtocol(HWND hWndOwner);
+    virtual ~CProtocol();
+    CProtocol(const CProtocol&) = delete;
+    CProtocol& operator=(const CProtocol&) = delete;
+
+    virtual bool Connect() = 0;
+    virtual bool Disconnect() = 0;
+
+    bool IsConnected() const { return m_bConnected.load(); }
+
+protected:
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bConnected{false};
+    std::thread m_hThread;
+    HWND m_hWndOwner;
+    // Re-entrant (ClearErrors queues while holding it) and every wait bounded.
+    std::recursive_timed_mutex m_hMutex;
+};
+
+class COBDProtocol : public CProtocol {
+public:
+    COBDProtocol(HWND hWndOwner, const VehicleDef* pVehicle, const ModuleDef* pModule)
+        : CProtocol(hWndOwner), m_pVehicle(pVehicle), m_pModule(pModule) {}
+
+    virtual bool ReadParameter(const ParameterDef* pParameter, HWND hWndTarget) = 0;
+    virtual bool ReadErrors(HWND hWndTarget) = 0;
+    virtual bool ReadAddress(int address, int count, HWND hWndTarget) = 0;
+    virtual bool WriteParameter(const ParameterDef* pParameter, int value, HWND hWndTarget) = 0;
+    virtual bool WriteAddress(int address, int value, int count, HWND hWndTarget) = 0;
+    virtual bool ClearErrors(HWND hWndTarget) = 0;
+    virtual bool ResetMemory(HWND hWndTarget) = 0;
+    virtual void ClearRequests() = 0;
+
+    const VehicleDef* Vehicle() const { return m_pVehicle; }
+    const ModuleDef* Module() const { return m_pModule; }
+
+protected:
+    const VehicleDef* m_pVehicle;
+    const ModuleDef* m_pModule;
+};

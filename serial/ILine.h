@@ -1,0 +1,51 @@
+// The narrow line interface through which the protocol workers see a serial
+// port. The real implementation sits on a termios descriptor; tests drive the
+// workers with a scripted fake line.
+#pragma once
+
+#include <cstdint>
+
+// Line events, with the values of the platform's event mask.
+enum : std::uint32_t {
+    EV_RXCHAR = 0x0001,  // a character was received
+    EV_BREAK = 0x0040,   // a break was detected on input
+    EV_ERR = 0x0080,     // a line error: framing, parity, overrun, or the device vanished
+};
+
+// Where the bytes of the last write are.
+enum class WriteState {
+    Done,     // every byte has left the port (or nothing was written yet)
+    Pending,  // still being sent, within the write time-out
+    Failed,   // not sent within the write time-out, or the write itself failed
+};
+
+class ILine {
+public:
+    virtual ~ILine() = default;
+
+    // Waits up to timeoutMs for a line event; returns the EV_* mask seen, 0 on
+    // time-out or when woken. A character already waiting counts as EV_RXCHAR.
+    virtual std::uint32_t WaitEvents(std::uint32_t timeoutMs) = 0;
+
+    // Reads up to count bytes, returning as soon as count bytes have arrived or
+    // timeoutMs has passed (the line's interval time-out applies too). Returns
+    // the number of bytes read, 0..count; bytes not read stay queued.
+    virtual int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) = 0;
+
+    // Starts sending count bytes and returns at once; false when the line
+    // refused them. WriteStatus then says when they have left the port.
+    virtual bool Write(const std::uint8_t* buffer, int count) = 0;
+    virtual WriteState WriteStatus() = 0;
+
+    // Discards what is queued for receiving and sending.
+    virtual bool Purge() = 0;
+    // Holds the transmit line in break until the port is closed.
+    virtual bool SetBreak() = 0;
+
+    // Sleeps up to ms; returns false when woken early.
+    virtual bool Pause(std::uint32_t ms) = 0;
+    // Any thread: ends the current and every later wait, read and pause at
+    // once until ResetWake. Used by Disconnect so that no worker lingers.
+    virtual void Wake() = 0;
+    virtual void ResetWake() = 0;
+};

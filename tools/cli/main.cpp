@@ -1,0 +1,39 @@
+// vorneth-cli: the program's command-line companion.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/cli/Commands.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: vorneth-cli COMMAND ...\n"
+    "\n"
+    "  defs dump [FILE]     print a definitions database (the embedded one, or a blob file)\n"
+    "  defs export FILE     write the embedded definitions blob to FILE\n"
+    "  ecu [--port COMn|DEVICE] [--vehicle NAME] [--imperial] read ADDR [COUNT] | write ADDR BYTE |\n"
+    "      errors | clear-errors | reset-memory | poll NAME...\n"
+    "                       talk to an ECU over the SSM1 link\n"
+    "  aux --zt2 [--port COMn|DEVICE] [--imperial]\n"
+    "                       print the channels of a ZT-2 wideband controller\n"
+    "\n"
+    "Run 'vorneth-cli COMMAND --help' for the details of one command.\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        std::fputs(USAGE, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    CliArgs rest(argv + 2, argv + argc);
+    if (std::strcmp(argv[1], "defs") == 0)
+        return RunDefsCommand(rest);
+    if (std::strcmp(argv[1], "ecu") == 0)
+        return RunEcuCommand(rest);
+    if (std::strcmp(argv[1], "aux") == 0)
+        return RunAuxCommand(rest);
+    std::fprintf(stderr, "vorneth-cli: unknown command '%s'\n\n%s", argv[1], USAGE);
+    return 2;
+}
