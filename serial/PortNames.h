@@ -1,0 +1,20 @@
+// COM port numbers on Linux: device families map to fixed ranges
+// (/dev/ttyS<k> = COM(k+1), ttyUSB COM(k+33), ttyACM COM(k+65), ttyAMA
+// COM(k+97), rfcomm COM(k+129)); the per-user alias table (settings group
+// "Ports", value "COM<n>" = device path) adds or overrides numbers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The device path that COM port number names; empty when it names none.
+std::string PortPath(int nPort);
+// The COM number of a device path (aliases first), 0 when it has none.
+int PortNumberOfPath(const std::string& path);
+
+// The alias table in the settings store.
+bool SetPortAlias(int nPort, const std::string& path);
+bool RemovePortAlias(int nPort);
+
+// Present serial ports: numbers and descriptions, in a stable order.
+bool EnumerateSerialPorts(std::vector<int>& ports, std::vector<std::u16string>& descriptions);
