@@ -1,0 +1,8 @@
+// The one rule by which a converted value becomes text: fixed-point with the
+// parameter's number of decimals, rounded as printf rounds. The live data
+// list, the log file and the memory map cells all show values this way.
+#pragma once
+
+#include <QString>
+
+QString FormatValueText(float value, int decimals);
