@@ -1,0 +1,99 @@
+#include "views/EditParam.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include "app/Globals.h"
+#include "app/LogSetupDlg.h"
+#include "definitions/Definitions.h"
+#include "protocols/Protocol.h"
+#include "views/BalloonTip.h"
+#include "views/NumericFilter.h"
+#include "views/ViewTexts.h"
+
+namespace {
+
+// The editor leaves the cell's grid lines visible above and below it.
+constexpr int EDIT_INSET_PX = 1;
+
+}  // namespace
+
+CEditParam::CEditParam(QWidget* pList) : QLineEdit(pList)
+{
+    setObjectName(QStringLiteral("CEditParam"));
+    setFrame(false);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hide();
+}
+
+bool CEditParam::BeginEdit(const ParameterDef* pParam, const QRect& rcValueCell)
+{
+    if (!g_pProtocol || !g_pProtocol->IsConnected())
+        return false;
+    m_pParam = pParam;
+    clear();
+    setGeometry(rcValueCell.adjusted(0, EDIT_INSET_PX, 0, -EDIT_INSET_PX));
+    show();
+    raise();
+    selectAll();
+    setFocus(Qt::OtherFocusReason);
+    CBalloonTip::Show(this, QString::fromLatin1(ViewTexts::EDIT_BALLOON_TITLE),
+                      QString::fromLatin1(ViewTexts::ENTER_NEW_VALUE), CBalloonTip::IconInformation);
+    return true;
+}
+
+void CEditParam::StartWithCharacter(QChar ch)
+{
+    setText(QString(ch));
+    setCursorPosition(1);
+}
+
+void CEditParam::OnEditorCommand(int nCode, HWND hWndView)
+{
+    if (nCode == EDIT_COMMIT && m_pParam && g_pProtocol) {
+        const float value = ParseDecimal(text().toStdU16String());
+        const int raw = m_pParam->ValueToRaw(value, g_LogSetupDlg.m_bImperialUnits);
+        g_pProtocol->WriteParameter(m_pParam, raw, hWndView);
+    }
+    if (nCode == EDIT_COMMIT || nCode == EDIT_CANCEL || nCode == EDIT_KILLFOCUS)
+        Close();
+}
+
+void CEditParam::Close()
+{
+    if (QWidget* pList = parentWidget())
+        pList->update();
+    if (isVisible())
+        hide();
+}
+
+void CEditParam::PostCommand(int nCode)
+{
+    // Posted, so that the view acts after this key's handling has ended.
+    QMetaObject::invokeMethod(this, [this, nCode] { emit Command(nCode); }, Qt::QueuedConnection);
+}
+
+void CEditParam::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        PostCommand(EDIT_COMMIT);
+        return;
+    case Qt::Key_Escape:
+        PostCommand(EDIT_CANCEL);
+        return;
+    default:
+        break;
+    }
+    if (FilterNumericKey(*this, *event) == NumericFilterResult::PassOn)
+        QLineEdit::keyPressEvent(event);
+}
+
+void CEditParam::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // A context menu of the field does not end the edit.
+    if (event->reason() != Qt::PopupFocusReason)
+        emit Command(EDIT_KILLFOCUS);
+}

@@ -1,0 +1,43 @@
+// The trouble code list: one line per fault bit that the control unit reports
+// as set, current and stored faults alike, in the order the replies arrive.
+// It asks the vehicle protocol for every trouble code parameter of the module
+// and receives the answers at its own window.
+#pragma once
+
+#include <QTreeWidget>
+
+#include "platform/Window.h"
+
+struct ParameterDef;
+
+class CErrorView : public QTreeWidget, public IMessageReceiver {
+    Q_OBJECT
+public:
+    // Commands of the "Errors" context menu.
+    enum : int { ID_ERRORS_REFRESH = 32789, ID_ERRORS_CLEAR = 32790 };
+
+    explicit CErrorView(QWidget* pParent = nullptr);
+    ~CErrorView() override;
+
+    // Clears the list and, when the vehicle protocol is connected, reads the codes.
+    void Refresh();
+    // A command of the "Errors" context menu; false for any other id.
+    bool OnCommand(int nId);
+    // The info tip of a row: name and description of its parameter; empty
+    // for the status line or a row that does not exist.
+    QString GetInfoTip(int nRow) const;
+
+    void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override;
+    HWND GetHwnd() const { return m_registration.Handle(); }
+
+    bool m_bWaiting = false;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void AddStatusLine(const char* pszText);
+    void OnReadParameter(std::uint32_t raw, const ParameterDef* pParam);
+
+    CWindowRegistration m_registration{this};
+};

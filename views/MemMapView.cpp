@@ -1,0 +1,126 @@
+#include "views/MemMapView.h"
+
+#include "app/Globals.h"
+#include "app/LogSetupDlg.h"
+#include "definitions/Definitions.h"
+#include "protocols/Protocol.h"
+#include "views/ValueText.h"
+
+namespace {
+
+bool IsProtocolConnected()
+{
+    return g_pProtocol && g_pProtocol->IsConnected();
+}
+
+// "Name - unit" of an axis parameter; empty without a parameter.
+QString AxisTitle(const ParameterDef* pAxis)
+{
+    if (!pAxis)
+        return QString();
+    QString strTitle = QString::fromStdU16String(pAxis->name);
+    if (pAxis->unit) {
+        strTitle += QStringLiteral(" - ");
+        strTitle += QString::fromStdU16String(pAxis->unit->Label(g_LogSetupDlg.m_bImperialUnits));
+    }
+    return strTitle;
+}
+
+}  // namespace
+
+CMemMapView::CMemMapView(QWidget* pParent) : CGridCtrl(pParent)
+{
+    // A right click in the list reaches the frame as one on this view, so
+    // that it offers the "MemMap" menu with this view as the command target.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        emit customContextMenuRequested(mapFromGlobal(m_list.viewport()->mapToGlobal(pos)));
+    });
+}
+
+CMemMapView::~CMemMapView() = default;
+
+void CMemMapView::SetMap(const MemoryMapDef* pMap)
+{
+    m_pMap = pMap;
+    if (!pMap)
+        return;
+    m_strTitleX = AxisTitle(pMap->columnAxis);
+    m_strTitleY = AxisTitle(pMap->rowAxis);
+    SetSize(static_cast<int>(pMap->rowLabels.size()), static_cast<int>(pMap->columnLabels.size()));
+    for (std::size_t i = 0; i < pMap->columnLabels.size(); ++i)
+        SetHeaderText(0, static_cast<int>(i), QString::fromStdU16String(pMap->columnLabels[i]), true);
+    for (std::size_t i = 0; i < pMap->rowLabels.size(); ++i)
+        SetHeaderText(1, static_cast<int>(i), QString::fromStdU16String(pMap->rowLabels[i]), true);
+    update();
+}
+
+void CMemMapView::Refresh()
+{
+    if (!IsProtocolConnected() || !m_pMap)
+        return;
+    for (int row = 0; row < m_nRows; ++row)
+        for (int col = 0; col < m_nCols; ++col)
+            SetCellText(row, col, QString(), true);
+    g_pProtocol->ReadAddress(m_pMap->baseAddress, m_nRows * m_nCols, GetHwnd());
+}
+
+bool CMemMapView::OnCommand(int nId)
+{
+    if (nId != ID_MEMMAP_REFRESH)
+        return false;
+    Refresh();
+    return true;
+}
+
+void CMemMapView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PROTOCOL_CONNECTED:
+        if (wParam != 0)
+            Refresh();
+        break;
+    case WM_PROTOCOL_READ_ADDRESS:
+    case WM_PROTOCOL_WRITE_ADDRESS:
+        // A confirmed write shows what the control unit really holds.
+        UpdateCell(static_cast<std::uint32_t>(wParam), lParam);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMemMapView::UpdateCell(std::uint32_t byte, LPARAM address)
+{
+    if (!m_pMap || !m_pMap->cell || m_nCols <= 0)
+        return;
+    // Bytes of an earlier, larger map or of other requests never land here.
+    const long long offset = static_cast<long long>(address) - m_pMap->baseAddress;
+    if (offset < 0 || offset >= static_cast<long long>(m_nRows) * m_nCols)
+        return;
+    const int row = static_cast<int>(offset / m_nCols);
+    const int col = static_cast<int>(offset % m_nCols);
+    const ParameterDef& cell = *m_pMap->cell;
+    SetCellText(row, col,
+                FormatValueText(cell.RawToValue(byte, g_LogSetupDlg.m_bImperialUnits), cell.decimals), true);
+}
+
+bool CMemMapView::OnBeginCellEdit(const GridEditInfo& info)
+{
+    if (!IsProtocolConnected())
+        return true;
+    return CGridCtrl::OnBeginCellEdit(info);
+}
+
+bool CMemMapView::OnEndCellEdit(const GridEditInfo& info)
+{
+    if (info.bHasText && m_pMap && m_pMap->cell && g_pProtocol) {
+        const float value = ParseDecimal(info.strText.toStdU16String());
+        const int address = m_pMap->baseAddress + m_nCols * (m_nEditRow - 1) + (m_nEditCol - 1);
+        const int raw = m_pMap->cell->ValueToRaw(value, g_LogSetupDlg.m_bImperialUnits);
+        g_pProtocol->WriteAddress(address, raw, 1, GetHwnd());
+    }
+    CGridCtrl::OnEndCellEdit(info);
+    return false;
+}

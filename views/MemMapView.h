@@ -1,0 +1,44 @@
+// A memory map of the control unit (a calibration or learning table) shown
+// as a grid: row labels down the left, column labels across the top, the
+// axis parameters' names and units as titles, and in every cell the value of
+// one byte of control unit memory. Edited cells are written to the control
+// unit; a cell shows its new value only when the control unit confirms it.
+#pragma once
+
+#include "platform/Window.h"
+#include "views/GridCtrl.h"
+
+struct MemoryMapDef;
+struct ParameterDef;
+
+class CMemMapView : public CGridCtrl, public IMessageReceiver {
+    Q_OBJECT
+public:
+    // Command of the "MemMap" context menu.
+    enum : int { ID_MEMMAP_REFRESH = 32801 };
+
+    explicit CMemMapView(QWidget* pParent = nullptr);
+    ~CMemMapView() override;
+
+    // Builds the grid for the map: titles, size and labels.
+    void SetMap(const MemoryMapDef* pMap);
+    // Empties the cells and reads the whole map, when connected.
+    void Refresh();
+    // A command of the "MemMap" context menu; false for any other id.
+    bool OnCommand(int nId);
+
+    const MemoryMapDef* GetMap() const { return m_pMap; }
+
+    void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override;
+    HWND GetHwnd() const { return m_registration.Handle(); }
+
+protected:
+    bool OnBeginCellEdit(const GridEditInfo& info) override;
+    bool OnEndCellEdit(const GridEditInfo& info) override;
+
+private:
+    void UpdateCell(std::uint32_t byte, LPARAM address);
+
+    const MemoryMapDef* m_pMap = nullptr;
+    CWindowRegistration m_registration{this};
+};
