@@ -1,0 +1,222 @@
+#include "views/LogView.h"
+
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include "app/Globals.h"
+#include "app/LogSetupDlg.h"
+#include "auxinputs/AuxProtocol.h"
+#include "definitions/Definitions.h"
+#include "protocols/Protocol.h"
+
+namespace {
+
+// Header texts are padded by this much when the columns are laid out, so
+// that the header never looks cramped.
+constexpr int HEADER_PADDING_PX = 15;
+// Values are short numbers; this fits five digits and a sign.
+constexpr int VALUE_COLUMN_WIDTH_PX = 50;
+// Rows of parameters that can be written are drawn in this colour.
+const QColor WRITEABLE_ROW_COLOUR(0, 0, 255);
+
+// Each row remembers the check state last handled, so that a change can be
+// told from a repaint or a text update of the same item.
+constexpr int ROLE_PARAMETER = Qt::UserRole;
+constexpr int ROLE_HANDLED_CHECK = Qt::UserRole + 1;
+
+const char* const COLUMN_HEADERS[CLogView::COLUMN_COUNT] = {"Parameter", "Value", "Units"};
+
+}  // namespace
+
+CLogView::CLogView(QWidget* pParent) : QTableWidget(0, COLUMN_COUNT, pParent), m_editor(viewport())
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setShowGrid(true);
+    setSortingEnabled(false);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+
+    for (int nColumn = 0; nColumn < COLUMN_COUNT; ++nColumn) {
+        auto* pHeader = new QTableWidgetItem(QString::fromLatin1(COLUMN_HEADERS[nColumn]));
+        pHeader->setTextAlignment((nColumn == COLUMN_VALUE ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        setHorizontalHeaderItem(nColumn, pHeader);
+    }
+    const QFontMetrics metrics = horizontalHeader()->fontMetrics();
+    setColumnWidth(COLUMN_PARAMETER, metrics.horizontalAdvance(COLUMN_HEADERS[COLUMN_PARAMETER]) + HEADER_PADDING_PX);
+    setColumnWidth(COLUMN_VALUE, VALUE_COLUMN_WIDTH_PX);
+    setColumnWidth(COLUMN_UNITS, metrics.horizontalAdvance(COLUMN_HEADERS[COLUMN_UNITS]) + HEADER_PADDING_PX);
+
+    m_replyWait.setSingleShot(true);
+    connect(&m_replyWait, &QTimer::timeout, this, &CLogView::OnReplyWaitExpired);
+    connect(this, &QTableWidget::itemChanged, this, &CLogView::OnItemChanged);
+    connect(&m_editor, &CEditParam::Command, this, [this](int nCode) { m_editor.OnEditorCommand(nCode, GetHwnd()); });
+}
+
+CLogView::~CLogView()
+{
+    CloseLogFile();
+}
+
+void CLogView::SetGroup(ParameterGroup* pGroup)
+{
+    m_pGroup = pGroup;
+    setRowCount(0);
+    m_nChecked = 0;
+    m_nCurrent = 0;
+    if (!pGroup)
+        return;
+
+    const int nParams = static_cast<int>(pGroup->parameters.size());
+    const int nChannels = g_pAuxProtocol ? g_pAuxProtocol->GetChannelCount() : 0;
+    setRowCount(nParams + nChannels);
+    for (int i = 0; i < nParams; ++i)
+        AddRow(i, pGroup->parameters[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < nChannels; ++i)
+        AddRow(nParams + i, &g_pAuxProtocol->GetChannel(i));
+    resizeColumnToContents(COLUMN_PARAMETER);
+}
+
+void CLogView::AddRow(int nRow, ParameterDef* pParam)
+{
+    auto* pName = new QTableWidgetItem(QString::fromStdU16String(pParam->name));
+    pName->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    pName->setCheckState(Qt::Unchecked);
+    pName->setData(ROLE_PARAMETER, QVariant::fromValue(static_cast<void*>(pParam)));
+    pName->setData(ROLE_HANDLED_CHECK, false);
+
+    auto* pValue = new QTableWidgetItem();
+    pValue->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    pValue->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* pUnits = new QTableWidgetItem();
+    pUnits->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (pParam->unit)
+        pUnits->setText(QString::fromStdU16String(pParam->unit->Label(g_LogSetupDlg.m_bImperialUnits)));
+
+    if (pParam->flags & PARAM_WRITEABLE) {
+        for (QTableWidgetItem* pItem : {pName, pValue, pUnits})
+            pItem->setForeground(WRITEABLE_ROW_COLOUR);
+    }
+    setItem(nRow, COLUMN_PARAMETER, pName);
+    setItem(nRow, COLUMN_VALUE, pValue);
+    setItem(nRow, COLUMN_UNITS, pUnits);
+    // Set once the row is in the list, so that it counts like a user's tick.
+    if (pParam->logged)
+        pName->setCheckState(Qt::Checked);
+}
+
+void CLogView::OnItemChanged(QTableWidgetItem* pItem)
+{
+    if (!pItem || pItem->column() != COLUMN_PARAMETER || pItem->row() < 0)
+        return;
+    const bool bChecked = pItem->checkState() == Qt::Checked;
+    if (bChecked == pItem->data(ROLE_HANDLED_CHECK).toBool())
+        return;
+    pItem->setData(ROLE_HANDLED_CHECK, bChecked);
+    ParameterDef* pParam = GetRowParameter(pItem->row());
+    if (!pParam)
+        return;
+
+    // The log file gets a header block for the new selection before its next row.
+    m_bHeaderWritten = false;
+    m_nCurrent = -1;
+    if (bChecked) {
+        pParam->logged = true;
+        ++m_nChecked;
+        if (!m_pRequested && g_pProtocol && g_pProtocol->IsConnected())
+            RequestNext();
+    } else {
+        SetValueText(pItem->row(), QString());
+        --m_nChecked;
+        pParam->logged = false;
+    }
+}
+
+ParameterDef* CLogView::GetRowParameter(int nRow) const
+{
+    const QTableWidgetItem* pItem = (nRow >= 0 && nRow < rowCount()) ? item(nRow, COLUMN_PARAMETER) : nullptr;
+    return pItem ? static_cast<ParameterDef*>(pItem->data(ROLE_PARAMETER).value<void*>()) : nullptr;
+}
+
+QString CLogView::GetInfoTip(int nRow) const
+{
+    const ParameterDef* pParam = GetRowParameter(nRow);
+    if (!pParam)
+        return QString();
+    QString strTip = QString::fromStdU16String(pParam->name);
+    if (pParam->flags & PARAM_WRITEABLE)
+        strTip += QStringLiteral(" (Writeable)");
+    strTip += QStringLiteral(" - ");
+    strTip += QString::fromStdU16String(pParam->description);
+    return strTip;
+}
+
+bool CLogView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* pHelp = static_cast<QHelpEvent*>(event);
+        const QString strTip = GetInfoTip(indexAt(pHelp->pos()).row());
+        if (strTip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(pHelp->globalPos(), strTip, viewport());
+        return true;
+    }
+    return QTableWidget::viewportEvent(event);
+}
+
+void CLogView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PROTOCOL_CONNECTED:
+        if (wParam != 0)
+            RestartWalk();
+        break;
+    case WM_PROTOCOL_READ_PARAMETER:
+        OnReadParameter(static_cast<std::uint32_t>(wParam), reinterpret_cast<const ParameterDef*>(lParam));
+        break;
+    default:
+        // Write confirmations and the rest are meant for other views.
+        break;
+    }
+}
+
+void CLogView::SetValueText(int nRow, const QString& strText)
+{
+    if (QTableWidgetItem* pItem = item(nRow, COLUMN_VALUE))
+        pItem->setText(strText);
+}
+
+int CLogView::ParameterRowCount() const
+{
+    return m_pGroup ? static_cast<int>(m_pGroup->parameters.size()) : 0;
+}
+
+int CLogView::ChannelRowCount() const
+{
+    return rowCount() - ParameterRowCount();
+}
+
+bool CLogView::IsRowChecked(int nRow) const
+{
+    const QTableWidgetItem* pItem = item(nRow, COLUMN_PARAMETER);
+    return pItem && pItem->checkState() == Qt::Checked;
+}
+
+int CLogView::IndexInGroup(const ParameterDef* pParam) const
+{
+    if (!m_pGroup)
+        return -1;
+    const auto& params = m_pGroup->parameters;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (params[i] == pParam)
+            return static_cast<int>(i);
+    }
+    return -1;
+}

@@ -1,0 +1,124 @@
+// The live data list in the "Logging" pane: one row per parameter of the
+// shown group, then one per channel of the auxiliary input, each with a check
+// box, its value and its unit. Checked parameter rows are polled one at a
+// time, the next request going out as soon as a value comes back; the same
+// check marks choose the columns of the log file, which this view also
+// writes (LogRecorder.cpp).
+#pragma once
+
+#include <QString>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Window.h"
+#include "views/EditParam.h"
+#include "views/LogFileFormat.h"
+
+struct ParameterDef;
+struct ParameterGroup;
+
+class CLogView : public QTableWidget, public IMessageReceiver {
+    Q_OBJECT
+public:
+    enum : int { COLUMN_PARAMETER = 0, COLUMN_VALUE = 1, COLUMN_UNITS = 2, COLUMN_COUNT = 3 };
+
+    explicit CLogView(QWidget* pParent = nullptr);
+    ~CLogView() override;
+
+    // The handle the protocols post to; the auxiliary input is built with it
+    // as its owner.
+    HWND GetHwnd() const { return m_registration.Handle(); }
+
+    // Shows the parameters of pGroup and the auxiliary channels; none empties
+    // the list. Check marks belong to the parameters and survive the change.
+    void SetGroup(ParameterGroup* pGroup);
+
+    // The frame offers every message to the view after its accelerators; the
+    // view takes none.
+    bool PreTranslateMessage(QEvent* /*pEvent*/) const { return false; }
+
+    // Log file (LogRecorder.cpp).
+    bool NewLogFile();
+    void StartRecording();
+    void StopRecording();
+    bool IsRecording() const { return m_file >= 0; }
+    float GetSampleRate() const;
+    std::int32_t GetRowCount() const { return m_nRowsRecorded; }
+
+    // The tip of a row: name, " (Writeable)" when it can be written, " - " and
+    // the description; empty for a row without parameter.
+    QString GetInfoTip(int nRow) const;
+    // The parameter or channel a row stands for; none outside the rows.
+    ParameterDef* GetRowParameter(int nRow) const;
+
+    void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override;
+
+    QString m_strLogTitle;
+    CEditParam m_editor;  // a child of the list's viewport, hidden until a value is edited
+    ParameterGroup* m_pGroup = nullptr;
+    std::int32_t m_nChecked = 0;
+    std::int32_t m_nCurrent = 0;
+    std::int32_t m_nCycleStart = -1;
+    QString m_strLogPath;
+    int m_file = -1;
+    bool m_bHeaderWritten = false;
+    bool m_bRowOpen = false;
+    std::uint32_t m_dwLastCycle = 0;
+    std::uint32_t m_dwInterval = 0;
+    std::int32_t m_nRowsRecorded = 0;
+
+protected:
+    // Asks the user for the log file, starting from strPath; the save dialog
+    // by default. Tests replace it.
+    virtual bool PromptLogPath(QString& strPath);
+    // The time of day written at the start of each row.
+    virtual LocalTimeOfDay ReadLocalTime() const { return CurrentLocalTimeOfDay(); }
+
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The list's own label editing is always refused; the gesture only serves
+    // to open the value editor.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+private:
+    // Polling walk (LogWalk.cpp).
+    void RequestNext();
+    void StartCycle();
+    void RestartWalk();
+    void OnReplyWaitExpired();
+    void OnReadParameter(std::uint32_t raw, const ParameterDef* pParam);
+    void UpdateValue(const ParameterDef* pParam, float value);
+
+    // Log file (LogRecorder.cpp).
+    void RecordValue(int nIndex, const QString& strText);
+    void WriteLog(const std::string& piece);
+    void CloseLogFile();
+    std::string ChannelFields() const;
+
+    // Value editor (LogViewEdit.cpp).
+    void OnBeginLabelEdit(int nRow, QPoint ptPointer);
+    void OnCharTyped(QChar ch);
+
+    void AddRow(int nRow, ParameterDef* pParam);
+    void OnItemChanged(QTableWidgetItem* pItem);
+    void SetValueText(int nRow, const QString& strText);
+    int ParameterRowCount() const;
+    int ChannelRowCount() const;
+    bool IsRowChecked(int nRow) const;
+    int IndexInGroup(const ParameterDef* pParam) const;
+
+    // The one request of the walk that is on its way: the parameter asked for
+    // and how many byte replies it still owes. Restarts of the walk only move
+    // its position while a request is on its way, so never more than one
+    // circulates.
+    const ParameterDef* m_pRequested = nullptr;
+    int m_nRepliesDue = 0;
+    // Bounds the wait for that reply after a link-up: a reconnect empties the
+    // protocol's queue, and a lost request must not stop the walk for good.
+    QTimer m_replyWait;
+
+    CWindowRegistration m_registration{this};
+};
