@@ -17,7 +17,15 @@ enum : int {
     PROTOCOL_ALDL_P6 = 3,
     PROTOCOL_SSM_OBD1 = 4,
     PROTOCOL_SSM_OBD2 = 5,
+    PROTOCOL_COUNT = 6,
 };
+
+// The name of a protocol number ("None", "ALDL C3" ... "SSM OBD1", "SSM OBD2");
+// empty for a number outside the table.
+const char* ProtocolName(int nProtocol);
+// The name of an auxiliary input type ("None", "Zeitronix ZT-2", "Innovate
+// MTS", "AEM UEGO"); empty for a number outside the table.
+const char* AuxProtocolName(int nAuxProtocol);
 
 // Dialog results.
 enum : int { IDOK = 1, IDCANCEL = 2 };

@@ -1,0 +1,33 @@
+#include "app/Commands.h"
+
+#include <iterator>
+
+namespace {
+
+const CommandText COMMAND_TEXTS[] = {
+    {ID_LOG_NEW, "&New\tCtrl+N", "Start a new log file", "New Log"},
+    {ID_LOG_RECORD, "&Record\tCtrl+R", "Start recording to log file", "Record"},
+    {ID_LOG_STOP, "&Stop", "Stop recording to log file", "Stop"},
+    {ID_APP_EXIT, "E&xit", "Quit the application", "Exit"},
+    {ID_SCAN_CONNECT, "&Connect", "Connect to vehicle", "Connect"},
+    {ID_SCAN_DISCONNECT, "&Disconnect", "Disconnect from vehicle", "Disconnect"},
+    {ID_SCAN_SETUP, "&Setup", "", ""},
+    {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", "Toggle ToolBar"},
+    {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", "Toggle StatusBar"},
+    {ID_VIEW_MODULE_PANE, "&Module Pane", "", ""},
+    {ID_APP_ABOUT, "&About Vorneth...", "Display program information, version number and copyright", "About"},
+    {ID_MODULE_RESET_MEMORY, "&Reset Memory", "", ""},
+    {ID_ERRORS_REFRESH, "&Refresh", "", ""},
+    {ID_ERRORS_CLEAR, "C&lear", "", ""},
+    {ID_MEMMAP_REFRESH, "&Refresh", "", ""},
+};
+
+}  // namespace
+
+const CommandText* FindCommandText(int id)
+{
+    for (const CommandText& c : COMMAND_TEXTS)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}

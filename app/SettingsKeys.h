@@ -1,0 +1,22 @@
+// Where the selection lives in the per-user settings store, and its value names.
+#pragma once
+
+namespace SettingsKeys {
+
+inline constexpr const char* ORGANIZATION = "Halvernik";
+inline constexpr const char* APPLICATION = "Vorneth";
+inline constexpr const char* GROUP = "Protocol";
+
+inline constexpr const char* COM_PORT = "COM Port";
+inline constexpr const char* PROTOCOL = "Protocol";
+inline constexpr const char* IMPERIAL_UNITS = "Imperial Units";
+inline constexpr const char* MANUFACTURER = "Manufacturer";
+inline constexpr const char* VEHICLE = "Vehicle";
+inline constexpr const char* AUX_PROTOCOL = "Auxiliary Protocol";
+inline constexpr const char* AUX_PORT = "Auxiliary Port";
+
+// Longest texts read back, without the terminator the stored form carries.
+inline constexpr int MANUFACTURER_MAX_CHARS = 31;
+inline constexpr int VEHICLE_MAX_CHARS = 63;
+
+}  // namespace SettingsKeys

@@ -1,0 +1,64 @@
+#include "app/SplitterWindow.h"
+
+namespace {
+constexpr int PROPORTION_WHOLE = 10000;
+}  // namespace
+
+CSplitterWindow::CSplitterWindow(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent)
+{
+    setChildrenCollapsible(false);
+    connect(this, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> s = sizes();
+        const int total = s.value(0) + s.value(1);
+        if (m_nSinglePane == SPLIT_PANE_NONE && total > 0)
+            m_nProportion = int(qint64(s.value(0)) * PROPORTION_WHOLE / total);
+    });
+}
+
+void CSplitterWindow::SetSplitterPanes(QWidget* pFirst, QWidget* pSecond)
+{
+    insertWidget(0, pFirst);
+    insertWidget(1, pSecond);
+    // Stretch factors in the same ratio keep it even before the first resize event.
+    ApplyProportion();
+}
+
+void CSplitterWindow::SetSplitterPosPct(int nPercent)
+{
+    m_nProportion = qBound(0, nPercent, 100) * PROPORTION_WHOLE / 100;
+    ApplyProportion();
+}
+
+int CSplitterWindow::GetSplitterPosPct() const
+{
+    return (m_nProportion * 100 + PROPORTION_WHOLE / 2) / PROPORTION_WHOLE;
+}
+
+void CSplitterWindow::SetSinglePaneMode(int nPane)
+{
+    m_nSinglePane = nPane;
+    for (int i = 0; i < count() && i < 2; ++i)
+        widget(i)->setVisible(nPane == SPLIT_PANE_NONE || nPane == i);
+    ApplyProportion();
+}
+
+void CSplitterWindow::resizeEvent(QResizeEvent* event)
+{
+    QSplitter::resizeEvent(event);
+    ApplyProportion();
+}
+
+void CSplitterWindow::ApplyProportion()
+{
+    if (count() < 2)
+        return;
+    setStretchFactor(0, m_nProportion);
+    setStretchFactor(1, PROPORTION_WHOLE - m_nProportion);
+    if (m_nSinglePane != SPLIT_PANE_NONE)
+        return;
+    const int room = (orientation() == Qt::Horizontal ? width() : height()) - handleWidth();
+    if (room <= 0)
+        return;
+    const int first = int(qint64(room) * m_nProportion / PROPORTION_WHOLE);
+    setSizes({first, room - first});
+}
