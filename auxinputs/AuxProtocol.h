@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "auxinputs/WorkerEvent.h"
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
 
@@ -16,6 +18,13 @@ enum : int {
     AUX_MTS = 2,
     AUX_AEM_UEGO = 3,
 };
+
+// The longest either side holds the raw value table up: a reading that cannot
+// get it in time is dropped, a value read gives 0.0.
+constexpr std::uint32_t AUX_MUTEX_WAIT_MS = 200;
+// How long Disconnect waits for a worker at each step: one full line-event
+// wait (1000 ms) plus a margin.
+constexpr std::uint32_t AUX_STOP_WAIT_MS = 1100;
 
 class CAuxProtocol : public CProtocol {
 public:
@@ -29,8 +38,24 @@ public:
     float GetChannelValue(int index, bool imperial);
 
 protected:
+    // Channel records and a zeroed raw value table for nChannels channels.
+    void AllocateChannels(int nChannels);
+
+    // Runs body on the worker thread; m_bRunning is raised here, before the
+    // thread exists, so a Disconnect right after Connect cannot be undone by a
+    // worker that starts late.
+    void StartWorker(std::function<void()> body);
+    bool HasWorker() const { return m_hThread.joinable(); }
+    // True when the worker has ended, now or within timeoutMs.
+    bool WaitWorkerEnded(std::uint32_t timeoutMs) { return m_workerEnded.Wait(timeoutMs); }
+    // Joins the worker; every wait it makes is bounded and woken by the stop.
+    void JoinWorker();
+
     int m_nType;
     int m_nChannels = 0;
     std::unique_ptr<ParameterDef[]> m_pChannels;
     std::unique_ptr<std::int32_t[]> m_pRawValues;
+
+private:
+    CWorkerEvent m_workerEnded;
 };

@@ -1,0 +1,42 @@
+#include "auxinputs/AuxProtocol.h"
+
+#include <chrono>
+#include <utility>
+
+float CAuxProtocol::GetChannelValue(int index, bool imperial)
+{
+    if (index < 0 || index >= m_nChannels)
+        return 0.0f;
+    std::int32_t raw = 0;
+    {
+        std::unique_lock<std::recursive_timed_mutex> lock(m_hMutex, std::chrono::milliseconds(AUX_MUTEX_WAIT_MS));
+        if (!lock.owns_lock())
+            return 0.0f;
+        raw = m_pRawValues[index];
+    }
+    return m_pChannels[index].RawToValue(static_cast<std::uint32_t>(raw), imperial);
+}
+
+void CAuxProtocol::AllocateChannels(int nChannels)
+{
+    m_nChannels = nChannels;
+    m_pChannels = std::make_unique<ParameterDef[]>(nChannels);
+    m_pRawValues = std::make_unique<std::int32_t[]>(nChannels);  // value-initialised: all 0
+}
+
+void CAuxProtocol::StartWorker(std::function<void()> body)
+{
+    m_workerEnded.Reset();
+    m_bRunning = true;
+    m_hThread = std::thread([this, body = std::move(body)] {
+        body();
+        m_bConnected = false;
+        m_workerEnded.Set();
+    });
+}
+
+void CAuxProtocol::JoinWorker()
+{
+    if (m_hThread.joinable())
+        m_hThread.join();
+}

@@ -1,0 +1,30 @@
+#include "auxinputs/MtsDriver.h"
+
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// The one place a driver is "registered", as the component registry is on
+// systems that have the driver.
+std::mutex g_factoryMutex;
+MtsDriverFactory g_factory;
+
+}  // namespace
+
+std::unique_ptr<IMtsDriver> CreateMtsDriver()
+{
+    MtsDriverFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(g_factoryMutex);
+        factory = g_factory;
+    }
+    return factory ? factory() : nullptr;
+}
+
+MtsDriverFactory SetMtsDriverFactory(MtsDriverFactory factory)
+{
+    std::lock_guard<std::mutex> lock(g_factoryMutex);
+    std::swap(g_factory, factory);
+    return factory;
+}

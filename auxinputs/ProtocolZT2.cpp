@@ -1,0 +1,176 @@
+#include "auxinputs/ProtocolZT2.h"
+
+#include <chrono>
+
+#include "serial/PortLine.h"
+
+namespace {
+
+const char* const ZT2_LINE_MODE = "baud=9600 parity=N data=8 stop=1";
+// Interval, read multiplier, read constant, write multiplier, write constant.
+const COMMTIMEOUTS ZT2_TIMEOUTS = {200, 100, 500, 200, 500};
+
+// A whole packet plus sync is 13.5 ms on the wire at 9600 baud (10 bits a
+// byte); a read still short after 150 ms means the stream has stalled.
+constexpr std::uint32_t ZT2_READ_WAIT_MS = 150;
+// The controller streams about 70 packets a second: a second without any
+// line event is silence, and the loop checks m_bRunning at least that often.
+constexpr std::uint32_t ZT2_EVENT_WAIT_MS = 1000;
+
+// The controller's engine speed clock: RPM = 4608080 / divisor / period.
+constexpr double ZT2_RPM_CLOCK = 4608080.0;
+
+struct ChannelSpec {
+    const char16_t* name;
+    const char16_t* description;
+    int bits;
+    int decimals;
+    float offset;
+    float scale;
+    int flags;
+    const char16_t* unit;  // metric name, or none
+};
+
+// The reciprocal coefficient of the RPM channel depends on the divisor and is
+// set in the constructor.
+constexpr int ZT2_RPM_CHANNEL = 2;
+
+const ChannelSpec ZT2_CHANNELS[Zt2Reading::CHANNELS] = {
+    {u"ZT-2 AFR", u"Air fuel ratio", 8, 1, 0.0f, 0.1f, 0, nullptr},
+    {u"ZT-2 EGT", u"Exhaust Gas Temperature", 16, 0, 0.0f, 1.0f, 0, u"\u00B0C"},
+    {u"ZT-2 RPM", u"RPM", 16, 0, 0.0f, 0.0f, 0, u"RPM"},
+    {u"ZT-2 MAP", u"Manifold Absolute Pressure", 16, 0, 101.325f, 0.6894757f, PARAM_SIGNED, u"kPa"},
+    {u"ZT-2 TPS", u"Throttle Position Sensor", 8, 0, 0.0f, 1.0f, 0, u"%"},
+    {u"ZT-2 USER1", u"User Input", 8, 2, 0.0f, 0.01953125f, 0, u"V"},
+};
+
+}  // namespace
+
+CProtocolZT2::CProtocolZT2(HWND hWndOwner, int nPort, int nRpmDivisor, const DefinitionDatabase* pDatabase)
+    : CAuxProtocol(hWndOwner, AUX_ZT2), m_nPort(nPort)
+{
+    AllocateChannels(Zt2Reading::CHANNELS);
+    for (int i = 0; i < m_nChannels; ++i) {
+        const ChannelSpec& spec = ZT2_CHANNELS[i];
+        ParameterDef& channel = m_pChannels[i];
+        channel.name = spec.name;
+        channel.description = spec.description;
+        channel.bits = spec.bits;
+        channel.decimals = spec.decimals;
+        channel.flags = PARAM_AUXILIARY | spec.flags;
+        channel.coefficients[0] = spec.offset;
+        channel.coefficients[1] = spec.scale;
+        if (spec.unit && pDatabase)
+            channel.unit = pDatabase->FindUnit(spec.unit);
+    }
+    m_pChannels[ZT2_RPM_CHANNEL].coefficients[2] = static_cast<float>(ZT2_RPM_CLOCK / nRpmDivisor);
+}
+
+CProtocolZT2::~CProtocolZT2()
+{
+    Disconnect();
+}
+
+bool CProtocolZT2::Connect()
+{
+    if (m_bConnected || m_bRunning) {
+        m_bRunning = true;
+        return true;
+    }
+    if (HasWorker()) {
+        // A worker that a break has ended is reaped so that Connect works
+        // again; one that is still running is left alone.
+        if (!WaitWorkerEnded(0))
+            return false;
+        ReleaseWorker();
+    }
+    m_pLine = OpenLine();
+    if (!m_pLine)
+        return false;
+    StartWorker([this] { WorkerThread(); });
+    return true;
+}
+
+std::unique_ptr<ILine> CProtocolZT2::OpenLine()
+{
+    if (m_lineFactory)
+        return m_lineFactory();
+    const bool opened = m_strPath.empty() ? Open(m_nPort, true) : OpenPath(m_strPath, true);
+    if (!opened)
+        return nullptr;
+    Configure(ZT2_LINE_MODE, &ZT2_TIMEOUTS, 0);  // as the port allows; the stream shows the rest
+    std::unique_ptr<ILine> line = CreatePortLine(*this);
+    if (!line)
+        Close();
+    return line;
+}
+
+bool CProtocolZT2::Disconnect()
+{
+    m_bRunning = false;
+    if (!HasWorker())
+        return true;
+    m_pLine->Wake();
+    if (!WaitWorkerEnded(AUX_STOP_WAIT_MS)) {
+        m_pLine->SetBreak();
+        WaitWorkerEnded(AUX_STOP_WAIT_MS);
+    }
+    ReleaseWorker();
+    return true;
+}
+
+void CProtocolZT2::ReleaseWorker()
+{
+    JoinWorker();
+    m_pLine.reset();
+    if (IsOpen())
+        Close();
+}
+
+void CProtocolZT2::WorkerThread()
+{
+    ILine& line = *m_pLine;
+    m_bConnected = false;
+    line.Purge();
+    m_decoder.Reset();
+
+    std::uint32_t events = 0;
+    while (m_bRunning) {
+        if (events & EV_BREAK) {
+            // The line was put in break (Disconnect's last resort) or the
+            // device sent one: stop listening until connected again.
+            m_bRunning = false;
+            m_bConnected = false;
+            break;
+        }
+        if (events & EV_ERR)
+            m_bConnected = false;
+
+        if (events & EV_RXCHAR) {
+            if (!m_bConnected) {
+                m_bConnected = true;
+                PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
+            }
+            const int wanted = m_decoder.ReadLength();
+            const int got = line.Read(m_decoder.ReadBuffer(), wanted, ZT2_READ_WAIT_MS);
+            if (got < wanted)
+                m_bConnected = false;
+            // What a short read brought is decoded too: nothing that arrived is lost.
+            Zt2Reading reading;
+            if (got > 0 && m_decoder.Decode(got, reading))
+                Publish(reading);
+        }
+
+        events = line.WaitEvents(ZT2_EVENT_WAIT_MS);
+    }
+    m_bConnected = false;
+}
+
+void CProtocolZT2::Publish(const Zt2Reading& reading)
+{
+    std::unique_lock<std::recursive_timed_mutex> lock(m_hMutex, std::chrono::milliseconds(AUX_MUTEX_WAIT_MS));
+    if (!lock.owns_lock())
+        return;
+    for (int i = 0; i < m_nChannels; ++i)
+        m_pRawValues[i] = reading.raw[i];
+}

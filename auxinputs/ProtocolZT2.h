@@ -1,0 +1,51 @@
+// The ZT-2 wideband controller on a serial port: six channels decoded from the
+// controller's continuous 9600-baud stream. The worker only listens.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "auxinputs/AuxProtocol.h"
+#include "auxinputs/Zt2Decoder.h"
+#include "serial/COBDPort.h"
+#include "serial/ILine.h"
+
+class DefinitionDatabase;
+
+// The divisor the main frame passes: the controller counts the engine speed
+// period against 4608080 / 4 per minute.
+constexpr int ZT2_RPM_DIVISOR = 4;
+
+class CProtocolZT2 : public CAuxProtocol, public COBDPort {
+public:
+    // Units are looked up in pDatabase by metric name; without a database the
+    // channels have none.
+    CProtocolZT2(HWND hWndOwner, int nPort, int nRpmDivisor, const DefinitionDatabase* pDatabase);
+    ~CProtocolZT2() override;
+
+    bool Connect() override;
+    bool Disconnect() override;
+
+    // Opens this device instead of COM port m_nPort (a path given by the user).
+    void SetPortPath(const std::string& strPath) { m_strPath = strPath; }
+    // Tests: Connect takes its line from the factory and opens no port.
+    using LineFactory = std::function<std::unique_ptr<ILine>()>;
+    void SetLineFactory(LineFactory factory) { m_lineFactory = std::move(factory); }
+
+protected:
+    int m_nPort;
+    CZt2Decoder m_decoder;  // m_nSync and m_frame: worker thread only
+
+private:
+    std::unique_ptr<ILine> OpenLine();
+    void WorkerThread();
+    // Joins an ended or stopped worker, then drops its line and closes the port.
+    void ReleaseWorker();
+    // Writes a reading into the raw value table; dropped when the table stays busy.
+    void Publish(const Zt2Reading& reading);
+
+    std::string m_strPath;
+    LineFactory m_lineFactory;
+    std::unique_ptr<ILine> m_pLine;  // exists while a worker may run
+};

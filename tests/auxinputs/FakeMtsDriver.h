@@ -1,0 +1,122 @@
+// An MTS driver for tests: a fixed list of channels whose samples a test sets
+// while the input's worker polls them, and a record of the calls that matter.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "auxinputs/MtsDriver.h"
+
+struct FakeMtsChannel {
+    std::u16string name;
+    std::u16string unit;
+    std::u16string device;
+    int type = 0;
+    int number = 0;
+    double multiplier = 0.0;
+    double minValue = 0.0, maxValue = 0.0, minSample = 0.0, maxSample = 0.0;
+};
+
+// What the driver shares with the test, which keeps it after the input owns the driver.
+struct FakeMtsState {
+    std::vector<FakeMtsChannel> channels;
+    HRESULT openResult = 0;
+    HRESULT startResult = 0;
+
+    std::mutex mutex;
+    std::vector<int> samples;
+    int selectedDevice = -1;
+    int opens = 0;
+    int closes = 0;
+    std::atomic<int> samplesRead{0};
+
+    void SetSample(int channel, int sample)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        samples.at(channel) = sample;
+    }
+};
+
+class FakeMtsDriver final : public IMtsDriver {
+public:
+    explicit FakeMtsDriver(std::shared_ptr<FakeMtsState> state) : m_state(std::move(state))
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->samples.resize(m_state->channels.size());
+    }
+
+    HRESULT SelectDevice(int nDevice) override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->selectedDevice = nDevice;
+        return 0;
+    }
+    HRESULT OpenDevice() override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        ++m_state->opens;
+        return m_state->openResult;
+    }
+    HRESULT CloseDevice() override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        ++m_state->closes;
+        return 0;
+    }
+    HRESULT ChannelCount(int* pnCount) override
+    {
+        *pnCount = static_cast<int>(m_state->channels.size());
+        return 0;
+    }
+    HRESULT SelectChannel(int nChannel) override
+    {
+        m_selected = nChannel;
+        return 0;
+    }
+    HRESULT ChannelName(std::u16string* p) override { return Get(p, &FakeMtsChannel::name); }
+    HRESULT ChannelUnit(std::u16string* p) override { return Get(p, &FakeMtsChannel::unit); }
+    HRESULT ChannelDeviceName(std::u16string* p) override { return Get(p, &FakeMtsChannel::device); }
+    HRESULT ChannelType(int* p) override { return Get(p, &FakeMtsChannel::type); }
+    HRESULT ChannelNumber(int* p) override { return Get(p, &FakeMtsChannel::number); }
+    HRESULT ChannelMultiplier(double* p) override { return Get(p, &FakeMtsChannel::multiplier); }
+    HRESULT ChannelMinValue(double* p) override { return Get(p, &FakeMtsChannel::minValue); }
+    HRESULT ChannelMaxValue(double* p) override { return Get(p, &FakeMtsChannel::maxValue); }
+    HRESULT ChannelMinSample(double* p) override { return Get(p, &FakeMtsChannel::minSample); }
+    HRESULT ChannelMaxSample(double* p) override { return Get(p, &FakeMtsChannel::maxSample); }
+    HRESULT ChannelSample(int* p) override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        *p = m_state->samples.at(m_selected);
+        ++m_state->samplesRead;
+        return 0;
+    }
+    HRESULT StartData() override { return m_state->startResult; }
+
+private:
+    template <typename T>
+    HRESULT Get(T* p, T FakeMtsChannel::*field)
+    {
+        *p = m_state->channels.at(m_selected).*field;
+        return 0;
+    }
+
+    std::shared_ptr<FakeMtsState> m_state;
+    int m_selected = 0;
+};
+
+// Installs a factory that hands out fake drivers for the test's scope.
+class ScopedFakeMtsDriver {
+public:
+    explicit ScopedFakeMtsDriver(std::shared_ptr<FakeMtsState> state)
+        : m_previous(SetMtsDriverFactory([state] { return std::make_unique<FakeMtsDriver>(state); }))
+    {
+    }
+    ~ScopedFakeMtsDriver() { SetMtsDriverFactory(std::move(m_previous)); }
+
+private:
+    MtsDriverFactory m_previous;
+};
