@@ -112,6 +112,8 @@ public:
     std::list<UnitDef> units;
 
     bool Load(CChunk& chunk);
+    // Writes the whole database to any writable chunk stream.
+    bool Save(CChunk& chunk) const;
     bool LoadFromResource(int id);
     bool LoadFromFile(const std::string& path);
     bool SaveToFile(const std::string& path) const;

@@ -1,0 +1,15 @@
+// UTF-8 <-> UTF-16 for definition texts (files and terminals are UTF-8,
+// the definitions are UTF-16).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "definitions/Definitions.h"
+
+// A lone surrogate becomes U+FFFD.
+std::string ToUtf8(const DefString& text);
+
+// None for malformed UTF-8.
+std::optional<DefString> FromUtf8(std::string_view text);

@@ -1,0 +1,152 @@
+// vorneth-cli defs: print a definitions database as text, or write out the
+// embedded definitions blob.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <span>
+#include <string>
+
+#include "definitions/DefinitionText.h"
+#include "definitions/Definitions.h"
+#include "definitions/EmbeddedResource.h"
+#include "definitions/FileChunk.h"
+#include "definitions/ResChunk.h"
+#include "tools/cli/Commands.h"
+
+namespace {
+
+const char* const DEFS_USAGE =
+    "usage: vorneth-cli defs dump [FILE]\n"
+    "       vorneth-cli defs export FILE\n"
+    "\n"
+    "  dump [FILE]   print the definitions (the embedded ones, or those of the\n"
+    "                blob FILE) as text: units, vehicles, modules, parameters\n"
+    "                with all their fields, groups, trouble codes and maps, in\n"
+    "                the form of resources/definitions.txt\n"
+    "  export FILE   write the embedded definitions blob to FILE\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the definitions cannot be read or\n"
+    "written (or a blob ends inside a record), 2 for a usage error.\n";
+
+enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "vorneth-cli defs: %s\n\n%s", message.c_str(), DEFS_USAGE);
+    return EXIT_USAGE;
+}
+
+// Bytes of whole records from the start of the stream; less than the total
+// when the stream ends inside a record.
+template <typename Chunk>
+long long WholeRecordBytes(Chunk& chunk)
+{
+    long long bytes = 0;
+    while (chunk.ReadNext())
+        bytes += static_cast<long long>(chunk.m_nSize) + CHUNK_HEADER_BYTES;
+    return bytes;
+}
+
+// Says so when the blob holds bytes after its last whole record.
+bool ReportTruncation(const std::string& source, long long wholeBytes, long long totalBytes)
+{
+    if (wholeBytes == totalBytes)
+        return false;
+    std::fprintf(stderr, "vorneth-cli defs: %s ends inside a record at byte %lld of %lld; showing what was read\n",
+                 source.c_str(), wholeBytes, totalBytes);
+    return true;
+}
+
+int Dump(const CliArgs& args)
+{
+    if (args.size() > 2)
+        return UsageError("dump takes at most one FILE");
+    DefinitionDatabase database;
+    std::string source = "the embedded definitions";
+    bool truncated = false;
+    if (args.size() == 1) {
+        const std::span<const uint8_t> blob = FindEmbeddedResource(IDR_DEFINITIONS);
+        if (!database.LoadFromResource(IDR_DEFINITIONS)) {
+            std::fprintf(stderr, "vorneth-cli defs: this program carries no definitions\n");
+            return EXIT_FAILED;
+        }
+        CResChunk chunk(blob.data(), blob.size());
+        truncated = ReportTruncation(source, WholeRecordBytes(chunk), static_cast<long long>(blob.size()));
+    } else {
+        source = args[1];
+        std::FILE* file = std::fopen(source.c_str(), "rb");
+        if (!file) {
+            std::fprintf(stderr, "vorneth-cli defs: cannot open %s: %s\n", source.c_str(), std::strerror(errno));
+            return EXIT_FAILED;
+        }
+        CFileChunk chunk(file);
+        const long long wholeBytes = WholeRecordBytes(chunk);
+        std::fseek(file, 0, SEEK_END);
+        const long long totalBytes = std::ftell(file);
+        std::fclose(file);
+        if (!database.LoadFromFile(source)) {
+            std::fprintf(stderr, "vorneth-cli defs: %s holds no definitions record (empty or shorter than one record)\n",
+                         source.c_str());
+            return EXIT_FAILED;
+        }
+        truncated = ReportTruncation(source, wholeBytes, totalBytes);
+    }
+    if (database.units.empty() && database.vehicles.empty()) {
+        std::fprintf(stderr, "vorneth-cli defs: no definitions found in %s\n", source.c_str());
+        return EXIT_FAILED;
+    }
+    WriteDefinitionText(std::cout, database);
+    std::cout.flush();
+    if (!std::cout) {
+        std::fprintf(stderr, "vorneth-cli defs: cannot write the output\n");
+        return EXIT_FAILED;
+    }
+    return truncated ? EXIT_FAILED : EXIT_OK;
+}
+
+int Export(const CliArgs& args)
+{
+    if (args.size() != 2)
+        return UsageError("export needs exactly one FILE");
+    const std::span<const uint8_t> blob = FindEmbeddedResource(IDR_DEFINITIONS);
+    if (blob.empty()) {
+        std::fprintf(stderr, "vorneth-cli defs: this program carries no definitions\n");
+        return EXIT_FAILED;
+    }
+    const std::string& path = args[1];
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::fprintf(stderr, "vorneth-cli defs: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+        return EXIT_FAILED;
+    }
+    const bool written = std::fwrite(blob.data(), 1, blob.size(), file) == blob.size();
+    if (std::fclose(file) != 0 || !written) {
+        std::fprintf(stderr, "vorneth-cli defs: cannot write %s\n", path.c_str());
+        return EXIT_FAILED;
+    }
+    return EXIT_OK;
+}
+
+}  // namespace
+
+int RunDefsCommand(const CliArgs& args)
+{
+    if (args.empty())
+        return UsageError("missing subcommand");
+    if (args[0] == "--help" || args[0] == "-h") {
+        std::fputs(DEFS_USAGE, stdout);
+        return EXIT_OK;
+    }
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(DEFS_USAGE, stdout);
+            return EXIT_OK;
+        }
+    }
+    if (args[0] == "dump")
+        return Dump(args);
+    if (args[0] == "export")
+        return Export(args);
+    return UsageError("unknown subcommand '" + args[0] + "'");
+}
