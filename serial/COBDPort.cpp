@@ -1,0 +1,184 @@
+#include "serial/COBDPort.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "serial/KernelTermios.h"
+#include "serial/PortNames.h"
+
+struct COBDPort::SavedTermios {
+    KernelTermios state;
+    bool bValid = false;
+};
+
+namespace {
+
+// Time-outs that Configure applies when it is given none.
+constexpr std::uint32_t DEFAULT_TIMEOUT_MS = 100;
+
+// Pseudo-terminals store but ignore speed, parity and break; what they
+// refuse there must not make the port unusable.
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned nMajor = major(st.st_rdev);
+    const bool bUnix98Slave = nMajor >= 136 && nMajor <= 143;
+    const bool bMultiplexer = nMajor == 5 && minor(st.st_rdev) == 2;
+    const bool bLegacyPty = nMajor == 2 || nMajor == 3;
+    return bUnix98Slave || bMultiplexer || bLegacyPty;
+}
+
+DCB DcbFromTermios(int fd, const termios& tio)
+{
+    DCB dcb;
+    std::uint32_t baud = 0;
+    if (GetLineSpeed(fd, baud) && baud != 0)
+        dcb.BaudRate = baud;
+    switch (tio.c_cflag & CSIZE) {
+    case CS5: dcb.ByteSize = 5; break;
+    case CS6: dcb.ByteSize = 6; break;
+    case CS7: dcb.ByteSize = 7; break;
+    default: dcb.ByteSize = 8; break;
+    }
+    if (!(tio.c_cflag & PARENB))
+        dcb.Parity = 'N';
+    else if (tio.c_cflag & CMSPAR)
+        dcb.Parity = (tio.c_cflag & PARODD) ? 'M' : 'S';
+    else
+        dcb.Parity = (tio.c_cflag & PARODD) ? 'O' : 'E';
+    dcb.StopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    return dcb;
+}
+
+// Raw bytes, no flow control, reads that never block in the driver, and
+// parity/framing errors and breaks marked in the data (PARMRK) so that the
+// line can report them as events.
+void ApplyDcb(const DCB& dcb, termios& tio)
+{
+    tio.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    tio.c_iflag |= PARMRK | INPCK;
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CLOCAL | CREAD;
+    static constexpr tcflag_t SIZES[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag |= SIZES[dcb.ByteSize - 5];
+    switch (dcb.Parity) {
+    case 'E': tio.c_cflag |= PARENB; break;
+    case 'O': tio.c_cflag |= PARENB | PARODD; break;
+    case 'M': tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case 'S': tio.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    if (dcb.StopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+}
+
+}  // namespace
+
+COBDPort::COBDPort() : m_pSaved(new SavedTermios) {}
+
+COBDPort::~COBDPort()
+{
+    if (IsOpen())
+        Close();
+    delete m_pSaved;
+}
+
+bool COBDPort::Open(int nPort, bool bOverlapped)
+{
+    const std::string path = PortPath(nPort);
+    if (path.empty()) {
+        m_bOverlapped = bOverlapped;
+        return false;
+    }
+    return OpenPath(path, bOverlapped);
+}
+
+bool COBDPort::OpenPath(const std::string& strPath, bool bOverlapped)
+{
+    m_bOverlapped = bOverlapped;
+    if (IsOpen())
+        return false;
+    const int fd = open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // TIOCEXCL keeps other openers out but root passes it; the lock on the
+    // device node catches a second opener of any rank that asks the same.
+    termios tio {};
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0 ||
+        tcgetattr(fd, &tio) != 0) {
+        close(fd);
+        return false;
+    }
+    m_hPort = fd;
+    m_pSaved->bValid = SaveKernelTermios(fd, m_pSaved->state);
+    m_dcbSaved = DcbFromTermios(fd, tio);
+    m_dcbCurrent = m_dcbSaved;
+    m_timeoutsSaved = m_timeouts;
+    return true;
+}
+
+bool COBDPort::Configure(const std::string& strMode, const COMMTIMEOUTS* pTimeouts, char chEvent)
+{
+    if (!IsOpen())
+        return false;
+    termios tio {};
+    if (tcgetattr(m_hPort, &tio) != 0)
+        return false;
+    DCB dcb = DcbFromTermios(m_hPort, tio);
+    if (!BuildCommDCB(strMode, dcb))
+        return false;
+    dcb.EvtChar = chEvent;
+    ApplyDcb(dcb, tio);
+    if (tcsetattr(m_hPort, TCSANOW, &tio) != 0)
+        return false;
+    if (!SetLineSpeed(m_hPort, dcb.BaudRate) && !IsPseudoTerminal(m_hPort))
+        return false;
+    m_dcbCurrent = dcb;
+    if (pTimeouts) {
+        m_timeouts = *pTimeouts;
+    } else {
+        m_timeouts = {DEFAULT_TIMEOUT_MS, DEFAULT_TIMEOUT_MS, DEFAULT_TIMEOUT_MS, DEFAULT_TIMEOUT_MS,
+                      DEFAULT_TIMEOUT_MS};
+    }
+    return true;
+}
+
+bool COBDPort::Purge()
+{
+    return IsOpen() && tcflush(m_hPort, TCIOFLUSH) == 0;
+}
+
+bool COBDPort::SetBreak()
+{
+    if (!IsOpen())
+        return false;
+    return ioctl(m_hPort, TIOCSBRK) == 0 || IsPseudoTerminal(m_hPort);
+}
+
+bool COBDPort::Close()
+{
+    if (!IsOpen())
+        return false;
+    // The break of SetBreak and the exclusive use last only while the port
+    // is ours; other openers of the tty may keep it alive after us.
+    ioctl(m_hPort, TIOCCBRK);
+    ioctl(m_hPort, TIOCNXCL);
+    const bool bRestored = m_pSaved->bValid && RestoreKernelTermios(m_hPort, m_pSaved->state);
+    m_timeouts = m_timeoutsSaved;
+    m_dcbCurrent = m_dcbSaved;
+    const bool bClosed = close(m_hPort) == 0;
+    m_hPort = -1;
+    m_pSaved->bValid = false;
+    return bRestored && bClosed;
+}

@@ -1,0 +1,288 @@
+#include "serial/PortLine.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "serial/COBDPort.h"
+#include "serial/ParityMarks.h"
+#include "serial/WriteTracker.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One read from the driver; the tty layer holds at most a few kilobytes.
+constexpr std::size_t RAW_CHUNK_BYTES = 256;
+
+// COMMTIMEOUTS: an interval of MAXDWORD with no total time-out means "return
+// what has arrived, at once".
+constexpr std::uint32_t INTERVAL_RETURN_AT_ONCE = 0xFFFFFFFF;
+
+// poll() takes whole milliseconds; rounding up never returns before the deadline.
+int RemainingMs(Clock::time_point deadline)
+{
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero())
+        return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::min<long long>(ms, 0x7FFFFFFF));
+}
+
+LineTiming TimingOf(const COBDPort& port)
+{
+    const DCB& dcb = port.GetDCB();
+    const COMMTIMEOUTS& timeouts = port.GetTimeouts();
+    LineTiming timing;
+    timing.baud = dcb.BaudRate;
+    timing.bitsPerByte = 1u + dcb.ByteSize + (dcb.Parity != 'N' ? 1u : 0u) + dcb.StopBits;
+    timing.timeoutMultiplierMs = timeouts.WriteTotalTimeoutMultiplier;
+    timing.timeoutConstantMs = timeouts.WriteTotalTimeoutConstant;
+    return timing;
+}
+
+class CPortLine final : public ILine {
+public:
+    explicit CPortLine(COBDPort& port)
+        : m_port(port), m_fd(port.GetHandle()), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+          m_write(m_clock)
+    {
+    }
+    ~CPortLine() override
+    {
+        if (m_wakeFd >= 0)
+            close(m_wakeFd);
+    }
+
+    std::uint32_t WaitEvents(std::uint32_t timeoutMs) override;
+    int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) override;
+    bool Write(const std::uint8_t* buffer, int count) override;
+    WriteState WriteStatus() override;
+    bool Purge() override;
+    bool SetBreak() override { return m_port.SetBreak(); }
+    bool Pause(std::uint32_t ms) override { return !SleepUntil(Clock::now() + std::chrono::milliseconds(ms)); }
+    void Wake() override;
+    void ResetWake() override;
+
+private:
+    enum class PollResult { Input, TimedOut, Woken, HungUp };
+
+    PollResult PollPort(Clock::time_point deadline);
+    // Sleeps on the wake-up descriptor alone; true when woken.
+    bool SleepUntil(Clock::time_point deadline);
+    // Moves what the driver holds into m_data; false when the device is gone.
+    bool FillFromPort();
+    std::size_t Buffered() const { return m_data.size() - m_head; }
+    int Take(std::uint8_t* buffer, int count);
+    void MarkHungUp();
+
+    COBDPort& m_port;
+    const int m_fd;
+    const int m_wakeFd;
+    CSteadyLineClock m_clock;
+    CWriteTracker m_write;
+    CParityMarkDecoder m_marks;
+    std::vector<std::uint8_t> m_data;  // received and unmarked, from m_head on
+    std::size_t m_head = 0;
+    std::uint32_t m_pendingEvents = 0;  // error and break marks not yet reported
+    bool m_bHungUp = false;
+};
+
+CPortLine::PollResult CPortLine::PollPort(Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        const int n = poll(fds, 2, RemainingMs(deadline));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return PollResult::HungUp;
+        if (fds[1].revents & POLLIN)
+            return PollResult::Woken;
+        // Data that arrived before a hang-up is read first.
+        if (fds[0].revents & POLLIN)
+            return PollResult::Input;
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            return PollResult::HungUp;
+        if (n == 0)
+            return PollResult::TimedOut;
+    }
+}
+
+bool CPortLine::SleepUntil(Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd wake{m_wakeFd, POLLIN, 0};
+        const int n = poll(&wake, 1, RemainingMs(deadline));
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0 && (wake.revents & POLLIN);
+    }
+}
+
+bool CPortLine::FillFromPort()
+{
+    std::uint8_t raw[RAW_CHUNK_BYTES];
+    const ssize_t n = read(m_fd, raw, sizeof raw);
+    if (n > 0) {
+        if (m_head == m_data.size()) {
+            m_data.clear();
+            m_head = 0;
+        }
+        m_pendingEvents |= m_marks.Decode(raw, static_cast<std::size_t>(n), m_data);
+        return true;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return true;
+    // EIO, or end of file after poll said there was input: the device is gone.
+    return false;
+}
+
+int CPortLine::Take(std::uint8_t* buffer, int count)
+{
+    const std::size_t n = std::min(Buffered(), static_cast<std::size_t>(count));
+    std::memcpy(buffer, m_data.data() + m_head, n);
+    m_head += n;
+    return static_cast<int>(n);
+}
+
+void CPortLine::MarkHungUp()
+{
+    if (!m_bHungUp)
+        m_pendingEvents |= EV_ERR;
+    m_bHungUp = true;
+}
+
+std::uint32_t CPortLine::WaitEvents(std::uint32_t timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const std::uint32_t events = m_pendingEvents | (Buffered() > 0 ? std::uint32_t{EV_RXCHAR} : 0u);
+        if (events != 0) {
+            m_pendingEvents = 0;
+            return events;
+        }
+        if (m_bHungUp) {
+            // A dead device stays in error; report it once per wait, never
+            // sooner than the wait's time, so no caller spins on it.
+            return SleepUntil(deadline) ? 0u : std::uint32_t{EV_ERR};
+        }
+        switch (PollPort(deadline)) {
+        case PollResult::Woken:
+        case PollResult::TimedOut:
+            return 0;
+        case PollResult::HungUp:
+            MarkHungUp();
+            break;
+        case PollResult::Input:
+            if (!FillFromPort())
+                MarkHungUp();
+            break;
+        }
+    }
+}
+
+int CPortLine::Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs)
+{
+    if (count <= 0)
+        return 0;
+    const COMMTIMEOUTS& timeouts = m_port.GetTimeouts();
+    const auto start = Clock::now();
+    std::uint64_t totalMs = timeoutMs;
+    if (timeouts.ReadTotalTimeoutMultiplier != 0 || timeouts.ReadTotalTimeoutConstant != 0) {
+        totalMs = std::min<std::uint64_t>(
+            totalMs, static_cast<std::uint64_t>(timeouts.ReadTotalTimeoutMultiplier) * static_cast<std::uint64_t>(count) +
+                         timeouts.ReadTotalTimeoutConstant);
+    } else if (timeouts.ReadIntervalTimeout == INTERVAL_RETURN_AT_ONCE) {
+        totalMs = 0;
+    }
+    const auto deadline = start + std::chrono::milliseconds(totalMs);
+    const bool bInterval = timeouts.ReadIntervalTimeout != 0 && timeouts.ReadIntervalTimeout != INTERVAL_RETURN_AT_ONCE;
+    const auto interval = std::chrono::milliseconds(timeouts.ReadIntervalTimeout);
+
+    int got = Take(buffer, count);
+    auto lastByteAt = start;
+    while (got < count) {
+        // The interval time-out runs from the last byte received, once one has.
+        const auto limit = (bInterval && got > 0) ? std::min(deadline, lastByteAt + interval) : deadline;
+        if (Clock::now() >= limit)
+            break;
+        if (m_bHungUp) {
+            SleepUntil(limit);
+            break;
+        }
+        const PollResult result = PollPort(limit);
+        if (result == PollResult::Woken || result == PollResult::TimedOut)
+            break;
+        if (result == PollResult::HungUp || !FillFromPort()) {
+            MarkHungUp();
+            continue;
+        }
+        const int n = Take(buffer + got, count - got);
+        if (n > 0) {
+            got += n;
+            lastByteAt = Clock::now();
+        }
+    }
+    return got;
+}
+
+bool CPortLine::Write(const std::uint8_t* buffer, int count)
+{
+    if (count <= 0)
+        return true;
+    ssize_t n;
+    do {
+        n = write(m_fd, buffer, static_cast<std::size_t>(count));
+    } while (n < 0 && errno == EINTR);
+    if (n != count) {
+        m_write.Refused();
+        return false;
+    }
+    m_write.Started(count, TimingOf(m_port));
+    return true;
+}
+
+WriteState CPortLine::WriteStatus()
+{
+    int queued = -1;
+    if (ioctl(m_fd, TIOCOUTQ, &queued) != 0)
+        queued = -1;
+    return m_write.Status(queued);
+}
+
+bool CPortLine::Purge()
+{
+    m_data.clear();
+    m_head = 0;
+    m_marks.Reset();
+    m_pendingEvents = 0;
+    m_write.Reset();
+    return m_port.Purge();
+}
+
+void CPortLine::Wake()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
+}
+
+void CPortLine::ResetWake()
+{
+    std::uint64_t value = 0;
+    [[maybe_unused]] const ssize_t n = read(m_wakeFd, &value, sizeof value);
+}
+
+}  // namespace
+
+std::unique_ptr<ILine> CreatePortLine(COBDPort& port)
+{
+    return std::make_unique<CPortLine>(port);
+}

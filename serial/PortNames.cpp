@@ -1,0 +1,153 @@
+#include "serial/PortNames.h"
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <system_error>
+
+#include "serial/PortAliases.h"
+
+namespace {
+
+// Where the alias table lives: the program's settings store, group "Ports",
+// one value "COM<n>" = device path per alias.
+constexpr const char* SETTINGS_ORGANIZATION = "Halvernik";
+constexpr const char* SETTINGS_APPLICATION = "Vorneth";
+constexpr const char* PORTS_GROUP = "Ports";
+constexpr const char* DEVICE_DIRECTORY = "/dev/";
+
+bool IsPortNumber(int nPort)
+{
+    return nPort >= FIRST_COM_PORT && nPort <= LAST_COM_PORT;
+}
+
+QString AliasKey(int nPort)
+{
+    return QStringLiteral("COM%1").arg(nPort);
+}
+
+// The number in "COM<digits>" (any letter case), 0 for any other name.
+int PortNumberOfKey(const QString& key)
+{
+    if (key.size() <= 3 || !key.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return 0;
+    int nPort = 0;
+    for (QChar c : key.mid(3)) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        nPort = nPort * 10 + (c.unicode() - '0');
+        if (nPort > LAST_COM_PORT)
+            return 0;
+    }
+    return IsPortNumber(nPort) ? nPort : 0;
+}
+
+std::string FamilyPath(int nPort)
+{
+    const PortFamily* family = FamilyOfPort(nPort);
+    return family ? DEVICE_DIRECTORY + std::string(family->prefix) + std::to_string(nPort - family->firstPort)
+                  : std::string();
+}
+
+int FamilyNumber(const std::string& path)
+{
+    const std::string directory = DEVICE_DIRECTORY;
+    if (path.compare(0, directory.size(), directory) != 0)
+        return 0;
+    return FamilyPortOfName(path.substr(directory.size()));
+}
+
+}  // namespace
+
+const PortFamily* FamilyOfPort(int nPort)
+{
+    for (const PortFamily& family : PORT_FAMILIES) {
+        if (nPort >= family.firstPort && nPort < family.firstPort + PORTS_PER_FAMILY)
+            return &family;
+    }
+    return nullptr;
+}
+
+int FamilyPortOfName(const std::string& name)
+{
+    for (const PortFamily& family : PORT_FAMILIES) {
+        const std::string prefix = family.prefix;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int k = std::stoi(digits);
+        if (k < PORTS_PER_FAMILY)
+            return family.firstPort + k;
+    }
+    return 0;
+}
+
+std::map<int, std::string> ReadPortAliases()
+{
+    std::map<int, std::string> aliases;
+    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
+    settings.beginGroup(PORTS_GROUP);
+    for (const QString& key : settings.childKeys()) {
+        const int nPort = PortNumberOfKey(key);
+        const std::string path = settings.value(key).toString().toStdString();
+        if (nPort != 0 && !path.empty())
+            aliases[nPort] = path;
+    }
+    return aliases;
+}
+
+std::string PortPath(int nPort)
+{
+    if (!IsPortNumber(nPort))
+        return {};
+    const auto aliases = ReadPortAliases();
+    if (auto it = aliases.find(nPort); it != aliases.end())
+        return it->second;
+    return FamilyPath(nPort);
+}
+
+int PortNumberOfPath(const std::string& path)
+{
+    if (path.empty())
+        return 0;
+    for (const auto& [nPort, aliasPath] : ReadPortAliases()) {
+        if (aliasPath == path)
+            return nPort;
+    }
+    if (const int nPort = FamilyNumber(path))
+        return nPort;
+    // A stable name such as /dev/serial/by-id/... links to a family device.
+    std::error_code error;
+    const auto target = std::filesystem::canonical(path, error);
+    return error ? 0 : FamilyNumber(target.string());
+}
+
+bool SetPortAlias(int nPort, const std::string& path)
+{
+    if (!IsPortNumber(nPort) || path.empty())
+        return false;
+    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
+    settings.beginGroup(PORTS_GROUP);
+    settings.setValue(AliasKey(nPort), QString::fromStdString(path));
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+bool RemovePortAlias(int nPort)
+{
+    if (!IsPortNumber(nPort))
+        return false;
+    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
+    settings.beginGroup(PORTS_GROUP);
+    // Keys written by hand may differ in letter case.
+    for (const QString& key : settings.childKeys()) {
+        if (PortNumberOfKey(key) == nPort)
+            settings.remove(key);
+    }
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
