@@ -36,6 +36,19 @@ public:
     // refused them. WriteStatus then says when they have left the port.
     virtual bool Write(const std::uint8_t* buffer, int count) = 0;
     virtual WriteState WriteStatus() = 0;
+    // Waits up to timeoutMs while the last write is Pending; returns the
+    // WriteStatus then. Woken like Pause. Lines that know when their bytes
+    // leave override it; this fallback looks once a millisecond.
+    virtual WriteState WaitWrite(std::uint32_t timeoutMs)
+    {
+        WriteState state = WriteStatus();
+        for (std::uint32_t waited = 0; state == WriteState::Pending && waited < timeoutMs; ++waited) {
+            if (!Pause(1))
+                break;
+            state = WriteStatus();
+        }
+        return state;
+    }
 
     // Discards what is queued for receiving and sending.
     virtual bool Purge() = 0;

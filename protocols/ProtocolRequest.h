@@ -1,0 +1,26 @@
+// One entry of the vehicle request queue: what to send next and where its
+// answers go.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Window.h"
+
+struct ParameterDef;
+
+enum : std::int32_t {
+    REQUEST_READ = 0,
+    REQUEST_WRITE = 1,
+    REQUEST_PROBE = 2,
+    REQUEST_CLEAR_ERRORS = 3,
+    REQUEST_RESET_MEMORY = 4,
+};
+
+struct ProtocolRequest {
+    std::int32_t kind = REQUEST_READ;
+    HWND hWndTarget{};                       // none: served without notifications
+    const ParameterDef* pParameter = nullptr;  // set: parameter notifications, else address ones
+    std::int32_t address = 0;                // the next byte to be answered
+    std::int32_t value = 0;                  // write kinds: the low 8 bits are sent
+    std::int32_t count = 0;                  // bytes still to be answered
+};

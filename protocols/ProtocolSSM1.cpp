@@ -1,0 +1,197 @@
+#include "protocols/ProtocolSSM1.h"
+
+#include <chrono>
+
+#include "definitions/Definitions.h"
+#include "protocols/SSM1Line.h"
+#include "protocols/SSM1Worker.h"
+#include "serial/PortLine.h"
+#include "serial/PortNames.h"
+
+namespace {
+
+// Bytes a parameter of this width covers: reads round up (a 1-bit flag still
+// lives in one byte), writes round down (only whole bytes are written).
+int ReadByteCount(const ParameterDef& parameter)
+{
+    return (parameter.bits + 7) / 8;
+}
+
+int WriteByteCount(const ParameterDef& parameter)
+{
+    return parameter.bits / 8;
+}
+
+}  // namespace
+
+CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, int nComPort, const VehicleDef* pVehicle, const ModuleDef* pModule)
+    : CProtocolSSM1(hWndOwner, ::PortPath(nComPort), pVehicle, pModule)
+{
+}
+
+CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, const std::string& strPort, const VehicleDef* pVehicle,
+                             const ModuleDef* pModule)
+    : COBDProtocol(hWndOwner, pVehicle, pModule), m_strPort(strPort), m_openLine(&CProtocolSSM1::OpenPortLine)
+{
+}
+
+CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, LineOpener openLine, const VehicleDef* pVehicle,
+                             const ModuleDef* pModule)
+    : COBDProtocol(hWndOwner, pVehicle, pModule), m_openLine(std::move(openLine))
+{
+}
+
+CProtocolSSM1::~CProtocolSSM1()
+{
+    Disconnect();
+}
+
+std::unique_ptr<ILine> CProtocolSSM1::OpenPortLine(CProtocolSSM1& protocol)
+{
+    COBDPort& port = protocol.m_port;
+    if (protocol.m_strPort.empty() || !port.OpenPath(protocol.m_strPort, true))
+        return nullptr;
+    // A port that refuses the settings still gets its chance: the start-up
+    // exchange shows whether the ECU answers.
+    port.Configure(SSM1_MODE, &SSM1_TIMEOUTS, SSM1_EVENT_CHAR);
+    return CreatePortLine(port);
+}
+
+bool CProtocolSSM1::Connect()
+{
+    if (m_bConnected || m_bRunning) {
+        m_bRunning = true;
+        return true;
+    }
+    ClearRequests();
+    if (m_hThread.joinable())
+        return false;
+
+    m_pLine = m_openLine(*this);
+    if (!m_pLine) {
+        if (m_port.IsOpen())
+            m_port.Close();
+        return false;
+    }
+    m_pLine->ResetWake();
+    // Set before the thread starts, so that a Disconnect right after Connect
+    // is never overwritten by the worker.
+    m_bRunning = true;
+    std::promise<void> done;
+    m_workerDone = done.get_future();
+    m_hThread = std::thread([this, done = std::move(done)]() mutable {
+        WorkerThread();
+        done.set_value();
+    });
+    return true;
+}
+
+void CProtocolSSM1::WorkerThread()
+{
+    CSSM1Worker worker(*m_pLine, SSM1WorkerShared{m_bRunning, m_bConnected, m_hMutex, m_requests, m_hWndOwner,
+                                                  m_rx, m_tx});
+    worker.Run();
+}
+
+bool CProtocolSSM1::Disconnect()
+{
+    m_bRunning = false;
+    if (!m_hThread.joinable())
+        return true;
+
+    // Every wait of the worker is on the line, so waking it ends the cycle at once.
+    m_pLine->Wake();
+    const auto wait = std::chrono::milliseconds(SSM1_DISCONNECT_WAIT_MS);
+    if (m_workerDone.wait_for(wait) != std::future_status::ready) {
+        m_pLine->SetBreak();
+        m_workerDone.wait_for(wait);
+    }
+    // No thread is ever killed: each of its waits is bounded, so this ends.
+    m_hThread.join();
+    m_pLine.reset();
+    if (m_port.IsOpen())
+        m_port.Close();
+    return true;
+}
+
+bool CProtocolSSM1::Enqueue(const ProtocolRequest& request)
+{
+    std::unique_lock lock(m_hMutex, std::chrono::milliseconds(SSM1_QUEUE_MUTEX_WAIT_MS));
+    if (!lock)
+        return false;
+    m_requests.push_back(request);
+    return true;
+}
+
+bool CProtocolSSM1::ReadParameter(const ParameterDef* pParameter, HWND hWndTarget)
+{
+    if (!pParameter)
+        return false;
+    return Enqueue({REQUEST_READ, hWndTarget, pParameter, pParameter->address, 0, ReadByteCount(*pParameter)});
+}
+
+bool CProtocolSSM1::ReadErrors(HWND hWndTarget)
+{
+    if (!m_pModule)
+        return true;
+    for (const TroubleCodeDef& code : m_pModule->troubleCodes) {
+        for (const ParameterDef* pParameter : {code.current, code.history, code.extra}) {
+            if (pParameter)
+                ReadParameter(pParameter, hWndTarget);
+        }
+    }
+    return true;
+}
+
+bool CProtocolSSM1::ReadAddress(int address, int count, HWND hWndTarget)
+{
+    if (count <= 0)
+        return false;
+    return Enqueue({REQUEST_READ, hWndTarget, nullptr, address, 0, count});
+}
+
+bool CProtocolSSM1::WriteParameter(const ParameterDef* pParameter, int value, HWND hWndTarget)
+{
+    // Narrower than a byte gives no whole byte to write; such a request
+    // would never finish and would walk on through ECU memory.
+    if (!pParameter || WriteByteCount(*pParameter) <= 0)
+        return false;
+    return Enqueue({REQUEST_WRITE, hWndTarget, pParameter, pParameter->address, value, WriteByteCount(*pParameter)});
+}
+
+bool CProtocolSSM1::WriteAddress(int address, int value, int count, HWND hWndTarget)
+{
+    if (count <= 0)
+        return false;
+    return Enqueue({REQUEST_WRITE, hWndTarget, nullptr, address, value, count});
+}
+
+bool CProtocolSSM1::ClearErrors(HWND hWndTarget)
+{
+    // All three parts or none: the worker must not see half a clearing.
+    std::unique_lock lock(m_hMutex, std::chrono::milliseconds(SSM1_QUEUE_MUTEX_WAIT_MS));
+    if (!lock)
+        return false;
+    WriteAddress(SSM1_CLEAR_PART1_ADDRESS, 0, SSM1_CLEAR_PART1_BYTES, NULL_HWND);
+    WriteAddress(SSM1_CLEAR_PART2_ADDRESS, 0, SSM1_CLEAR_PART2_BYTES, NULL_HWND);
+    m_requests.push_back({REQUEST_CLEAR_ERRORS, hWndTarget, nullptr, SSM1_CLEAR_DONE_ADDRESS, 0, 1});
+    return true;
+}
+
+bool CProtocolSSM1::ResetMemory(HWND hWndTarget)
+{
+    return Enqueue({REQUEST_RESET_MEMORY, hWndTarget, nullptr, SSM1_RESET_ADDRESS, 0, SSM1_RESET_BYTES});
+}
+
+void CProtocolSSM1::ClearRequests()
+{
+    std::unique_lock lock(m_hMutex, std::chrono::milliseconds(SSM1_CLEAR_MUTEX_WAIT_MS));
+    if (lock)
+        m_requests.clear();
+}
+
+std::deque<ProtocolRequest> CProtocolSSM1::PendingRequests()
+{
+    std::unique_lock lock(m_hMutex, std::chrono::milliseconds(SSM1_QUEUE_MUTEX_WAIT_MS));
+    return lock ? m_requests : std::deque<ProtocolRequest>{};
+}

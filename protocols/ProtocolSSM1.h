@@ -1,0 +1,62 @@
+// The vehicle protocol "SSM OBD1": operations queue requests under the mutex;
+// one worker thread serves them over the 1953-baud line.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "protocols/Protocol.h"
+#include "protocols/ProtocolRequest.h"
+#include "protocols/SSM1Messages.h"
+#include "serial/COBDPort.h"
+#include "serial/ILine.h"
+
+class CProtocolSSM1 : public COBDProtocol {
+public:
+    // Opens and configures m_port and returns the line over it; null when the
+    // port cannot be opened. Tests pass one that hands out a fake line.
+    using LineOpener = std::function<std::unique_ptr<ILine>(CProtocolSSM1& protocol)>;
+
+    CProtocolSSM1(HWND hWndOwner, int nComPort, const VehicleDef* pVehicle, const ModuleDef* pModule);
+    // A device path instead of a COM number (the command-line tool).
+    CProtocolSSM1(HWND hWndOwner, const std::string& strPort, const VehicleDef* pVehicle, const ModuleDef* pModule);
+    CProtocolSSM1(HWND hWndOwner, LineOpener openLine, const VehicleDef* pVehicle, const ModuleDef* pModule);
+    ~CProtocolSSM1() override;
+
+    bool Connect() override;
+    bool Disconnect() override;
+
+    bool ReadParameter(const ParameterDef* pParameter, HWND hWndTarget) override;
+    bool ReadErrors(HWND hWndTarget) override;
+    bool ReadAddress(int address, int count, HWND hWndTarget) override;
+    bool WriteParameter(const ParameterDef* pParameter, int value, HWND hWndTarget) override;
+    bool WriteAddress(int address, int value, int count, HWND hWndTarget) override;
+    bool ClearErrors(HWND hWndTarget) override;
+    bool ResetMemory(HWND hWndTarget) override;
+    void ClearRequests() override;
+
+    const std::string& PortPath() const { return m_strPort; }
+    // Whether a worker thread exists (it may have ended on a break).
+    bool HasWorker() const { return m_hThread.joinable(); }
+    // A copy of the queue, taken under the mutex; empty when it is busy.
+    std::deque<ProtocolRequest> PendingRequests();
+
+private:
+    // The real port: OpenPath, Configure, then the termios line over it.
+    static std::unique_ptr<ILine> OpenPortLine(CProtocolSSM1& protocol);
+    bool Enqueue(const ProtocolRequest& request);
+    void WorkerThread();
+
+    SSM1Frame m_rx{};
+    SSM1Command m_tx{};
+    std::string m_strPort;
+    COBDPort m_port;
+    std::deque<ProtocolRequest> m_requests;
+
+    LineOpener m_openLine;
+    std::unique_ptr<ILine> m_pLine;  // the worker's line while it runs
+    std::future<void> m_workerDone;  // ready once the worker has left its loop
+};

@@ -1,0 +1,32 @@
+// The SSM1 vehicle line and the worker's timing. 1953 baud with 8 data bits,
+// even parity and 1 stop bit is 11 bits a byte: 5.6 ms a byte, so a
+// four-byte command is 22.5 ms on the wire and a three-byte frame 16.9 ms.
+#pragma once
+
+#include <cstdint>
+
+#include "serial/COBDPort.h"
+
+inline constexpr std::uint32_t SSM1_BAUD = 1953;
+inline constexpr const char* SSM1_MODE = "baud=1953 parity=E data=8 stop=1";
+// Interval 200, read multiplier 100, read constant 500, write multiplier 200,
+// write constant 500 ms: a four-byte command that has not left within 1.3 s
+// has failed.
+inline constexpr COMMTIMEOUTS SSM1_TIMEOUTS{200, 100, 500, 200, 500};
+inline constexpr char SSM1_EVENT_CHAR = 0;
+
+// A second without any event ends the wait; the idle cycle that follows
+// re-runs the link start-up, so a silent ECU is addressed every 2 to 2.5 s.
+inline constexpr std::uint32_t SSM1_LINE_EVENT_WAIT_MS = 1000;
+// A frame is 16.9 ms on the wire; 150 ms is plenty once its first byte is in.
+inline constexpr std::uint32_t SSM1_FRAME_WAIT_MS = 150;
+// The GUI thread holds the queue mutex only to append or clear.
+inline constexpr std::uint32_t SSM1_STEP_MUTEX_WAIT_MS = 200;
+inline constexpr std::uint32_t SSM1_PROBE_MUTEX_WAIT_MS = 500;
+// The ECU needs quiet time around the stop command to drop what it was doing.
+inline constexpr std::uint32_t SSM1_STARTUP_PAUSE_MS = 500;
+inline constexpr std::uint32_t SSM1_STOP_WRITE_WAIT_MS = 500;
+inline constexpr std::uint32_t SSM1_QUEUE_MUTEX_WAIT_MS = 2000;
+inline constexpr std::uint32_t SSM1_CLEAR_MUTEX_WAIT_MS = 5000;
+// Longer than one line-event wait, so a worker in its longest wait ends first.
+inline constexpr std::uint32_t SSM1_DISCONNECT_WAIT_MS = 1100;

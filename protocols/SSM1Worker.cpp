@@ -1,0 +1,222 @@
+#include "protocols/SSM1Worker.h"
+
+#include <chrono>
+#include <thread>
+
+#include "protocols/Protocol.h"
+#include "protocols/SSM1Line.h"
+#include "serial/ILine.h"
+
+namespace {
+
+// Try-lock for the queue mutex with a bounded wait.
+class CBoundedLock {
+public:
+    CBoundedLock(std::recursive_timed_mutex& mutex, std::uint32_t waitMs)
+        : m_mutex(mutex), m_bOwned(mutex.try_lock_for(std::chrono::milliseconds(waitMs)))
+    {
+    }
+    ~CBoundedLock()
+    {
+        if (m_bOwned)
+            m_mutex.unlock();
+    }
+    CBoundedLock(const CBoundedLock&) = delete;
+    CBoundedLock& operator=(const CBoundedLock&) = delete;
+    explicit operator bool() const { return m_bOwned; }
+
+private:
+    std::recursive_timed_mutex& m_mutex;
+    bool m_bOwned;
+};
+
+}  // namespace
+
+CSSM1Worker::CSSM1Worker(ILine& line, const SSM1WorkerShared& shared) : m_line(line), m_shared(shared) {}
+
+void CSSM1Worker::Run()
+{
+    Begin();
+    while (RunCycle()) {
+    }
+    End();
+}
+
+void CSSM1Worker::Begin()
+{
+    m_shared.bConnected = false;
+}
+
+bool CSSM1Worker::RunCycle()
+{
+    if (m_events & EV_BREAK) {
+        m_shared.bRunning = false;
+        m_shared.bConnected = false;
+    } else if (m_events & EV_ERR) {
+        m_shared.bConnected = false;
+    }
+
+    if (m_events & EV_RXCHAR)
+        ReceiveCycle();
+    else
+        Idle();
+
+    m_events = m_line.WaitEvents(SSM1_LINE_EVENT_WAIT_MS);
+    return m_shared.bRunning;
+}
+
+void CSSM1Worker::End()
+{
+    // Disconnect wakes every wait, so the cycle that would have sent the stop
+    // may never come: tell an ECU that still streams to stop.
+    if (m_bStreaming)
+        WriteCommand(SSM1_STOP);
+    m_shared.bConnected = false;
+}
+
+void CSSM1Worker::ReceiveCycle()
+{
+    if (!m_shared.bConnected.exchange(true))
+        PostMessage(m_shared.hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
+
+    const int received = m_line.Read(m_shared.rx.data(), static_cast<int>(m_shared.rx.size()), SSM1_FRAME_WAIT_MS);
+    if (received < static_cast<int>(m_shared.rx.size())) {
+        m_shared.bConnected = false;
+        // A character was announced and none could be read: the device is
+        // gone. Rest for a frame wait so a line that reports this at once
+        // cannot make the worker spin.
+        if (received <= 0)
+            m_line.Pause(SSM1_FRAME_WAIT_MS);
+        return;
+    }
+    Answer();
+    std::this_thread::yield();
+    Send();
+}
+
+void CSSM1Worker::Answer()
+{
+    CBoundedLock lock(m_shared.mutex, SSM1_STEP_MUTEX_WAIT_MS);
+    if (!lock || m_shared.requests.empty() || !m_bOutstanding)
+        return;
+
+    ProtocolRequest& head = m_shared.requests.front();
+    if (head.kind == REQUEST_PROBE) {
+        head.count = 0;
+        m_bOutstanding = false;
+    } else if (SSM1FrameAddress(m_shared.rx) == head.address) {
+        --head.count;
+        const SSM1Notification note =
+            SSM1AnswerNotification(head, head.address, m_shared.rx[2], head.count == 0);
+        if (note.message != 0 && head.hWndTarget)
+            PostMessage(head.hWndTarget, note.message, note.wParam, note.lParam);
+        ++head.address;
+        m_bOutstanding = false;
+        m_bVerify = false;
+    } else if (IsWriteKind(head.kind)) {
+        m_bVerify = true;
+    }
+    // A count below 1 can only come from a request that never had bytes;
+    // dropping it keeps it from walking through ECU memory.
+    if (!m_bOutstanding && head.count <= 0)
+        m_shared.requests.pop_front();
+}
+
+WriteState CSSM1Worker::TakeWriteState()
+{
+    if (!m_bWriteInFlight)
+        return WriteState::Done;
+    const WriteState state = m_line.WriteStatus();
+    if (state != WriteState::Pending)
+        m_bWriteInFlight = false;
+    return state;
+}
+
+bool CSSM1Worker::WriteCommand(const SSM1Command& command)
+{
+    m_shared.tx = command;
+    if (!m_line.Write(m_shared.tx.data(), static_cast<int>(m_shared.tx.size())))
+        return false;
+    m_bWriteInFlight = true;
+    m_bStreaming = command != SSM1_STOP;
+    return true;
+}
+
+void CSSM1Worker::Send()
+{
+    CBoundedLock lock(m_shared.mutex, SSM1_STEP_MUTEX_WAIT_MS);
+    if (!lock)
+        return;
+    const bool bRunning = m_shared.bRunning;
+    if (m_shared.requests.empty() && bRunning)
+        return;
+
+    // A command is 22.5 ms on the wire and a frame 16.9 ms, so the previous
+    // command is often still leaving when the next frame is in. That is
+    // normal: skip this re-send rather than queue a command behind it. Only
+    // a write that failed to leave marks the link down.
+    switch (TakeWriteState()) {
+    case WriteState::Pending:
+        return;
+    case WriteState::Failed:
+        m_shared.bConnected = false;
+        return;
+    case WriteState::Done:
+        break;
+    }
+
+    if (!bRunning) {
+        if (!WriteCommand(SSM1_STOP))
+            m_shared.bConnected = false;
+        return;
+    }
+    if (WriteCommand(SSM1CommandFor(m_shared.requests.front(), m_bVerify)))
+        m_bOutstanding = true;
+    else
+        m_shared.bConnected = false;
+}
+
+void CSSM1Worker::Idle()
+{
+    if (TakeWriteState() == WriteState::Pending)
+        return;
+    // Told to stop: leave without addressing the ECU again.
+    if (!m_shared.bRunning)
+        return;
+    LinkStartUp();
+}
+
+void CSSM1Worker::LinkStartUp()
+{
+    m_shared.bConnected = false;
+    // Purging drops whatever write was in progress.
+    m_line.Purge();
+    m_bWriteInFlight = false;
+    if (!m_line.Pause(SSM1_STARTUP_PAUSE_MS) || !m_shared.bRunning)
+        return;
+
+    if (WriteCommand(SSM1_STOP))
+        m_line.WaitWrite(SSM1_STOP_WRITE_WAIT_MS);
+    if (!m_line.Pause(SSM1_STARTUP_PAUSE_MS) || !m_shared.bRunning)
+        return;
+
+    m_line.Purge();
+    m_bWriteInFlight = false;
+    AddProbe();
+    WriteCommand(SSM1_STARTUP_READ);
+}
+
+void CSSM1Worker::AddProbe()
+{
+    CBoundedLock lock(m_shared.mutex, SSM1_PROBE_MUTEX_WAIT_MS);
+    if (!lock)
+        return;
+    // One probe at the head is enough: a silent ECU would otherwise gather a
+    // probe every start-up, and each would cost a frame once it answers.
+    if (!m_shared.requests.empty() && m_shared.requests.front().kind == REQUEST_PROBE)
+        return;
+    ProtocolRequest probe;
+    probe.kind = REQUEST_PROBE;
+    probe.hWndTarget = m_shared.hWndOwner;
+    m_shared.requests.push_front(probe);
+}

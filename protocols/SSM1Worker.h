@@ -1,0 +1,62 @@
+// The SSM1 worker cycle: wait for line events, read a frame, match it to the
+// head of the request queue, post the answer and send the next command; when
+// the line falls silent, run the link start-up. One object per worker run;
+// the thread just loops RunCycle, and tests or a fuzzer can step it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "platform/Window.h"
+#include "protocols/ProtocolRequest.h"
+#include "protocols/SSM1Messages.h"
+#include "serial/ILine.h"
+
+
+// What the worker shares with its protocol object; everything here outlives it.
+struct SSM1WorkerShared {
+    std::atomic<bool>& bRunning;
+    std::atomic<bool>& bConnected;
+    std::recursive_timed_mutex& mutex;
+    std::deque<ProtocolRequest>& requests;  // guarded by mutex
+    HWND hWndOwner;                         // receives WM_PROTOCOL_CONNECTED
+    SSM1Frame& rx;                          // the last frame read
+    SSM1Command& tx;                        // the command being sent or last sent
+};
+
+class CSSM1Worker {
+public:
+    CSSM1Worker(ILine& line, const SSM1WorkerShared& shared);
+
+    // Begin, cycles until m_bRunning is found clear, End.
+    void Run();
+
+    // The link is down when the worker starts.
+    void Begin();
+    // One cycle; false when the worker is to end.
+    bool RunCycle();
+    // Tells a streaming ECU to stop and marks the link down.
+    void End();
+
+private:
+    void ReceiveCycle();
+    void Answer();
+    void Send();
+    void Idle();
+    void LinkStartUp();
+    void AddProbe();
+    bool WriteCommand(const SSM1Command& command);
+    // Where the last command write is; a finished or failed one is taken
+    // once and counts as Done afterwards.
+    WriteState TakeWriteState();
+
+    ILine& m_line;
+    SSM1WorkerShared m_shared;
+    std::uint32_t m_events = 0;     // line events of the last wait
+    bool m_bOutstanding = false;    // a command awaits its answering frame
+    bool m_bVerify = false;         // the head write is re-sent as a read
+    bool m_bWriteInFlight = false;  // a write whose outcome is not yet taken
+    bool m_bStreaming = false;      // the ECU was last told to answer, not to stop
+};

@@ -1,0 +1,47 @@
+// A small SSM1 ECU on the fake line for the protocol tests: a memory image,
+// frames streamed back to back at the line rate for the address last asked
+// for, writes stored, the stop command obeyed. Each command takes effect once
+// its last byte is in and after the frame in progress.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "tests/support/FakeLine.h"
+
+class CSSM1TestEcu {
+public:
+    explicit CSSM1TestEcu(FakeLine& line);
+    ~CSSM1TestEcu();
+
+    void SetByte(int address, std::uint8_t value);
+    std::uint8_t Byte(int address) const;
+    // Frames of the previous address sent after a command before the new ones.
+    void SetLagFrames(int frames);
+    // Frames streamed per command; the ECU falls silent after them.
+    void SetFramesPerCommand(int frames);
+    // Ignore every command (an ECU that is off).
+    void SetSilent(bool bSilent);
+    // Starts streaming address from startUs without any command.
+    void StreamFrom(std::uint64_t startUs, int address);
+    std::uint64_t FrameTimeUs() const { return 3 * m_line.ByteTimeUs(); }
+
+private:
+    void OnWrite(const FakeLine::WriteRecord& write);
+    // Ends the stream after the frame in progress at atUs; returns when the
+    // line is free for the next frame.
+    std::uint64_t CutStreamLocked(std::uint64_t atUs);
+    void ScheduleLocked(std::uint64_t startUs, int lagAddress, int address);
+
+    FakeLine& m_line;
+    mutable std::mutex m_mutex;
+    std::array<std::uint8_t, 0x10000> m_memory{};
+    int m_nLagFrames = 0;
+    int m_nFramesPerCommand = 64;
+    bool m_bSilent = false;
+    bool m_bStreaming = false;
+    int m_nAddress = 0;
+    std::uint64_t m_streamStartUs = 0;
+    std::uint64_t m_streamEndUs = 0;
+};

@@ -1,0 +1,124 @@
+// The scripted line that drives every protocol test. Time is simulated: a
+// wait, read or pause moves the line's clock on to the next scripted item or
+// to its deadline, so a test of seconds of traffic runs in microseconds and
+// always the same way. Received bytes and line events are scheduled at given
+// simulated times; every write is recorded with the time it started, and its
+// bytes leave the port at the configured line rate.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "serial/ILine.h"
+
+class FakeLine : public ILine {
+public:
+    struct WriteRecord {
+        std::uint64_t timeUs = 0;  // when the write started
+        std::vector<std::uint8_t> bytes;
+    };
+
+    enum class WriteMode {
+        Normal,  // bytes leave at the line rate
+        Refuse,  // Write returns false
+        Stall,   // bytes never leave: Failed after the write time-out
+        Short,   // one byte fewer leaves: Failed once the rest would have gone
+    };
+
+    // Called on the writing thread after each accepted write with the bytes
+    // that leave the port (none for a stalled one), outside the line's lock,
+    // so that it may schedule answers.
+    using WriteHook = std::function<void(FakeLine& line, const WriteRecord& write)>;
+
+    // bitsPerByte counts start, data, parity and stop bits: 11 for 8E1.
+    explicit FakeLine(std::uint32_t baud = 1953, int bitsPerByte = 11);
+
+    // Clock and line rate.
+    std::uint64_t NowUs() const;
+    std::uint64_t ByteTimeUs() const { return m_byteTimeUs; }
+    // Moves the clock forward (never back); scheduled items up to then arrive.
+    void AdvanceTo(std::uint64_t timeUs);
+
+    // Script. All bytes of one call arrive at atUs.
+    void ScheduleBytes(std::uint64_t atUs, const std::vector<std::uint8_t>& bytes);
+    // Bytes sent back to back from startUs: each arrives once its last bit is in.
+    // Returns the time the last byte arrives.
+    std::uint64_t SchedulePaced(std::uint64_t startUs, const std::vector<std::uint8_t>& bytes);
+    void ScheduleEvent(std::uint64_t atUs, std::uint32_t eventMask);
+    // Forgets scheduled bytes that would arrive after atUs.
+    void DropBytesAfter(std::uint64_t atUs);
+    void SetWriteMode(WriteMode mode);
+    // From now on the device is gone: every wait reports EV_ERR at once,
+    // reads return 0 and writes are refused.
+    void SetVanished(bool bVanished);
+    void SetWriteHook(WriteHook hook);
+    // With a scale above 0 each simulated wait also takes that fraction of its
+    // length in real time (woken by Wake), so a worker thread on this line
+    // does not race through simulated hours.
+    void SetRealTimeScale(double scale);
+    // The read interval time-out: a gap longer than this ends a read.
+    void SetIntervalTimeoutMs(std::uint32_t ms);
+
+    // What the line saw.
+    std::vector<WriteRecord> Writes() const;
+    int PurgeCount() const;
+    int BreakCount() const;
+    std::size_t BytesWaiting() const;  // arrived and not read
+    bool IsOpen() const;
+
+    // An ILine that forwards to this one and marks it closed when destroyed:
+    // what a protocol object under test owns in place of its port line.
+    std::unique_ptr<ILine> OpenHandle();
+
+    // ILine
+    std::uint32_t WaitEvents(std::uint32_t timeoutMs) override;
+    int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) override;
+    bool Write(const std::uint8_t* buffer, int count) override;
+    WriteState WriteStatus() override;
+    WriteState WaitWrite(std::uint32_t timeoutMs) override;
+    bool Purge() override;
+    bool SetBreak() override;
+    bool Pause(std::uint32_t ms) override;
+    void Wake() override;
+    void ResetWake() override;
+
+private:
+    using Lock = std::unique_lock<std::mutex>;
+
+    // Moves the clock to timeUs, pacing in real time when asked; false when woken.
+    bool AdvanceLocked(Lock& lock, std::uint64_t timeUs);
+    std::uint32_t DueEventsLocked();
+    std::uint64_t NextItemLocked() const;  // UINT64_MAX when nothing is scheduled
+    WriteState WriteStatusLocked() const;
+    std::uint64_t WriteResolvedAtLocked() const;  // when the last write stops being Pending
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_woken;
+    const std::uint64_t m_byteTimeUs;
+    std::uint64_t m_nowUs = 0;
+    std::multimap<std::uint64_t, std::uint8_t> m_bytes;     // by arrival time
+    std::multimap<std::uint64_t, std::uint32_t> m_events;  // by time
+    std::uint32_t m_latchedEvents = 0;
+    std::uint64_t m_intervalUs = 200'000;
+
+    std::vector<WriteRecord> m_writes;
+    bool m_bWriteActive = false;
+    WriteMode m_writeMode = WriteMode::Normal;
+    WriteMode m_lastWriteMode = WriteMode::Normal;
+    std::uint64_t m_writeStartUs = 0;
+    std::uint64_t m_writeEndUs = 0;
+    std::uint64_t m_writeTimeoutUs = 0;
+
+    WriteHook m_hook;
+    bool m_bVanished = false;
+    bool m_bWoken = false;
+    bool m_bOpen = true;
+    double m_realTimeScale = 0.0;
+    int m_purges = 0;
+    int m_breaks = 0;
+};
