@@ -65,6 +65,9 @@ public:
     int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) override;
     bool Write(const std::uint8_t* buffer, int count) override;
     WriteState WriteStatus() override;
+    // Sleeps until the bytes can have left rather than looking every
+    // millisecond; woken like Pause.
+    WriteState WaitWrite(std::uint32_t timeoutMs);
     bool Purge() override;
     bool SetBreak() override { return m_port.SetBreak(); }
     bool Pause(std::uint32_t ms) override { return !SleepUntil(Clock::now() + std::chrono::milliseconds(ms)); }
@@ -256,6 +259,19 @@ WriteState CPortLine::WriteStatus()
     if (ioctl(m_fd, TIOCOUTQ, &queued) != 0)
         queued = -1;
     return m_write.Status(queued);
+}
+
+WriteState CPortLine::WaitWrite(std::uint32_t timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const WriteState state = WriteStatus();
+        if (state != WriteState::Pending || Clock::now() >= deadline)
+            return state;
+        const auto next = std::min(deadline, Clock::now() + m_write.NextChange());
+        if (SleepUntil(next))
+            return WriteStatus();
+    }
 }
 
 bool CPortLine::Purge()

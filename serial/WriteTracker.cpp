@@ -16,6 +16,7 @@ void CWriteTracker::Started(int count, const LineTiming& timing)
     const std::uint64_t baud = std::max<std::uint32_t>(timing.baud, 1);
     // Rounded up: the last bit has not left before its whole time is over.
     const microseconds onWire((bits * 1'000'000 + baud - 1) / baud);
+    m_byteTime = microseconds((std::uint64_t{timing.bitsPerByte} * 1'000'000 + baud - 1) / baud);
     // Bytes written while earlier ones are still going out queue behind them.
     m_lineFreeAt = std::max(now, m_lineFreeAt) + onWire;
     if (timing.timeoutMultiplierMs != 0 || timing.timeoutConstantMs != 0) {
@@ -46,4 +47,13 @@ void CWriteTracker::Reset()
     m_state = WriteState::Done;
     m_lineFreeAt = microseconds{0};
     m_deadline.reset();
+}
+
+microseconds CWriteTracker::NextChange() const
+{
+    const microseconds now = m_clock.Now();
+    microseconds next = now < m_lineFreeAt ? m_lineFreeAt - now : std::max(m_byteTime, microseconds(1));
+    if (m_deadline)
+        next = std::min(next, std::max(*m_deadline - now, microseconds(0)));
+    return next;
 }

@@ -42,10 +42,15 @@ public:
     WriteState Status(int driverQueued);
     // The queues were discarded: nothing is in flight any more.
     void Reset();
+    // While Pending: how long until Status may change (the line clock runs
+    // out, then a byte's time while the driver still holds bytes, never past
+    // the time-out).
+    std::chrono::microseconds NextChange() const;
 
 private:
     const ILineClock& m_clock;
     WriteState m_state = WriteState::Done;
     std::chrono::microseconds m_lineFreeAt{0};  // when the line clock has sent everything
     std::optional<std::chrono::microseconds> m_deadline;
+    std::chrono::microseconds m_byteTime{0};
 };

@@ -94,6 +94,16 @@ TEST_F(WriteTracker, ResetForgetsWhatWasInFlight)
     EXPECT_EQ(m_tracker.Status(0), WriteState::Done);
 }
 
+TEST_F(WriteTracker, NextChangeSaysHowLongToSleep)
+{
+    m_tracker.Started(4, VEHICLE_LINE);
+    EXPECT_EQ(m_tracker.NextChange(), microseconds(22'530));  // the line clock runs out (22.53 ms)
+    m_clock.Advance(milliseconds(30));
+    EXPECT_EQ(m_tracker.NextChange(), microseconds(5'633));  // then a byte at a time
+    m_clock.Advance(microseconds(1'268'000));
+    EXPECT_EQ(m_tracker.NextChange(), milliseconds(2));  // never past the time-out
+}
+
 TEST_F(WriteTracker, NoWriteTimeOutMeansNoFailure)
 {
     m_tracker.Started(4, LineTiming{9600, 10, 0, 0});
