@@ -41,6 +41,15 @@ protected:
     // Channel records and a zeroed raw value table for nChannels channels.
     void AllocateChannels(int nChannels);
 
+    // Connect on an input that runs (or was asked to stop and has not yet):
+    // it keeps running, and Connect reports success.
+    bool KeepRunning()
+    {
+        if (!m_bConnected && !m_bRunning)
+            return false;
+        m_bRunning = true;
+        return true;
+    }
     // Runs body on the worker thread; m_bRunning is raised here, before the
     // thread exists, so a Disconnect right after Connect cannot be undone by a
     // worker that starts late.

@@ -99,10 +99,8 @@ CProtocolMTS::~CProtocolMTS()
 
 bool CProtocolMTS::Connect()
 {
-    if (m_bConnected || m_bRunning) {
-        m_bRunning = true;
+    if (KeepRunning())
         return true;
-    }
     if (HasWorker() || !m_pDriver)
         return false;
     m_stop.Reset();

@@ -73,10 +73,8 @@ CProtocolZT2::~CProtocolZT2()
 
 bool CProtocolZT2::Connect()
 {
-    if (m_bConnected || m_bRunning) {
-        m_bRunning = true;
+    if (KeepRunning())
         return true;
-    }
     if (HasWorker()) {
         // A worker that a break has ended is reaped so that Connect works
         // again; one that is still running is left alone.
@@ -87,6 +85,7 @@ bool CProtocolZT2::Connect()
     m_pLine = OpenLine();
     if (!m_pLine)
         return false;
+    m_pLine->ResetWake();
     StartWorker([this] { WorkerThread(); });
     return true;
 }
