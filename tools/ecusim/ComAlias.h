@@ -1,0 +1,26 @@
+// A COM number given to the simulator's device for as long as it runs, so the
+// program can be pointed at it like at any serial port.
+#pragma once
+
+#include <string>
+
+class CComAlias {
+public:
+    CComAlias() = default;
+    CComAlias(const CComAlias&) = delete;
+    CComAlias& operator=(const CComAlias&) = delete;
+    ~CComAlias() { Remove(); }
+
+    // Makes COM<nPort> name path; false when the settings store refuses.
+    bool Register(int nPort, const std::string& path);
+    // Takes the alias away again, if this object registered one.
+    void Remove();
+    int Port() const { return m_nPort; }
+
+    // The first COM number from nFirst to nLast that has no alias yet; 0 when
+    // all have one.
+    static int FirstFree(int nFirst, int nLast);
+
+private:
+    int m_nPort = 0;
+};

@@ -1,0 +1,27 @@
+// The options of vorneth-ecusim.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/ecusim/EcuFaults.h"
+
+struct SimCommandLine {
+    int comPort = 0;  // 0: the first free number from SIM_FIRST_COM_PORT up
+    bool paced = true;
+    bool liveValues = true;
+    EcuFaults faults;
+    bool help = false;
+};
+
+// Simulated devices take numbers from here up, clear of the machine's own
+// ports (COM1..COM160 by device family).
+constexpr int SIM_FIRST_COM_PORT = 200;
+// The highest COM number the program lets the user pick.
+constexpr int SIM_LAST_COM_PORT = 255;
+
+extern const char* const SIM_USAGE;
+
+// False with a message for the user when the arguments make no sense.
+bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
+                         std::string& error);

@@ -1,0 +1,77 @@
+// vorneth-ecusim: a simulated ECU on a pseudo-terminal, registered as a COM
+// number, for trying the program and its tools without a car.
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "tools/ecusim/ComAlias.h"
+#include "tools/ecusim/EcuSimulator.h"
+#include "tools/ecusim/SimCommandLine.h"
+
+namespace {
+
+// How often the wait for Ctrl+C looks up; any bound will do.
+constexpr long SIGNAL_WAIT_S = 1;
+
+// One line per kind of simulated device.
+std::unique_ptr<CSimulatedDevice> MakeDevice(const SimCommandLine& options, int nComPort)
+{
+    auto ecu = std::make_unique<CEcuSimulator>(EcuSimulatorOptions{options.paced, nComPort});
+    ecu->SetFaults(options.faults);
+    ecu->SetLiveValues(options.liveValues);
+    return ecu;
+}
+
+void WaitForStopSignal(const sigset_t& signals)
+{
+    const timespec slice{SIGNAL_WAIT_S, 0};
+    for (;;) {
+        const int sig = sigtimedwait(&signals, nullptr, &slice);
+        if (sig == SIGINT || sig == SIGTERM)
+            return;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SimCommandLine options;
+    std::string error;
+    if (!ParseSimCommandLine({argv + 1, argv + argc}, options, error)) {
+        std::fprintf(stderr, "vorneth-ecusim: %s\n\n%s", error.c_str(), SIM_USAGE);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(SIM_USAGE, stdout);
+        return 0;
+    }
+    int nComPort = options.comPort;
+    if (nComPort == 0)
+        nComPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+    if (nComPort == 0) {
+        std::fprintf(stderr, "vorneth-ecusim: every COM number from %d to %d is taken\n",
+                     SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+        return 1;
+    }
+
+    // Block the stop signals before any thread starts, so that they all
+    // inherit the mask and the signals are taken here alone.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    auto device = MakeDevice(options, nComPort);
+    if (!device->Start()) {
+        std::fprintf(stderr, "vorneth-ecusim: %s\n", device->LastError().c_str());
+        return 1;
+    }
+    std::printf("COM%d %s\n", nComPort, device->SlavePath().c_str());
+    std::fflush(stdout);
+    WaitForStopSignal(signals);
+    device->Stop();
+    return 0;
+}
