@@ -63,21 +63,20 @@ std::vector<TextRecord> SplitRecords(const std::string& text)
         start = end + 1;
         if (line.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
-        if (IsSpace(line[0]) && !records.empty()) {
+        if (IsSpace(line[0])) {
+            if (records.empty())
+                throw TextError{lineNumber, "indented line before any record"};
             records.back().body += ' ';
             records.back().body += line;
             continue;
         }
         TextRecord& record = records.emplace_back();
         record.line = lineNumber;
-        size_t k = line.find_first_not_of(" \t\r");
-        size_t e = k;
-        while (e < line.size() && IsNameChar(line[e]))
-            ++e;
-        record.keyword = line.substr(k, e - k);
-        record.body = line.substr(e);
-        if (record.keyword.empty())
-            record.keyword = line.substr(k);  // reported as an unknown keyword
+        size_t keywordEnd = 0;
+        while (keywordEnd < line.size() && !IsSpace(line[keywordEnd]))
+            ++keywordEnd;
+        record.keyword = line.substr(0, keywordEnd);
+        record.body = line.substr(keywordEnd);
     }
     return records;
 }
@@ -201,6 +200,8 @@ public:
     {
         for (const TextRecord& record : SplitRecords(text)) {
             m_line = record.line;
+            if (!IsRecordKeyword(record.keyword))
+                Fail("unknown record '" + record.keyword + "'");
             m_fields = CFieldParser(record).Parse();
             Apply(record.keyword);
             for (const auto& [name, values] : m_fields)
@@ -210,6 +211,15 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& message) { throw TextError{m_line, message}; }
+
+    static bool IsRecordKeyword(const std::string& keyword)
+    {
+        for (const char* known : {"unit", "vehicle", "module", "namedValue", "parameter", "group", "troubleCode", "memoryMap"}) {
+            if (keyword == known)
+                return true;
+        }
+        return false;
+    }
 
     void Apply(const std::string& keyword)
     {
@@ -227,10 +237,8 @@ private:
             ReadGroup();
         else if (keyword == "troubleCode")
             ReadTroubleCode();
-        else if (keyword == "memoryMap")
-            ReadMemoryMap();
         else
-            Fail("unknown record '" + keyword + "'");
+            ReadMemoryMap();
     }
 
     // Takes a field out of the record, so that what is left is unknown.

@@ -1,0 +1,121 @@
+// vorneth-cli defs: dump and export, and what it says about bad input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "definitions/EmbeddedResource.h"
+#include "tools/cli/Commands.h"
+
+namespace {
+
+struct CommandResult {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+CommandResult RunDefs(const CliArgs& args)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = RunDefsCommand(args);
+    std::fflush(stdout);
+    CommandResult result{code, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+    return result;
+}
+
+class DefsCommandTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("vorneth-defs-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::string Write(const char* name, const std::string& bytes)
+    {
+        const std::filesystem::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    std::string EmbeddedBlob()
+    {
+        const std::span<const uint8_t> blob = FindEmbeddedResource(IDR_DEFINITIONS);
+        return std::string(blob.begin(), blob.end());
+    }
+
+    std::filesystem::path m_dir;
+};
+
+TEST_F(DefsCommandTest, DumpsTheEmbeddedDefinitions)
+{
+    const CommandResult r = RunDefs({"dump"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("vehicle name=\"Legacy SS\""), std::string::npos);
+    EXPECT_NE(r.out.find("unit metricName=\"\u00B0C\" imperialName=\"\u00B0F\""), std::string::npos) << "UTF-8 output";
+    EXPECT_NE(r.out.find("cell=73  # Fuel Trim Memory"), std::string::npos);
+    EXPECT_NE(r.out.find("history=8  # Error 11 - Crank Angle Sensor (History)"), std::string::npos);
+}
+
+TEST_F(DefsCommandTest, ExportWritesTheBlobThatDumpReads)
+{
+    const std::string path = (m_dir / "out.blob").string();
+    const CommandResult exported = RunDefs({"export", path});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), EmbeddedBlob());
+
+    const CommandResult fromFile = RunDefs({"dump", path});
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, RunDefs({"dump"}).out);
+}
+
+TEST_F(DefsCommandTest, BadInputIsReportedNeverCrashes)
+{
+    const std::string blob = EmbeddedBlob();
+    struct Case {
+        CliArgs args;
+        int exitCode;
+        std::string err;       // a piece of the message
+        bool printsSomething;  // what was read is still shown
+    };
+    const std::vector<Case> cases = {
+        {{"dump", (m_dir / "missing.blob").string()}, 1, "cannot open", false},
+        {{"dump", Write("empty.blob", "")}, 1, "holds no definitions record", false},
+        {{"dump", Write("garbage.blob", std::string(100, 'x'))}, 1, "holds no definitions record", false},
+        {{"dump", Write("other.blob", std::string("\x07\0\0\0\x04\0\0\0abcd", 12))}, 1, "no definitions found", false},
+        {{"dump", Write("cut.blob", blob.substr(0, blob.size() - 10))}, 1, "ends inside a record at byte", true},
+        {{"dump", "a", "b"}, 2, "at most one FILE", false},
+        {{"export"}, 2, "exactly one FILE", false},
+        {{"export", (m_dir / "no-such-dir" / "x.blob").string()}, 1, "cannot create", false},
+        {{"frobnicate"}, 2, "unknown subcommand 'frobnicate'", false},
+        {{}, 2, "missing subcommand", false},
+    };
+    for (const Case& c : cases) {
+        const CommandResult r = RunDefs(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(!r.out.empty(), c.printsSomething) << c.err;
+    }
+}
+
+TEST_F(DefsCommandTest, HelpExplainsTheSubcommands)
+{
+    for (const CliArgs& args : {CliArgs{"--help"}, CliArgs{"dump", "--help"}}) {
+        const CommandResult r = RunDefs(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.out.find("export FILE"), std::string::npos);
+        EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+    }
+}
+
+}  // namespace
