@@ -151,6 +151,8 @@ bool CPortLine::FillFromPort()
 int CPortLine::Take(std::uint8_t* buffer, int count)
 {
     const std::size_t n = std::min(Buffered(), static_cast<std::size_t>(count));
+    if (n == 0)
+        return 0;
     std::memcpy(buffer, m_data.data() + m_head, n);
     m_head += n;
     return static_cast<int>(n);
