@@ -1,0 +1,110 @@
+// The program's one top-level window: menus, toolbar, status bar, the module
+// tree on the left, the live data view at the top right and the trouble code
+// or memory map view at the bottom right. It receives the notifications that
+// the protocol objects post to it and keeps the status bar current whenever
+// the event loop runs out of work.
+#pragma once
+
+#include <QMainWindow>
+#include <QTreeWidget>
+
+#include "app/SplitterWindow.h"
+#include "platform/Window.h"
+#include "views/ErrorView.h"
+#include "views/LogView.h"
+#include "views/MemMapView.h"
+#include "views/PaneContainer.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+struct ModuleDef;
+
+class CMainFrame : public QMainWindow, public IMessageReceiver {
+    Q_OBJECT
+public:
+    // Tree item data: index * 65536 + kind; the kinds are the record types.
+    enum : int {
+        TREE_KIND_GROUP = 8,
+        TREE_KIND_ERRORS = 9,
+        TREE_KIND_MAP = 10,
+        TREE_KIND_MASK = 0xFFFF,
+        TREE_INDEX_SHIFT = 16,
+    };
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds the child windows and, when a vehicle is selected, its protocol
+    // objects. False when the window could not be made.
+    bool Create();
+    HWND GetHwnd() const { return m_hWnd; }
+
+    // Rebuilds the protocol objects and the tree for the current selection.
+    void SetupVehicle();
+    // Runs a menu, toolbar, accelerator or context menu command by its number.
+    void OnCommand(int nId);
+    // Posted protocol notifications.
+    void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override;
+    // Brings the status bar up to date; runs whenever the event loop is about
+    // to wait, and only touches texts that changed.
+    void OnIdle();
+
+    QAction* GetAction(int nId) const;
+    QString GetStatusText(int nPane) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreatePanes();
+    void CreateContextMenus();
+    void OnDestroy();
+
+    void OnViewToolBar();
+    void OnViewStatusBar();
+    void OnViewModulePane();
+    void OnPaneClose(CPaneContainer* pPane);
+    void OnLogNew();
+    void OnLogRecord();
+    void OnLogStop();
+    void OnSetup();
+    void OnAbout();
+    void OnConnect();
+    void OnDisconnect();
+    void OnResetMemory();
+    void SetTitleFromLog();
+
+    // Module tree (ModuleTree.cpp).
+    void FillTree();
+    void OnTreeSelChanged(QTreeWidgetItem* pItem);
+    void OnTreeContextMenu(const QPoint& pos);
+    void ShowErrorView(const ModuleDef& module);
+    void ShowMapView(const ModuleDef& module, int nMap);
+
+    HWND m_hWnd{};
+    bool m_bDestroyed = false;
+
+    CSplitterWindow m_vertical{Qt::Horizontal};
+    CPaneContainer m_modulesPane;
+    QTreeWidget m_tree;
+    CSplitterWindow m_horizontal{Qt::Vertical};
+    CPaneContainer m_loggingPane;
+    CLogView m_logView;
+    CPaneContainer m_errorPane;
+    CErrorView m_errorView;
+    CMemMapView m_memMapView;
+
+    QMenu* m_pModuleMenu = nullptr;
+    QMenu* m_pErrorsMenu = nullptr;
+    QMenu* m_pMemMapMenu = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QLabel* m_pStatusPanes[4] = {};
+    QMap<int, QAction*> m_actions;
+    bool m_bToolBarVisible = true;
+};

@@ -1,0 +1,90 @@
+// The frame's link between the selection and the protocol objects: building
+// them, Connect, Disconnect, Reset Memory, and the notifications they post.
+#include "app/Globals.h"
+#include "app/LogSetupDlg.h"
+#include "app/MainFrame.h"
+#include "app/MessageBox.h"
+#include "app/UiText.h"
+#include "auxinputs/ProtocolMTS.h"
+#include "auxinputs/ProtocolZT2.h"
+#include "definitions/Definitions.h"
+#include "protocols/ProtocolSSM1.h"
+
+void CMainFrame::SetupVehicle()
+{
+    delete g_pProtocol;  // its destruction stops a running worker first
+    g_pProtocol = nullptr;
+    g_pVehicle = g_LogSetupDlg.m_pVehicle;
+    const ModuleDef* pEcu = g_pVehicle && !g_pVehicle->modules.empty() ? &g_pVehicle->modules.front() : nullptr;
+    if (g_LogSetupDlg.m_nProtocol == PROTOCOL_SSM_OBD1 && pEcu)
+        g_pProtocol = new CProtocolSSM1(m_hWnd, g_LogSetupDlg.m_nComPort, g_pVehicle, pEcu);
+
+    delete g_pAuxProtocol;
+    g_pAuxProtocol = nullptr;
+    if (g_LogSetupDlg.m_nAuxProtocol == AUX_ZT2)
+        g_pAuxProtocol = new CProtocolZT2(m_logView.GetHwnd(), g_LogSetupDlg.m_nAuxPort, ZT2_RPM_DIVISOR, g_pDatabase);
+    else if (g_LogSetupDlg.m_nAuxProtocol == AUX_MTS)
+        g_pAuxProtocol = new CProtocolMTS(m_logView.GetHwnd(), g_LogSetupDlg.m_nAuxPort);
+
+    // A vehicle without a module or a group shows an empty list rather than
+    // reading past the end.
+    // The view marks the group's parameters as logged; the database itself is not const.
+    auto* pGroup = pEcu && !pEcu->groups.empty() ? const_cast<ParameterGroup*>(&pEcu->groups.front()) : nullptr;
+    m_logView.SetGroup(pGroup);
+    m_loggingPane.SetTitle(pGroup ? QString::fromStdU16String(pGroup->name) : QString::fromLatin1(UiText::LOGGING_PANE));
+    FillTree();
+}
+
+void CMainFrame::OnConnect()
+{
+    if (!g_pProtocol)
+        return;
+    g_pProtocol->Disconnect();
+    if (!g_pProtocol->Connect()) {
+        ShowMessageBox(this, QString::fromLatin1(UiText::CONNECT_FAILED), QString());
+        return;
+    }
+    if (g_pAuxProtocol)
+        g_pAuxProtocol->Connect();
+}
+
+void CMainFrame::OnDisconnect()
+{
+    if (!g_pProtocol)
+        return;
+    g_pProtocol->Disconnect();
+    if (g_pAuxProtocol)
+        g_pAuxProtocol->Disconnect();
+}
+
+void CMainFrame::OnResetMemory()
+{
+    if (g_pProtocol && g_pProtocol->IsConnected())
+        g_pProtocol->ResetMemory(m_hWnd);
+    else
+        ShowMessageBox(this, QString::fromLatin1(UiText::ESTABLISH_CONNECTION),
+                       QString::fromLatin1(UiText::RESET_MEMORY_CAPTION));
+}
+
+void CMainFrame::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PROTOCOL_CONNECTED:
+        if (m_logView.isVisibleTo(this))
+            m_logView.OnMessage(message, wParam, lParam);
+        if (m_horizontal.GetSinglePaneMode() == CSplitterWindow::SPLIT_PANE_NONE) {
+            if (m_errorView.isVisibleTo(this))
+                m_errorView.OnMessage(message, wParam, lParam);
+            else if (m_memMapView.isVisibleTo(this))
+                m_memMapView.OnMessage(message, wParam, lParam);
+        }
+        break;
+    case WM_PROTOCOL_MEMORY_RESET:
+        // The text is a constant of the protocol: shown, never freed.
+        ShowMessageBox(this, lParam ? QString::fromUtf16(reinterpret_cast<const char16_t*>(lParam)) : QString(),
+                       QString::fromLatin1(UiText::MEMORY_RESET_CAPTION));
+        break;
+    default:
+        break;
+    }
+}

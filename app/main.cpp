@@ -1,0 +1,13 @@
+// The program takes no options: whatever is on the command line is ignored.
+#include <QApplication>
+
+#include "app/Run.h"
+#include "platform/MessagePump.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // Protocol workers post their notifications; this delivers them on this thread.
+    CMessagePump pump;
+    return Run();
+}
