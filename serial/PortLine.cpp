@@ -67,7 +67,7 @@ public:
     WriteState WriteStatus() override;
     // Sleeps until the bytes can have left rather than looking every
     // millisecond; woken like Pause.
-    WriteState WaitWrite(std::uint32_t timeoutMs);
+    WriteState WaitWrite(std::uint32_t timeoutMs) override;
     bool Purge() override;
     bool SetBreak() override { return m_port.SetBreak(); }
     bool Pause(std::uint32_t ms) override { return !SleepUntil(Clock::now() + std::chrono::milliseconds(ms)); }

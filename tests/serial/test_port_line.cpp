@@ -161,6 +161,20 @@ TEST_F(PortLine, WrittenCommandIsPendingForItsTimeOnTheWire)
     EXPECT_EQ(m_pty.Receive(4, 1000), command);
 }
 
+TEST_F(PortLine, WaitWriteSleepsUntilTheCommandHasLeft)
+{
+    const Bytes stop{0x12, 0x00, 0x00, 0x00};
+    const auto start = Clock::now();
+    ASSERT_TRUE(m_line->Write(stop.data(), 4));
+    EXPECT_EQ(m_line->WaitWrite(500), WriteState::Done);
+    EXPECT_GE(MsSince(start), 22);
+    EXPECT_LT(MsSince(start), 22 + SLACK_MS);
+
+    ASSERT_TRUE(m_line->Write(stop.data(), 4));
+    m_line->Wake();
+    EXPECT_EQ(m_line->WaitWrite(500), WriteState::Pending);  // woken before the bytes left
+}
+
 TEST_F(PortLine, PurgeDropsWhatWasReceived)
 {
     m_pty.Send({0x01, 0x02, 0x03});
