@@ -1,0 +1,132 @@
+// The ZT-2 input on a real port: the simulated controller over a
+// pseudo-terminal, through the termios port layer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "auxinputs/ProtocolZT2.h"
+#include "tests/support/EmbeddedDefinitions.h"
+#include "tests/support/MessageLog.h"
+#include "tools/ecusim/Zt2Simulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits, bounded, delivering posted messages meanwhile.
+template <typename Done>
+bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    const auto end = Clock::now() + limit;
+    for (;;) {
+        DispatchMessages();
+        if (done())
+            return true;
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+const std::array<std::uint8_t, 10> WORKED_DATA = {0x93, 0x2C, 0x01, 0x80, 0x01, 0x64, 0x00, 0x40, 0x80, 0x00};
+
+struct Zt2OverPty : ::testing::Test {
+    CZt2Simulator sim;
+    CMessageLog owner;
+    CProtocolZT2 zt2{owner.Handle(), 0, ZT2_RPM_DIVISOR, &EmbeddedDatabase()};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.Start()) << sim.LastError();
+        zt2.SetPortPath(sim.SlavePath());
+    }
+
+    float Afr() { return zt2.GetChannelValue(0, false); }
+};
+
+}  // namespace
+
+TEST_F(Zt2OverPty, ReadsTheStreamAndFollowsItsValues)
+{
+    sim.SetData(WORKED_DATA);
+    ASSERT_TRUE(zt2.Connect());
+    ASSERT_TRUE(WaitFor([&] { return zt2.GetChannelValue(2, false) > 2999.0f; }));
+    EXPECT_TRUE(zt2.IsConnected());
+    EXPECT_NEAR(Afr(), 14.7f, 1e-4);
+    EXPECT_EQ(zt2.GetChannelValue(1, false), 300.0f);
+    EXPECT_NEAR(zt2.GetChannelValue(3, false), 170.27f, 0.01);
+    EXPECT_EQ(zt2.GetChannelValue(4, false), 64.0f);
+    EXPECT_EQ(zt2.GetChannelValue(5, false), 2.5f);
+    ASSERT_FALSE(owner.Messages().empty());
+    EXPECT_EQ(owner.Messages().front(), (LoggedMessage{WM_PROTOCOL_CONNECTED, 1, 0}));
+
+    Zt2Values vacuum;
+    vacuum.afr = 12.0;
+    vacuum.mapKpa = 67.54;
+    sim.SetData(Zt2DataBytes(vacuum));
+    ASSERT_TRUE(WaitFor([&] { return Afr() == 12.0f; }));
+    EXPECT_NEAR(zt2.GetChannelValue(3, false), 67.54f, 0.01);
+
+    const auto start = Clock::now();
+    EXPECT_TRUE(zt2.Disconnect());
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(zt2.IsConnected());
+}
+
+TEST_F(Zt2OverPty, KeepsReadingThroughStrayBytesCorruptSyncAndSplitPackets)
+{
+    struct Case {
+        const char* what;
+        Zt2Faults faults;
+    } cases[] = {
+        {"stray bytes", {.strayBytes = true}},
+        {"corrupt sync", {.corruptSync = true}},
+        {"packets split inside their sync", {.splitAfterBytes = 2}},
+        {"packets split inside their data", {.splitAfterBytes = 8}},
+    };
+    double afr = 10.0;
+    ASSERT_TRUE(zt2.Connect());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.SetFaults(c.faults);
+        Zt2Values values;
+        values.afr = afr += 1.0;
+        sim.SetData(Zt2DataBytes(values));
+        const float expected = zt2.GetChannel(0).RawToValue(static_cast<std::uint32_t>(std::lround(afr * 10)), false);
+        ASSERT_TRUE(WaitFor([&] { return Afr() == expected; }));
+        const std::uint64_t packets = sim.PacketsSent();
+        ASSERT_TRUE(sim.WaitForPackets(packets + 6, std::chrono::seconds(5)));
+        EXPECT_EQ(Afr(), expected) << "no wrong value published meanwhile";
+    }
+    zt2.Disconnect();
+}
+
+TEST_F(Zt2OverPty, SilenceTakesTheLinkDownAndDataBringsItBack)
+{
+    sim.SetData(WORKED_DATA);
+    ASSERT_TRUE(zt2.Connect());
+    ASSERT_TRUE(WaitFor([&] { return zt2.IsConnected() && Afr() > 14.6f; }));
+
+    Zt2Faults silent;
+    silent.silence = true;
+    sim.SetFaults(silent);
+    ASSERT_TRUE(WaitFor([&] { return !zt2.IsConnected(); }));
+    EXPECT_NEAR(Afr(), 14.7f, 1e-4) << "the last reading stays";
+
+    const std::size_t before = owner.Messages().size();
+    sim.SetFaults({});
+    ASSERT_TRUE(WaitFor([&] { return zt2.IsConnected() && owner.Messages().size() > before; }));
+    EXPECT_EQ(owner.Messages().back(), (LoggedMessage{WM_PROTOCOL_CONNECTED, 1, 0}));
+    zt2.Disconnect();
+}
+
+TEST(Zt2Port, AMissingPortDoesNotConnect)
+{
+    CProtocolZT2 zt2(NULL_HWND, 0, ZT2_RPM_DIVISOR, nullptr);
+    zt2.SetPortPath("/dev/nonexistent-zt2");
+    EXPECT_FALSE(zt2.Connect());
+    EXPECT_FALSE(zt2.IsConnected());
+    EXPECT_TRUE(zt2.Disconnect());
+}
