@@ -1,29 +1,11 @@
 #include "tools/ecusim/ComAlias.h"
 
-#include <QSettings>
-#include <QString>
-
-namespace {
-
-// The per-user alias table of the serial layer: group "Ports", "COM<n>" = path.
-const char* const SETTINGS_ORGANIZATION = "Halvernik";
-const char* const SETTINGS_APPLICATION = "Vorneth";
-const char* const PORTS_GROUP = "Ports";
-
-QString AliasKey(int nPort)
-{
-    return QStringLiteral("%1/COM%2").arg(QLatin1String(PORTS_GROUP)).arg(nPort);
-}
-
-}  // namespace
+#include "serial/PortNames.h"
 
 bool CComAlias::Register(int nPort, const std::string& path)
 {
     Remove();
-    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
-    settings.setValue(AliasKey(nPort), QString::fromStdString(path));
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
+    if (!SetPortAlias(nPort, path))
         return false;
     m_nPort = nPort;
     return true;
@@ -33,17 +15,14 @@ void CComAlias::Remove()
 {
     if (m_nPort == 0)
         return;
-    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
-    settings.remove(AliasKey(m_nPort));
-    settings.sync();
+    RemovePortAlias(m_nPort);
     m_nPort = 0;
 }
 
 int CComAlias::FirstFree(int nFirst, int nLast)
 {
-    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     for (int n = nFirst; n <= nLast; ++n) {
-        if (!settings.contains(AliasKey(n)))
+        if (PortPath(n).empty())
             return n;
     }
     return 0;

@@ -17,8 +17,8 @@ public:
     void Remove();
     int Port() const { return m_nPort; }
 
-    // The first COM number from nFirst to nLast that has no alias yet; 0 when
-    // all have one.
+    // The first COM number from nFirst to nLast that names no device yet; 0
+    // when all do.
     static int FirstFree(int nFirst, int nLast);
 
 private:

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/PortAliases.h"
 #include "tools/ecusim/EcuFaults.h"
 
 struct SimCommandLine {
@@ -17,8 +18,7 @@ struct SimCommandLine {
 // Simulated devices take numbers from here up, clear of the machine's own
 // ports (COM1..COM160 by device family).
 constexpr int SIM_FIRST_COM_PORT = 200;
-// The highest COM number the program lets the user pick.
-constexpr int SIM_LAST_COM_PORT = 255;
+constexpr int SIM_LAST_COM_PORT = LAST_COM_PORT;
 
 extern const char* const SIM_USAGE;
 
