@@ -2,6 +2,7 @@
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <limits>
 
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
@@ -16,8 +17,10 @@ bool ReadNumber(const QSettings& settings, const char* name, std::int32_t& value
 {
     bool ok = false;
     const QVariant stored = settings.value(name);
-    const int number = stored.isValid() ? stored.toInt(&ok) : 0;
-    value = ok ? number : 0;
+    // Wide first: a text conversion straight to int does not check the range.
+    const qlonglong number = stored.isValid() ? stored.toLongLong(&ok) : 0;
+    ok = ok && number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max();
+    value = ok ? std::int32_t(number) : 0;
     return ok;
 }
 

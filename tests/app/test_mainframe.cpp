@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+
+#include "app/AboutDlg.h"
+#include "app/Commands.h"
+#include "app/MainFrame.h"
+#include "app/Run.h"
+#include "tests/app/SettingsSandbox.h"
+
+namespace {
+
+// Runs action on the next modal dialog that opens; gives up after the bound.
+void OnNextModal(std::function<void(QDialog*)> action)
+{
+    constexpr int POLL_MS = 10;
+    constexpr int BOUND_MS = 5000;
+    auto* pTimer = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(pTimer, &QTimer::timeout, [=] {
+        *waited += POLL_MS;
+        auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (pDialog || *waited > BOUND_MS) {
+            pTimer->stop();
+            pTimer->deleteLater();
+            if (pDialog)
+                action(pDialog);
+        }
+    });
+    pTimer->start(POLL_MS);
+}
+
+TEST(Startup, FirstStartShowsLogSetupAndCancelStillOpensTheFrame)
+{
+    SettingsSandbox sandbox;
+    bool bSetupShown = false;
+    OnNextModal([&](QDialog* pDialog) {
+        bSetupShown = pDialog->windowTitle() == QStringLiteral("Log Setup");
+        pDialog->reject();
+        // Then close the frame as the user would.
+        QTimer::singleShot(50, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* pFrame = qobject_cast<CMainFrame*>(w); pFrame && pFrame->isVisible())
+                    pFrame->close();
+        });
+    });
+    EXPECT_EQ(::Run(), 1);
+    EXPECT_TRUE(bSetupShown);
+    EXPECT_EQ(g_pDatabase, nullptr);
+}
+
+class LogSetupTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_pDatabase = MakeTestDatabase(); }
+    void TearDown() override
+    {
+        delete g_pDatabase;
+        g_pDatabase = nullptr;
+    }
+    SettingsSandbox m_sandbox;
+};
+
+TEST_F(LogSetupTest, FirstRunPreselectionAndOkNeedsAVehicle)
+{
+    bool bChecked = false;
+    OnNextModal([&](QDialog* pDialog) {
+        auto* pProtocol = pDialog->findChild<QComboBox*>("protocolList");
+        auto* pVehicles = pDialog->findChild<QListWidget*>("vehicleList");
+        auto* pAuxPorts = pDialog->findChild<QComboBox*>("auxPortList");
+        EXPECT_EQ(pProtocol->currentText(), QStringLiteral("SSM OBD1"));
+        ASSERT_EQ(pVehicles->count(), 3);
+        EXPECT_EQ(pVehicles->item(0)->text(), QStringLiteral("Impreza"));  // sorted
+        EXPECT_TRUE(pVehicles->selectedItems().isEmpty());
+        EXPECT_TRUE(pDialog->findChild<QRadioButton*>("metric")->isChecked());
+        EXPECT_FALSE(pDialog->findChild<QCheckBox*>("auxEnable")->isChecked());
+        EXPECT_FALSE(pAuxPorts->isEnabled());
+        EXPECT_EQ(pAuxPorts->count(), 0);
+        // OK without a vehicle keeps the dialog open after the notice.
+        OnNextModal([](QDialog* pBox) {
+            EXPECT_EQ(qobject_cast<QMessageBox*>(pBox)->text(), QStringLiteral("Select a vehicle."));
+            EXPECT_TRUE(pBox->windowTitle().isEmpty());
+            pBox->accept();
+        });
+        pDialog->accept();
+        EXPECT_TRUE(pDialog->isVisible());
+        pProtocol->setCurrentIndex(0);  // "ALDL C3": only the other maker's car
+        EXPECT_EQ(pVehicles->count(), 1);
+        pDialog->reject();
+        bChecked = true;
+    });
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDCANCEL);
+    EXPECT_TRUE(bChecked);
+    EXPECT_EQ(g_LogSetupDlg.m_pVehicle, nullptr);
+    EXPECT_FALSE(SettingsSandbox::Store().childGroups().contains(QStringLiteral("Protocol")));
+}
+
+TEST_F(LogSetupTest, OkStoresTheChoiceWithAuxiliaryDisabled)
+{
+    OnNextModal([](QDialog* pDialog) {
+        auto* pVehicles = pDialog->findChild<QListWidget*>("vehicleList");
+        pVehicles->setCurrentRow(2);  // sorted: Impreza, Impreza, Legacy
+        pDialog->findChild<QRadioButton*>("imperial")->setChecked(true);
+        pDialog->accept();
+    });
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDOK);
+    ASSERT_NE(g_LogSetupDlg.m_pVehicle, nullptr);
+    EXPECT_EQ(g_LogSetupDlg.m_pVehicle->name, u"Legacy");
+    EXPECT_EQ(g_LogSetupDlg.m_nProtocol, PROTOCOL_SSM_OBD1);
+    EXPECT_TRUE(g_LogSetupDlg.m_bImperialUnits);
+    EXPECT_EQ(g_LogSetupDlg.m_nAuxProtocol, 0);
+    EXPECT_EQ(g_LogSetupDlg.m_nAuxPort, -1);
+    QSettings store = SettingsSandbox::Store();
+    EXPECT_EQ(store.value("Protocol/Vehicle").toString(), QStringLiteral("Legacy"));
+    EXPECT_EQ(store.value("Protocol/Auxiliary Port").toInt(), -1);
+}
+
+class MainFrameTest : public LogSetupTest {
+protected:
+    void SetUp() override
+    {
+        LogSetupTest::SetUp();
+        g_LogSetupDlg.m_nProtocol = PROTOCOL_ALDL_C3;  // tree filled, no protocol object
+        g_LogSetupDlg.m_pVehicle = &g_pDatabase->vehicles.front();
+    }
+    void TearDown() override
+    {
+        m_frame.reset();  // releases the database
+        g_pDatabase = nullptr;
+    }
+    std::unique_ptr<CMainFrame> m_frame = std::make_unique<CMainFrame>();
+};
+
+TEST_F(MainFrameTest, ViewTogglesKeepTheirCheckMarks)
+{
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    QToolBar* pToolBar = m_frame->findChild<QToolBar*>("toolBar");
+    for (int id : {int(ID_VIEW_TOOLBAR), int(ID_VIEW_STATUS_BAR), int(ID_VIEW_MODULE_PANE)})
+        EXPECT_TRUE(m_frame->GetAction(id)->isChecked()) << id;
+
+    m_frame->OnCommand(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(pToolBar->isVisible());
+    EXPECT_FALSE(m_frame->GetAction(ID_VIEW_TOOLBAR)->isChecked());
+    EXPECT_TRUE(m_frame->menuBar()->isVisible());
+    m_frame->OnCommand(ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(pToolBar->isVisible());
+    EXPECT_TRUE(m_frame->GetAction(ID_VIEW_TOOLBAR)->isChecked());
+
+    m_frame->OnCommand(ID_VIEW_STATUS_BAR);
+    EXPECT_FALSE(m_frame->statusBar()->isVisible());
+    EXPECT_FALSE(m_frame->GetAction(ID_VIEW_STATUS_BAR)->isChecked());
+
+    // The pane's close button clears the check mark; the command shows it again.
+    auto* pModules = m_frame->findChild<CPaneContainer*>("modulesPane");
+    emit pModules->closeRequested(pModules);
+    EXPECT_FALSE(pModules->isVisible());
+    EXPECT_FALSE(m_frame->GetAction(ID_VIEW_MODULE_PANE)->isChecked());
+    m_frame->OnCommand(ID_VIEW_MODULE_PANE);
+    EXPECT_TRUE(pModules->isVisible());
+    EXPECT_TRUE(m_frame->GetAction(ID_VIEW_MODULE_PANE)->isChecked());
+}
+
+TEST_F(MainFrameTest, TreeShapeItemDataAndPaneSwitching)
+{
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    auto* pTree = m_frame->findChild<QTreeWidget*>("moduleTree");
+    ASSERT_EQ(pTree->topLevelItemCount(), 2);
+    QTreeWidgetItem* pEcu = pTree->topLevelItem(0);
+    EXPECT_EQ(pTree->currentItem(), pEcu);
+    EXPECT_EQ(pEcu->toolTip(0), QStringLiteral("Engine Control Unit - Right-click to access commands"));
+    struct Child {
+        const char* text;
+        int data;
+    };
+    const Child expected[] = {{"Error Codes", 9}, {"Engine", 8}, {"Fuel", 65536 + 8}, {"Ignition", 10}};
+    ASSERT_EQ(pEcu->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(pEcu->child(i)->text(0), QString::fromLatin1(expected[i].text));
+        EXPECT_EQ(pEcu->child(i)->data(0, Qt::UserRole).toInt(), expected[i].data);
+    }
+    // A module without trouble codes starts with its first group.
+    EXPECT_EQ(pTree->topLevelItem(1)->child(0)->text(0), QStringLiteral("Gears"));
+
+    auto* pLogging = m_frame->findChild<CPaneContainer*>("loggingPane");
+    auto* pBottom = m_frame->findChild<CPaneContainer*>("errorPane");
+    EXPECT_EQ(pLogging->GetTitle(), QStringLiteral("Engine"));
+    EXPECT_FALSE(pBottom->isVisible());
+    pTree->setCurrentItem(pEcu->child(2));
+    EXPECT_EQ(pLogging->GetTitle(), QStringLiteral("Fuel"));
+    pTree->setCurrentItem(pEcu->child(3));
+    EXPECT_TRUE(pBottom->isVisible());
+    EXPECT_EQ(pBottom->GetTitle(), QStringLiteral("ECU - Ignition"));
+    pTree->setCurrentItem(pEcu->child(0));
+    EXPECT_EQ(pBottom->GetTitle(), QStringLiteral("ECU - Error Codes"));
+    emit pBottom->closeRequested(pBottom);
+    EXPECT_FALSE(pBottom->isVisible());
+}
+
+TEST_F(MainFrameTest, StatusPanesAndTitleWithoutAProtocol)
+{
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    m_frame->OnIdle();
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vorneth"));
+    EXPECT_EQ(m_frame->GetStatusText(0), QStringLiteral("Ready"));
+    EXPECT_EQ(m_frame->GetStatusText(1), QStringLiteral("Not recording"));
+    EXPECT_EQ(m_frame->GetStatusText(2), QStringLiteral("1000.0 Hz"));
+    EXPECT_EQ(m_frame->GetStatusText(3), QStringLiteral("Disconnected"));
+    EXPECT_EQ(g_pProtocol, nullptr);
+
+    // Reset Memory without a link explains itself.
+    bool bShown = false;
+    OnNextModal([&](QDialog* pBox) {
+        bShown = qobject_cast<QMessageBox*>(pBox)->text() == QStringLiteral("Establish connection first.") &&
+                 pBox->windowTitle() == QStringLiteral("Reset Memory");
+        pBox->accept();
+    });
+    m_frame->OnCommand(ID_MODULE_RESET_MEMORY);
+    EXPECT_TRUE(bShown);
+}
+
+TEST(AboutBox, VersionLineShowsThreeMinorDigitsAndEndsInABlank)
+{
+    EXPECT_EQ(FormatVersionLine(1, 100), QStringLiteral("Vorneth Datalogger v1.100 "));
+    EXPECT_EQ(FormatVersionLine(2, 7), QStringLiteral("Vorneth Datalogger v2.007 "));
+    unsigned nMajor = 9, nMinor = 9;
+    ParseProductVersion("1.5.3", nMajor, nMinor);
+    EXPECT_EQ(nMajor, 1u);
+    EXPECT_EQ(nMinor, 5u);
+}
+
+}  // namespace
