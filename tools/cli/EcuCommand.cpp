@@ -1,9 +1,313 @@
+// vorneth-cli ecu: read, write, trouble codes, memory reset and live polling
+// over the SSM1 link, with plain output for scripts.
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "definitions/Definitions.h"
+#include "definitions/EmbeddedResource.h"
+#include "definitions/TextEncoding.h"
+#include "protocols/Protocol.h"
+#include "serial/PortNames.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/EcuSession.h"
 
-int RunEcuCommand(const CliArgs&)
+namespace {
+
+const char* const ECU_USAGE =
+    "usage: vorneth-cli ecu --port COMn|DEVICE [--vehicle NAME] [--imperial] ACTION\n"
+    "\n"
+    "  read ADDR [COUNT]   print COUNT bytes (default 1) from ADDR: \"0xADDR 0xBYTE\" a line\n"
+    "  write ADDR BYTE     write BYTE to ADDR and print the byte the ECU then holds\n"
+    "  errors              print the names of the trouble codes that are set\n"
+    "  clear-errors        clear the trouble codes\n"
+    "  reset-memory        reset the ECU's learned memory\n"
+    "  poll NAME...        print the named parameters cycle after cycle, with the\n"
+    "                      samples per second; --cycles N stops after N cycles\n"
+    "\n"
+    "Addresses and bytes are decimal or 0x-hexadecimal. The vehicle is the first\n"
+    "of the embedded definitions unless --vehicle names another.\n"
+    "Exit status: 0 on success, 1 when the port cannot be opened, the ECU does not\n"
+    "answer in time or refuses the action, 2 for a usage error.\n";
+
+enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
+
+std::atomic<bool> g_bInterrupted{false};
+
+extern "C" void OnInterrupt(int)
 {
-    std::fputs("vorneth-cli: 'ecu' is not available in this build\n", stderr);
-    return 2;
+    g_bInterrupted = true;
+}
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "vorneth-cli ecu: %s\n\n%s", message.c_str(), ECU_USAGE);
+    return EXIT_USAGE;
+}
+
+int Failure(const std::string& message)
+{
+    std::fprintf(stderr, "vorneth-cli ecu: %s\n", message.c_str());
+    return EXIT_FAILED;
+}
+
+bool ParseNumber(const std::string& text, long min, long max, int& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 0);
+    if (*end != '\0' || value < min || value > max)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+struct EcuOptions {
+    std::string port;
+    std::string vehicle;
+    bool bImperial = false;
+    long cycles = -1;  // poll: unlimited
+    std::vector<std::string> action;
+};
+
+// The device path of "COMn" or a path given as it is.
+std::string ResolvePort(const std::string& port)
+{
+    int number = 0;
+    if (port.size() > 3 && port.compare(0, 3, "COM") == 0 && ParseNumber(port.substr(3), 1, 255, number))
+        return PortPath(number);
+    return port;
+}
+
+std::string ValueText(const ParameterDef& p, std::uint32_t raw, bool bImperial)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", p.decimals, static_cast<double>(p.RawToValue(raw, bImperial)));
+    std::string result = text;
+    if (p.unit && !p.unit->Label(bImperial).empty())
+        result += " " + ToUtf8(p.unit->Label(bImperial));
+    return result;
+}
+
+int RunRead(CEcuSession& session, const std::vector<std::string>& args)
+{
+    int address = 0, count = 1;
+    if (args.size() < 2 || args.size() > 3 || !ParseNumber(args[1], 0, 0xFFFF, address) ||
+        (args.size() == 3 && !ParseNumber(args[2], 1, 0x10000 - address, count)))
+        return UsageError("read needs ADDR (0..0xFFFF) and an optional COUNT that stays within memory");
+    session.Protocol().ReadAddress(address, count, session.Handle());
+    for (int i = 0; i < count; ++i) {
+        Notification n;
+        if (!session.Next(n))
+            return Failure("no answer for address " + std::to_string(address + i));
+        std::printf("0x%04X 0x%02X\n", static_cast<unsigned>(n.lParam), static_cast<unsigned>(n.wParam));
+    }
+    return EXIT_OK;
+}
+
+int RunWrite(CEcuSession& session, const std::vector<std::string>& args)
+{
+    int address = 0, value = 0;
+    if (args.size() != 3 || !ParseNumber(args[1], 0, 0xFFFF, address) || !ParseNumber(args[2], 0, 0xFF, value))
+        return UsageError("write needs ADDR (0..0xFFFF) and BYTE (0..255)");
+    session.Protocol().WriteAddress(address, value, 1, session.Handle());
+    Notification n;
+    if (!session.Next(n))
+        return Failure("no answer to the write");
+    std::printf("0x%04X 0x%02X\n", static_cast<unsigned>(n.lParam), static_cast<unsigned>(n.wParam));
+    return n.wParam == static_cast<WPARAM>(value) ? EXIT_OK : Failure("the ECU kept another value");
+}
+
+int RunErrors(CEcuSession& session, const ModuleDef& module)
+{
+    int expected = 0;
+    for (const TroubleCodeDef& code : module.troubleCodes)
+        expected += (code.current != nullptr) + (code.history != nullptr) + (code.extra != nullptr);
+    session.Protocol().ReadErrors(session.Handle());
+    for (int i = 0; i < expected; ++i) {
+        Notification n;
+        if (!session.Next(n))
+            return Failure("the ECU stopped answering while the trouble codes were read");
+        const auto* p = reinterpret_cast<const ParameterDef*>(n.lParam);
+        if (p && p->RawToValue(static_cast<std::uint32_t>(n.wParam), false) > 0.0f)
+            std::printf("%s\n", ToUtf8(p->name).c_str());
+    }
+    return EXIT_OK;
+}
+
+int RunClearErrors(CEcuSession& session)
+{
+    session.Protocol().ClearErrors(session.Handle());
+    Notification n;
+    if (!session.Next(n))
+        return Failure("no answer while the trouble codes were cleared");
+    std::printf("%s\n", ToUtf8(reinterpret_cast<const char16_t*>(n.lParam)).c_str());
+    return EXIT_OK;
+}
+
+int RunResetMemory(CEcuSession& session)
+{
+    session.Protocol().ResetMemory(session.Handle());
+    // A failed first byte says so at once; the last byte may still succeed.
+    bool bAny = false, bDone = false;
+    Notification n;
+    while (!bDone && session.Next(n)) {
+        bAny = true;
+        std::printf("%s\n", ToUtf8(reinterpret_cast<const char16_t*>(n.lParam)).c_str());
+        bDone = n.wParam == 1 || session.Protocol().PendingRequests().empty();
+    }
+    if (!bAny)
+        return Failure("no answer to the memory reset");
+    return n.wParam == 1 ? EXIT_OK : EXIT_FAILED;
+}
+
+// The parameters that poll names, looked up before any port is opened.
+bool FindParameters(const ModuleDef& module, const std::vector<std::string>& names,
+                    std::vector<const ParameterDef*>& params, std::string& error)
+{
+    for (const std::string& text : names) {
+        const auto name = FromUtf8(text);
+        const ParameterDef* found = nullptr;
+        for (const ParameterDef& p : module.parameters)
+            if (!found && name && p.name == *name)
+                found = &p;
+        if (!found) {
+            error = "unknown parameter '" + text + "'";
+            return false;
+        }
+        params.push_back(found);
+    }
+    if (params.empty())
+        error = "poll needs at least one parameter name";
+    return !params.empty();
+}
+
+int RunPoll(CEcuSession& session, const std::vector<const ParameterDef*>& params, const EcuOptions& options)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    long samples = 0;
+    for (long cycle = 0; options.cycles < 0 || cycle < options.cycles; ++cycle) {
+        std::string line;
+        for (const ParameterDef* p : params) {
+            session.Protocol().ReadParameter(p, session.Handle());
+            std::uint32_t raw = 0;
+            // Wider values arrive a byte at a time, high byte first.
+            for (int b = 0; b < (p->bits + 7) / 8; ++b) {
+                Notification n;
+                if (!session.Next(n))
+                    return g_bInterrupted ? EXIT_OK : Failure("the ECU stopped answering");
+                raw = raw << 8 | static_cast<std::uint32_t>(n.wParam);
+            }
+            ++samples;
+            line += ToUtf8(p->name) + "=" + ValueText(*p, raw, options.bImperial) + "\t";
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("%s%.1f samples/s\n", line.c_str(), seconds > 0 ? samples / seconds : 0.0);
+        std::fflush(stdout);
+    }
+    return EXIT_OK;
+}
+
+bool ParseOptions(const CliArgs& args, EcuOptions& options, std::string& error)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool bHasValue = i + 1 < args.size();
+        if (!options.action.empty() && a.rfind("--", 0) != 0) {
+            options.action.push_back(a);
+        } else if (a == "--port" && bHasValue) {
+            options.port = args[++i];
+        } else if (a == "--vehicle" && bHasValue) {
+            options.vehicle = args[++i];
+        } else if (a == "--imperial") {
+            options.bImperial = true;
+        } else if (a == "--cycles" && bHasValue) {
+            int n = 0;
+            if (!ParseNumber(args[++i], 1, 1'000'000'000, n)) {
+                error = "--cycles needs a positive number";
+                return false;
+            }
+            options.cycles = n;
+        } else if (a.rfind("--", 0) == 0) {
+            error = "unknown or incomplete option '" + a + "'";
+            return false;
+        } else {
+            options.action.push_back(a);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunEcuCommand(const CliArgs& args)
+{
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") {
+            std::fputs(ECU_USAGE, stdout);
+            return EXIT_OK;
+        }
+    EcuOptions options;
+    std::string error;
+    if (!ParseOptions(args, options, error))
+        return UsageError(error);
+    if (options.action.empty())
+        return UsageError("no action given");
+    const std::string& action = options.action[0];
+    if (action != "read" && action != "write" && action != "errors" && action != "clear-errors" &&
+        action != "reset-memory" && action != "poll")
+        return UsageError("unknown action '" + action + "'");
+    if (options.port.empty())
+        return UsageError("no port given: --port COMn or a device path");
+
+    DefinitionDatabase database;
+    if (!database.LoadFromResource(IDR_DEFINITIONS) || database.vehicles.empty())
+        return Failure("the embedded definitions cannot be read");
+    VehicleDef* pVehicle = &database.vehicles.front();
+    if (!options.vehicle.empty()) {
+        pVehicle = nullptr;
+        for (VehicleDef& v : database.vehicles)
+            if (ToUtf8(v.name) == options.vehicle)
+                pVehicle = &v;
+        if (!pVehicle)
+            return UsageError("unknown vehicle '" + options.vehicle + "'");
+    }
+    if (pVehicle->modules.empty())
+        return Failure("the vehicle has no control module");
+    ModuleDef& module = pVehicle->modules.front();
+
+    std::vector<const ParameterDef*> params;
+    if (action == "poll" &&
+        !FindParameters(module, std::vector<std::string>(options.action.begin() + 1, options.action.end()), params, error))
+        return UsageError(error);
+
+    const std::string path = ResolvePort(options.port);
+    if (path.empty())
+        return Failure(options.port + " names no serial port");
+    std::signal(SIGINT, OnInterrupt);
+    CEcuSession session(path, pVehicle, &module);
+    session.SetStopFlag(&g_bInterrupted);
+    if (!session.Open())
+        return Failure("cannot open " + path + ": it is missing or in use");
+    if (!session.WaitConnected())
+        return Failure("no answer from the ECU on " + path + " within " +
+                       std::to_string(CEcuSession::CONNECT_TIMEOUT_MS / 1000.0).substr(0, 3) + " s");
+
+    if (action == "read")
+        return RunRead(session, options.action);
+    if (action == "write")
+        return RunWrite(session, options.action);
+    if (action == "errors")
+        return RunErrors(session, module);
+    if (action == "clear-errors")
+        return RunClearErrors(session);
+    if (action == "reset-memory")
+        return RunResetMemory(session);
+    return RunPoll(session, params, options);
 }
