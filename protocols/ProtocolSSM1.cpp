@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "definitions/Definitions.h"
+#include "protocols/BoundedLock.h"
 #include "protocols/SSM1Line.h"
 #include "protocols/SSM1Worker.h"
 #include "serial/PortLine.h"
@@ -116,7 +117,7 @@ bool CProtocolSSM1::Disconnect()
 
 bool CProtocolSSM1::Enqueue(const ProtocolRequest& request)
 {
-    std::unique_lock lock(m_hMutex, std::chrono::milliseconds(SSM1_QUEUE_MUTEX_WAIT_MS));
+    CBoundedLock lock(m_hMutex, SSM1_QUEUE_MUTEX_WAIT_MS);
     if (!lock)
         return false;
     m_requests.push_back(request);
@@ -169,7 +170,7 @@ bool CProtocolSSM1::WriteAddress(int address, int value, int count, HWND hWndTar
 bool CProtocolSSM1::ClearErrors(HWND hWndTarget)
 {
     // All three parts or none: the worker must not see half a clearing.
-    std::unique_lock lock(m_hMutex, std::chrono::milliseconds(SSM1_QUEUE_MUTEX_WAIT_MS));
+    CBoundedLock lock(m_hMutex, SSM1_QUEUE_MUTEX_WAIT_MS);
     if (!lock)
         return false;
     WriteAddress(SSM1_CLEAR_PART1_ADDRESS, 0, SSM1_CLEAR_PART1_BYTES, NULL_HWND);
@@ -185,13 +186,13 @@ bool CProtocolSSM1::ResetMemory(HWND hWndTarget)
 
 void CProtocolSSM1::ClearRequests()
 {
-    std::unique_lock lock(m_hMutex, std::chrono::milliseconds(SSM1_CLEAR_MUTEX_WAIT_MS));
+    CBoundedLock lock(m_hMutex, SSM1_CLEAR_MUTEX_WAIT_MS);
     if (lock)
         m_requests.clear();
 }
 
 std::deque<ProtocolRequest> CProtocolSSM1::PendingRequests()
 {
-    std::unique_lock lock(m_hMutex, std::chrono::milliseconds(SSM1_QUEUE_MUTEX_WAIT_MS));
+    CBoundedLock lock(m_hMutex, SSM1_QUEUE_MUTEX_WAIT_MS);
     return lock ? m_requests : std::deque<ProtocolRequest>{};
 }

@@ -1,36 +1,11 @@
 #include "protocols/SSM1Worker.h"
 
-#include <chrono>
 #include <thread>
 
+#include "protocols/BoundedLock.h"
 #include "protocols/Protocol.h"
 #include "protocols/SSM1Line.h"
 #include "serial/ILine.h"
-
-namespace {
-
-// Try-lock for the queue mutex with a bounded wait.
-class CBoundedLock {
-public:
-    CBoundedLock(std::recursive_timed_mutex& mutex, std::uint32_t waitMs)
-        : m_mutex(mutex), m_bOwned(mutex.try_lock_for(std::chrono::milliseconds(waitMs)))
-    {
-    }
-    ~CBoundedLock()
-    {
-        if (m_bOwned)
-            m_mutex.unlock();
-    }
-    CBoundedLock(const CBoundedLock&) = delete;
-    CBoundedLock& operator=(const CBoundedLock&) = delete;
-    explicit operator bool() const { return m_bOwned; }
-
-private:
-    std::recursive_timed_mutex& m_mutex;
-    bool m_bOwned;
-};
-
-}  // namespace
 
 CSSM1Worker::CSSM1Worker(ILine& line, const SSM1WorkerShared& shared) : m_line(line), m_shared(shared) {}
 
