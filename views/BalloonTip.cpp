@@ -71,7 +71,6 @@ CBalloonTip* CBalloonTip::Show(QWidget* pAnchor, const QString& strTitle, const 
     pTip->SetContents(strTitle, strText, icon);
     pTip->PlaceBelowAnchor();
     pTip->show();
-    pTip->raise();
     if (pTip->m_nTimer)
         pTip->killTimer(pTip->m_nTimer);
     pTip->m_nTimer = pTip->startTimer(BALLOON_VISIBLE_MS);

@@ -1,0 +1,235 @@
+// The memory map view against a fake vehicle protocol with the first
+// embedded vehicle's maps.
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/QtPrinters.h"
+#include "app/Globals.h"
+#include "app/LogSetupDlg.h"
+#include "tests/support/EmbeddedDefinitions.h"
+#include "tests/support/FakeOBDProtocol.h"
+#include "views/MemMapView.h"
+
+namespace {
+
+constexpr int SPARK_TRIM_BASE = 0x1690;
+constexpr int SPARK_TRIM_CELLS = 11 * 16;
+
+const MemoryMapDef& Map(int index)
+{
+    return FirstEmbeddedModule().memoryMaps.at(static_cast<std::size_t>(index));
+}
+
+class MemMapViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(FirstEmbeddedModule().memoryMaps.size(), 3u);
+        g_pProtocol = &protocol;
+        g_LogSetupDlg.m_bImperialUnits = false;
+        protocol.SetConnected(true);
+        view.resize(900, 400);
+        view.show();
+    }
+    void TearDown() override
+    {
+        g_pProtocol = nullptr;
+        DispatchMessages();
+    }
+
+    QWidget* Viewport() { return view.GetList().viewport(); }
+    QRect CellRect(int row, int col)
+    {
+        return view.GetList().visualRect(view.GetList().model()->index(row, col));
+    }
+    // Double-clicks a data cell (zero-based data coordinates).
+    void OpenEditor(int dataRow, int dataCol)
+    {
+        const QPoint pos = CellRect(dataRow + 1, dataCol + 1).center();
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+        QTest::mouseDClick(Viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    }
+    void TypeAndEnter(const QString& text)
+    {
+        CGridCtrl::CGridEdit& edit = view.GetEdit();
+        edit.selectAll();
+        QTest::keyClicks(&edit, text);
+        QTest::keyClick(&edit, Qt::Key_Return);
+    }
+
+    CFakeOBDProtocol protocol{&FirstEmbeddedModule()};
+    CMemMapView view;
+};
+
+}  // namespace
+
+TEST_F(MemMapViewTest, SparkTrimMapTitlesAndLabels)
+{
+    view.SetMap(&Map(1));
+    EXPECT_EQ(view.GetTitleX(), "Engine Speed - RPM");
+    EXPECT_EQ(view.GetTitleY(), "Engine Load - %");
+    EXPECT_EQ(view.GetRows(), 11);
+    EXPECT_EQ(view.GetCols(), 16);
+    EXPECT_EQ(view.GetListText(0, 1), "1075");
+    EXPECT_EQ(view.GetListText(0, 16), "6375");
+    EXPECT_EQ(view.GetListText(1, 0), "42");
+    EXPECT_EQ(view.GetListText(11, 0), "100");
+}
+
+TEST_F(MemMapViewTest, FuelTrimMapHasNoAxisTitlesAndItsOwnLabels)
+{
+    view.SetMap(&Map(0));
+    EXPECT_EQ(view.GetTitleX(), "");
+    EXPECT_EQ(view.GetTitleY(), "");
+    EXPECT_EQ(view.GetRows(), 1);
+    EXPECT_EQ(view.GetCols(), 9);
+    EXPECT_EQ(view.GetListText(1, 0), "%");
+    QStringList columns;
+    for (int c = 1; c <= 9; ++c)
+        columns << view.GetListText(0, c);
+    EXPECT_EQ(columns, (QStringList{"1", "2", "3", "4", "5", "6", "7", "Idle", "Idle (A/C on)"}));
+}
+
+TEST_F(MemMapViewTest, RefreshReadsTheWholeMapAndFillsEveryCell)
+{
+    for (int i = 0; i < SPARK_TRIM_CELLS; ++i)
+        protocol.memory[SPARK_TRIM_BASE + i] = 4;  // +1.0 degree
+    protocol.memory[SPARK_TRIM_BASE + 37] = 0xFC;  // data row 2, data column 5
+    view.SetMap(&Map(1));
+    view.Refresh();
+
+    const auto reads = protocol.CallsOf(CFakeOBDProtocol::Call::READ_ADDRESS);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].address, SPARK_TRIM_BASE);
+    EXPECT_EQ(reads[0].count, SPARK_TRIM_CELLS);
+    EXPECT_EQ(reads[0].hWnd, view.GetHwnd());
+    EXPECT_EQ(view.GetListText(1, 1), "");  // empty until its byte arrives
+
+    EXPECT_EQ(DispatchMessages(), SPARK_TRIM_CELLS);
+    int filled = 0;
+    for (int r = 1; r <= 11; ++r)
+        for (int c = 1; c <= 16; ++c)
+            filled += view.GetListText(r, c).isEmpty() ? 0 : 1;
+    EXPECT_EQ(filled, SPARK_TRIM_CELLS);
+    EXPECT_EQ(view.GetListText(3, 6), "-1.0");
+    EXPECT_EQ(view.GetListText(1, 1), "1.0");
+}
+
+TEST_F(MemMapViewTest, RefreshEmptiesEveryCellFirst)
+{
+    view.SetMap(&Map(1));
+    view.Refresh();
+    DispatchMessages();
+    protocol.bRespond = false;
+    view.Refresh();
+    for (int r = 1; r <= 11; ++r)
+        for (int c = 1; c <= 16; ++c)
+            EXPECT_EQ(view.GetListText(r, c), "") << r << "," << c;
+}
+
+TEST_F(MemMapViewTest, RepliesOutsideTheMapAreIgnored)
+{
+    view.SetMap(&Map(1));
+    protocol.bRespond = false;
+    view.Refresh();
+    view.OnMessage(WM_PROTOCOL_READ_ADDRESS, 8, SPARK_TRIM_BASE + SPARK_TRIM_CELLS);  // one past the end
+    view.OnMessage(WM_PROTOCOL_READ_ADDRESS, 8, SPARK_TRIM_BASE - 1);
+    view.OnMessage(WM_PROTOCOL_WRITE_ADDRESS, 8, 0x1740);  // the knock count map's first byte
+    for (int r = 1; r <= 11; ++r)
+        for (int c = 1; c <= 16; ++c)
+            EXPECT_EQ(view.GetListText(r, c), "") << r << "," << c;
+    EXPECT_EQ(view.GetListText(1, 0), "42");  // headers untouched
+
+    view.OnMessage(WM_PROTOCOL_READ_ADDRESS, 8, SPARK_TRIM_BASE + SPARK_TRIM_CELLS - 1);
+    EXPECT_EQ(view.GetListText(11, 16), "2.0");
+}
+
+TEST_F(MemMapViewTest, TypedValueIsWrittenAndShownWhenConfirmed)
+{
+    view.SetMap(&Map(1));
+    view.Refresh();
+    DispatchMessages();
+    protocol.bRespond = false;  // hold the confirmation back
+    OpenEditor(2, 5);
+    ASSERT_TRUE(view.GetEdit().isVisible());
+    TypeAndEnter("12.5");
+
+    const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].address, SPARK_TRIM_BASE + 37);
+    EXPECT_EQ(writes[0].value, 50);
+    EXPECT_EQ(writes[0].count, 1);
+    EXPECT_EQ(writes[0].hWnd, view.GetHwnd());
+    EXPECT_EQ(view.GetListText(3, 6), "0.0");  // the old value until confirmed
+
+    view.OnMessage(WM_PROTOCOL_WRITE_ADDRESS, protocol.memory[SPARK_TRIM_BASE + 37], SPARK_TRIM_BASE + 37);
+    EXPECT_EQ(view.GetListText(3, 6), "12.5");
+}
+
+TEST_F(MemMapViewTest, AnAlteredWriteShowsWhatTheControlUnitHolds)
+{
+    view.SetMap(&Map(1));
+    view.Refresh();
+    DispatchMessages();
+    protocol.alterWrite = [](std::uint8_t) { return std::uint8_t(20); };  // it keeps 5.0
+    OpenEditor(0, 0);
+    TypeAndEnter("12.5");
+    DispatchMessages();
+    EXPECT_EQ(view.GetListText(1, 1), "5.0");
+}
+
+TEST_F(MemMapViewTest, NegativeValueIsWrittenAsTwosComplement)
+{
+    view.SetMap(&Map(1));
+    OpenEditor(1, 1);
+    TypeAndEnter("-2.5");
+    const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].address, SPARK_TRIM_BASE + 16 + 1);
+    EXPECT_EQ(writes[0].value, 246);
+    DispatchMessages();
+    EXPECT_EQ(view.GetListText(2, 2), "-2.5");
+}
+
+TEST_F(MemMapViewTest, DisconnectedOpensNoEditorAndReadsNothing)
+{
+    protocol.SetConnected(false);
+    view.SetMap(&Map(1));
+    view.Refresh();
+    EXPECT_TRUE(protocol.calls.empty());
+    OpenEditor(2, 5);
+    EXPECT_FALSE(view.GetEdit().isVisible());
+    EXPECT_TRUE(protocol.calls.empty());
+
+    // The link coming up while the view is shown reads the map.
+    protocol.SetConnected(true);
+    view.OnMessage(WM_PROTOCOL_CONNECTED, 1, 0);
+    EXPECT_EQ(protocol.CallsOf(CFakeOBDProtocol::Call::READ_ADDRESS).size(), 1u);
+}
+
+TEST_F(MemMapViewTest, EscapeWritesNothing)
+{
+    view.SetMap(&Map(1));
+    OpenEditor(2, 5);
+    QTest::keyClicks(&view.GetEdit(), "7");
+    QTest::keyClick(&view.GetEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS).empty());
+}
+
+TEST_F(MemMapViewTest, RefreshCommandAndSwitchingMaps)
+{
+    view.SetMap(&Map(1));
+    EXPECT_TRUE(view.OnCommand(CMemMapView::ID_MEMMAP_REFRESH));
+    EXPECT_FALSE(view.OnCommand(32789));
+    DispatchMessages();
+
+    // A smaller map replaces the larger one; late bytes of the old map are ignored.
+    view.SetMap(&Map(0));
+    EXPECT_EQ(view.GetList().columnCount(), 10);
+    view.OnMessage(WM_PROTOCOL_READ_ADDRESS, 4, SPARK_TRIM_BASE);
+    for (int c = 1; c <= 9; ++c)
+        EXPECT_EQ(view.GetListText(1, c), "");
+}
