@@ -85,6 +85,7 @@ TEST_F(Zt2OverPty, KeepsReadingThroughStrayBytesCorruptSyncAndSplitPackets)
         {"corrupt sync", {.corruptSync = true}},
         {"packets split inside their sync", {.splitAfterBytes = 2}},
         {"packets split inside their data", {.splitAfterBytes = 8}},
+        {"all of them at once", {.strayBytes = true, .corruptSync = true, .splitAfterBytes = 8}},
     };
     double afr = 10.0;
     ASSERT_TRUE(zt2.Connect());

@@ -12,8 +12,10 @@ constexpr auto ZT2_BYTE_TIME = std::chrono::microseconds(10'000'000 / 9600);
 // Bytes written together; a few milliseconds of line time, well inside what a
 // reader waits for, and a few hundred wake-ups a second instead of a thousand.
 constexpr std::size_t ZT2_BURST_BYTES = 4;
-// How often faults come round.
-constexpr std::uint64_t ZT2_FAULT_EVERY = 3;
+// How often faults come round: different periods, so that with both on,
+// some packets still arrive whole.
+constexpr std::uint64_t ZT2_STRAY_EVERY = 4;
+constexpr std::uint64_t ZT2_CORRUPT_EVERY = 5;
 constexpr std::uint8_t ZT2_STRAY_BYTE = 0xA5;
 // The controller's scaling.
 constexpr double ZT2_RPM_CLOCK = 4608080.0 / 4;  // period count per minute
@@ -149,11 +151,11 @@ std::vector<std::uint8_t> CZt2Simulator::NextPacket(double secondsRunning, int& 
     const std::uint64_t n = m_nPackets;
     const auto data = m_bMoving ? Zt2DataBytes(MovingValues(secondsRunning)) : m_data;
     std::vector<std::uint8_t> packet;
-    if (m_faults.strayBytes && n % ZT2_FAULT_EVERY == 0)
+    if (m_faults.strayBytes && n % ZT2_STRAY_EVERY == 0)
         packet.push_back(ZT2_STRAY_BYTE);
     const std::size_t syncAt = packet.size();
     packet.insert(packet.end(), {0x00, 0x01, 0x02});
-    if (m_faults.corruptSync && n % ZT2_FAULT_EVERY == 1)
+    if (m_faults.corruptSync && n % ZT2_CORRUPT_EVERY == 2)
         packet[syncAt + 1] = 0x07;
     packet.insert(packet.end(), data.begin(), data.end());
     if (m_faults.splitAfterBytes > 0 && n % 2 == 1)

@@ -30,8 +30,8 @@ struct Zt2Values {
 
 struct Zt2Faults {
     bool silence = false;      // stream nothing
-    bool strayBytes = false;   // a stray byte before every third packet
-    bool corruptSync = false;  // every third packet's sync bytes damaged
+    bool strayBytes = false;   // a stray byte before every fourth packet
+    bool corruptSync = false;  // every fifth packet's sync bytes damaged
     // Non-zero: every second packet stops after this many of its bytes for
     // longer than a reader waits (ZT2_SPLIT_PAUSE_MS), then goes on.
     int splitAfterBytes = 0;

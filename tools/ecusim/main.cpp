@@ -4,19 +4,36 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tools/ecusim/ComAlias.h"
 #include "tools/ecusim/EcuSimulator.h"
 #include "tools/ecusim/SimCommandLine.h"
+#include "tools/ecusim/Zt2Simulator.h"
 
 namespace {
 
 // How often the wait for Ctrl+C looks up; any bound will do.
 constexpr long SIGNAL_WAIT_S = 1;
 
+const char* const ZT2_USAGE =
+    "\n"
+    "  --zt2            be a ZT-2 wideband controller instead: stream packets at 9600\n"
+    "                   baud; --silent, --noise (stray bytes and damaged sync) and\n"
+    "                   --short-frames (packets split by pauses) apply to it\n";
+
 // One line per kind of simulated device.
-std::unique_ptr<CSimulatedDevice> MakeDevice(const SimCommandLine& options, int nComPort)
+std::unique_ptr<CSimulatedDevice> MakeDevice(const SimCommandLine& options, int nComPort, bool bZt2)
 {
+    if (bZt2) {
+        auto zt2 = std::make_unique<CZt2Simulator>(Zt2SimulatorOptions{options.paced, nComPort});
+        zt2->SetFaults({.silence = options.faults.silence,
+                        .strayBytes = options.faults.noise,
+                        .corruptSync = options.faults.noise,
+                        .splitAfterBytes = options.faults.shortFrames ? 8 : 0});
+        return zt2;
+    }
     auto ecu = std::make_unique<CEcuSimulator>(EcuSimulatorOptions{options.paced, nComPort});
     ecu->SetFaults(options.faults);
     ecu->SetLiveValues(options.liveValues);
@@ -39,12 +56,14 @@ int main(int argc, char** argv)
 {
     SimCommandLine options;
     std::string error;
-    if (!ParseSimCommandLine({argv + 1, argv + argc}, options, error)) {
-        std::fprintf(stderr, "vorneth-ecusim: %s\n\n%s", error.c_str(), SIM_USAGE);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool bZt2 = std::erase(args, "--zt2") > 0;
+    if (!ParseSimCommandLine(args, options, error)) {
+        std::fprintf(stderr, "vorneth-ecusim: %s\n\n%s%s", error.c_str(), SIM_USAGE, ZT2_USAGE);
         return 2;
     }
     if (options.help) {
-        std::fputs(SIM_USAGE, stdout);
+        std::fprintf(stdout, "%s%s", SIM_USAGE, ZT2_USAGE);
         return 0;
     }
     int nComPort = options.comPort;
@@ -64,7 +83,7 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    auto device = MakeDevice(options, nComPort);
+    auto device = MakeDevice(options, nComPort, bZt2);
     if (!device->Start()) {
         std::fprintf(stderr, "vorneth-ecusim: %s\n", device->LastError().c_str());
         return 1;
