@@ -1,0 +1,112 @@
+// What the live data list tests share: a view whose file prompt and clock the
+// test sets, a fake auxiliary input with settable raw values, and a fixture
+// that installs the fake protocols and leaves every check mark cleared.
+#pragma once
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "app/Globals.h"
+#include "app/LogSetupDlg.h"
+#include "auxinputs/AuxProtocol.h"
+#include "tests/support/EmbeddedDefinitions.h"
+#include "tests/support/FakeOBDProtocol.h"
+#include "views/LogView.h"
+
+class CTestLogView : public CLogView {
+public:
+    // The path the file prompt answers with; empty means the user cancels.
+    QString strPromptAnswer;
+    int nPrompts = 0;
+    LocalTimeOfDay time{9, 41, 7, 250};
+
+protected:
+    bool PromptLogPath(QString& strPath) override
+    {
+        ++nPrompts;
+        if (strPromptAnswer.isEmpty())
+            return false;
+        strPath = strPromptAnswer;
+        return true;
+    }
+    LocalTimeOfDay ReadLocalTime() const override { return time; }
+};
+
+// An auxiliary input whose readings the test writes.
+class CFakeAuxProtocol : public CAuxProtocol {
+public:
+    explicit CFakeAuxProtocol(int nChannels) : CAuxProtocol(NULL_HWND, AUX_ZT2)
+    {
+        AllocateChannels(nChannels);
+        for (int i = 0; i < nChannels; ++i) {
+            ParameterDef& channel = m_pChannels[i];
+            channel.name = u"Channel " + std::u16string(1, char16_t(u'A' + i));
+            channel.flags = PARAM_AUXILIARY;
+            channel.decimals = 1;
+            channel.coefficients[1] = 0.1f;  // scale
+        }
+    }
+    bool Connect() override { return true; }
+    bool Disconnect() override { return true; }
+    void SetRaw(int nChannel, std::int32_t raw)
+    {
+        std::lock_guard lock(m_hMutex);
+        m_pRawValues[nChannel] = raw;
+    }
+};
+
+class LogViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_LogSetupDlg.m_bImperialUnits = false;
+        g_pProtocol = &protocol;
+        g_pAuxProtocol = nullptr;
+        protocol.bRespond = false;  // the test posts the replies
+        protocol.SetConnected(true);
+    }
+    void TearDown() override
+    {
+        view.StopRecording();
+        view.SetGroup(nullptr);
+        DispatchMessages();
+        g_pProtocol = nullptr;
+        g_pAuxProtocol = nullptr;
+        g_LogSetupDlg.m_bImperialUnits = false;
+        for (ParameterDef& p : FirstEmbeddedModule().parameters)
+            p.logged = false;
+    }
+
+    static ParameterGroup& Group(int nIndex) { return FirstEmbeddedModule().groups.at(static_cast<std::size_t>(nIndex)); }
+    ParameterDef* Row(int nRow) const { return view.GetRowParameter(nRow); }
+
+    void Check(int nRow, bool bChecked = true)
+    {
+        view.item(nRow, CLogView::COLUMN_PARAMETER)->setCheckState(bChecked ? Qt::Checked : Qt::Unchecked);
+    }
+    QString Value(int nRow) const { return view.item(nRow, CLogView::COLUMN_VALUE)->text(); }
+    QString Units(int nRow) const { return view.item(nRow, CLogView::COLUMN_UNITS)->text(); }
+
+    void Post(std::uint32_t message, WPARAM wParam, LPARAM lParam)
+    {
+        PostMessage(view.GetHwnd(), message, wParam, lParam);
+        DispatchMessages();
+    }
+    void LinkUp() { Post(WM_PROTOCOL_CONNECTED, 1, 0); }
+    // Answers the last request with raw.
+    void Reply(std::uint8_t raw)
+    {
+        ASSERT_FALSE(protocol.calls.empty());
+        Post(WM_PROTOCOL_READ_PARAMETER, raw, reinterpret_cast<LPARAM>(protocol.calls.back().pParameter));
+    }
+    std::size_t Requests() const { return protocol.CallsOf(CFakeOBDProtocol::Call::READ_PARAMETER).size(); }
+    const ParameterDef* LastRequest() const { return protocol.calls.back().pParameter; }
+
+    CFakeOBDProtocol protocol{&FirstEmbeddedModule()};
+    CTestLogView view;
+};

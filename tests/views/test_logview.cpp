@@ -1,0 +1,406 @@
+// The live data list against a fake vehicle protocol and the first embedded
+// vehicle's groups: rows, check marks, the polling walk and its timing, the
+// auxiliary channel rows and the start of value editing.
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "LogViewRig.h"
+
+namespace {
+
+// Positions in the first group ("Logging (Stock MAF)").
+constexpr int ROW_ENGINE_SPEED = 0;
+constexpr int ROW_VEHICLE_SPEED = 2;
+constexpr int ROW_COOLANT = 3;
+constexpr int ROW_ENGINE_LOAD_STOCK = 4;
+constexpr int ROW_OCTANE_FACTOR = 18;
+constexpr int ROW_TPS_VOLTAGE = 21;
+constexpr int ROW_TEST_MODE = 36;
+constexpr int FIRST_GROUP_ROWS = 39;
+
+// Longer than the view waits for a reply after a link-up.
+constexpr int BEYOND_REPLY_WAIT_MS = 1300;
+
+void RunEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+TEST_F(LogViewTest, ListsTheGroupWithUnitsOfTheChosenSystem)
+{
+    struct Case {
+        bool bImperial;
+        const char16_t* speedUnit;
+        const char16_t* coolantUnit;
+    };
+    for (const Case& c : {Case{false, u"kph", u"°C"}, Case{true, u"mph", u"°F"}}) {
+        SCOPED_TRACE(c.bImperial ? "imperial" : "metric");
+        g_LogSetupDlg.m_bImperialUnits = c.bImperial;
+        view.SetGroup(&Group(0));
+        ASSERT_EQ(view.rowCount(), FIRST_GROUP_ROWS);
+        EXPECT_EQ(view.horizontalHeaderItem(0)->text(), "Parameter");
+        EXPECT_EQ(view.horizontalHeaderItem(1)->text(), "Value");
+        EXPECT_EQ(view.horizontalHeaderItem(2)->text(), "Units");
+        EXPECT_EQ(view.item(ROW_ENGINE_SPEED, 0)->text(), "Engine Speed");
+        EXPECT_EQ(view.item(ROW_COOLANT, 0)->text(), "Coolant Temperature");
+        EXPECT_EQ(Units(ROW_ENGINE_SPEED), "RPM");
+        EXPECT_EQ(Units(ROW_VEHICLE_SPEED), QString::fromStdU16String(c.speedUnit));
+        EXPECT_EQ(Units(ROW_COOLANT), QString::fromStdU16String(c.coolantUnit));
+        for (int nRow = 0; nRow < FIRST_GROUP_ROWS; ++nRow) {
+            EXPECT_EQ(Row(nRow), Group(0).parameters[static_cast<std::size_t>(nRow)]);
+            EXPECT_EQ(view.item(nRow, 0)->checkState(), Qt::Unchecked);
+            EXPECT_TRUE(Value(nRow).isEmpty());
+        }
+    }
+    EXPECT_EQ(view.m_nChecked, 0);
+    view.SetGroup(nullptr);
+    EXPECT_EQ(view.rowCount(), 0);
+    EXPECT_EQ(Requests(), 0u);
+}
+
+TEST_F(LogViewTest, WriteableRowsAreBlueAndTheirTipSaysSo)
+{
+    view.SetGroup(&Group(0));
+    for (int nColumn = 0; nColumn < CLogView::COLUMN_COUNT; ++nColumn) {
+        EXPECT_EQ(view.item(ROW_OCTANE_FACTOR, nColumn)->foreground().color(), QColor(0, 0, 255));
+        EXPECT_EQ(view.item(ROW_ENGINE_SPEED, nColumn)->foreground().style(), Qt::NoBrush);
+    }
+    EXPECT_EQ(view.GetInfoTip(ROW_ENGINE_SPEED), "Engine Speed - Crankshaft rotation speed in revolutions per minute");
+    EXPECT_TRUE(view.GetInfoTip(ROW_OCTANE_FACTOR)
+                    .startsWith("Octane Factor (Writeable) - This value represents the ECU's detection"));
+    EXPECT_EQ(view.GetInfoTip(-1), "");
+    EXPECT_EQ(view.GetInfoTip(FIRST_GROUP_ROWS), "");
+
+    ParameterDef bare;
+    bare.name = u"Bare";
+    ParameterGroup group{u"g", {&bare}};
+    view.SetGroup(&group);
+    EXPECT_EQ(view.GetInfoTip(0), "Bare - ");
+    EXPECT_EQ(Units(0), "");
+}
+
+TEST_F(LogViewTest, CheckMarksBelongToTheParameters)
+{
+    protocol.SetConnected(false);
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    Check(ROW_ENGINE_LOAD_STOCK);
+    EXPECT_EQ(view.m_nChecked, 2);
+    EXPECT_TRUE(Row(ROW_ENGINE_SPEED)->logged);
+
+    // The JECS group lists Engine Speed too, but another load parameter.
+    view.SetGroup(&Group(1));
+    EXPECT_EQ(view.m_nChecked, 1);
+    EXPECT_EQ(view.item(ROW_ENGINE_SPEED, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(view.item(ROW_ENGINE_LOAD_STOCK, 0)->checkState(), Qt::Unchecked);
+
+    view.SetGroup(&Group(0));
+    EXPECT_EQ(view.m_nChecked, 2);
+    EXPECT_EQ(view.item(ROW_ENGINE_LOAD_STOCK, 0)->checkState(), Qt::Checked);
+    Check(ROW_ENGINE_LOAD_STOCK, false);
+    EXPECT_FALSE(Row(ROW_ENGINE_LOAD_STOCK)->logged);
+    EXPECT_EQ(view.m_nChecked, 1);
+    EXPECT_EQ(Requests(), 0u);  // no link: marks are only counted
+}
+
+TEST_F(LogViewTest, WalkAsksForCheckedRowsInTurnAndCountsCycles)
+{
+    protocol.SetConnected(false);
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    Check(ROW_COOLANT);
+    LinkUp();
+
+    std::vector<const ParameterDef*> requested;
+    std::vector<int> cycles;
+    for (int i = 0; i < 5; ++i) {
+        requested.push_back(LastRequest());
+        cycles.push_back(view.m_nRowsRecorded);
+        Reply(100);
+    }
+    const ParameterDef* speed = Row(ROW_ENGINE_SPEED);
+    const ParameterDef* coolant = Row(ROW_COOLANT);
+    EXPECT_EQ(requested, (std::vector<const ParameterDef*>{speed, coolant, speed, coolant, speed}));
+    EXPECT_EQ(cycles, (std::vector<int>{1, 1, 2, 2, 3}));
+    EXPECT_EQ(view.m_nCycleStart, ROW_ENGINE_SPEED);
+    for (const auto& call : protocol.calls)
+        EXPECT_EQ(call.hWnd, view.GetHwnd());
+}
+
+TEST_F(LogViewTest, FirstCheckMarkWhileConnectedStartsTheWalk)
+{
+    view.SetGroup(&Group(0));
+    LinkUp();
+    EXPECT_EQ(Requests(), 0u);  // nothing checked, nothing asked
+    Check(ROW_COOLANT);
+    ASSERT_EQ(Requests(), 1u);
+    EXPECT_EQ(LastRequest(), Row(ROW_COOLANT));
+    EXPECT_EQ(view.m_nRowsRecorded, 1);
+}
+
+TEST_F(LogViewTest, RepeatedLinkUpsKeepExactlyOneRequestOnItsWay)
+{
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    Check(ROW_COOLANT);
+    ASSERT_EQ(Requests(), 1u);
+    for (int i = 0; i < 5; ++i)
+        LinkUp();  // a pausing sensor comes back again and again
+    EXPECT_EQ(Requests(), 1u);
+
+    // The reply continues the walk from the top, as the link-ups asked.
+    Reply(100);
+    ASSERT_EQ(Requests(), 2u);
+    EXPECT_EQ(LastRequest(), Row(ROW_ENGINE_SPEED));
+
+    for (std::size_t nReplies = 2; nReplies < 30; ++nReplies) {
+        LinkUp();
+        Reply(100);
+        LinkUp();
+        EXPECT_EQ(Requests(), nReplies + 1);
+    }
+}
+
+TEST_F(LogViewTest, ReplyOtherThanTheRequestedOneDoesNotAdvanceTheWalk)
+{
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    Check(ROW_COOLANT);
+    ASSERT_EQ(Requests(), 1u);
+    Post(WM_PROTOCOL_READ_PARAMETER, 140, reinterpret_cast<LPARAM>(Row(ROW_COOLANT)));
+    EXPECT_EQ(Requests(), 1u);
+    EXPECT_EQ(Value(ROW_COOLANT), "90");  // still shown
+    Reply(100);
+    EXPECT_EQ(Requests(), 2u);
+}
+
+TEST_F(LogViewTest, RequestLostToAReconnectIsSentAgainAfterTheLinkUp)
+{
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    ASSERT_EQ(Requests(), 1u);
+
+    // Link down: the request stays queued in the protocol, so it is awaited.
+    protocol.SetConnected(false);
+    LinkUp();
+    RunEventsFor(BEYOND_REPLY_WAIT_MS);
+    EXPECT_EQ(Requests(), 1u);
+
+    // Link up and still no reply: the queue was emptied, so ask again, once.
+    protocol.SetConnected(true);
+    LinkUp();
+    LinkUp();
+    EXPECT_EQ(Requests(), 1u);
+    RunEventsFor(BEYOND_REPLY_WAIT_MS);
+    ASSERT_EQ(Requests(), 2u);
+    EXPECT_EQ(LastRequest(), Row(ROW_ENGINE_SPEED));
+    Reply(100);
+    EXPECT_EQ(Requests(), 3u);
+}
+
+TEST_F(LogViewTest, ReplyAfterALinkUpIsNotFollowedByASecondRequest)
+{
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    LinkUp();
+    Reply(100);
+    ASSERT_EQ(Requests(), 2u);
+    RunEventsFor(BEYOND_REPLY_WAIT_MS);
+    EXPECT_EQ(Requests(), 2u);
+}
+
+TEST_F(LogViewTest, RequestThatCouldNotBeQueuedWaitsForTheNextLinkUp)
+{
+    struct CBusyProtocol : CFakeOBDProtocol {
+        using CFakeOBDProtocol::CFakeOBDProtocol;
+        bool bBusy = true;
+        bool ReadParameter(const ParameterDef* p, HWND hWnd) override
+        {
+            CFakeOBDProtocol::ReadParameter(p, hWnd);
+            return !bBusy;
+        }
+    } busy{&FirstEmbeddedModule()};
+    busy.bRespond = false;
+    busy.SetConnected(true);
+    g_pProtocol = &busy;
+
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    EXPECT_EQ(busy.calls.size(), 1u);
+    busy.bBusy = false;
+    LinkUp();
+    EXPECT_EQ(busy.calls.size(), 2u);
+    g_pProtocol = &protocol;
+}
+
+TEST_F(LogViewTest, ChannelRowsFollowTheGroupAndAreNeverPolled)
+{
+    CFakeAuxProtocol aux(2);
+    g_pAuxProtocol = &aux;
+    view.SetGroup(&Group(0));
+    ASSERT_EQ(view.rowCount(), FIRST_GROUP_ROWS + 2);
+    EXPECT_EQ(view.item(FIRST_GROUP_ROWS, 0)->text(), "Channel A");
+    EXPECT_EQ(Row(FIRST_GROUP_ROWS + 1), &aux.GetChannel(1));
+
+    // Only a channel checked: the walk has nothing to ask for.
+    Check(FIRST_GROUP_ROWS);
+    LinkUp();
+    EXPECT_EQ(view.m_nChecked, 1);
+    EXPECT_EQ(Requests(), 0u);
+    // A parameter's check mark starts it, though it is not the first mark.
+    Check(ROW_ENGINE_SPEED);
+    EXPECT_EQ(Requests(), 1u);
+    // A reply naming a channel is not the vehicle's and changes nothing.
+    Post(WM_PROTOCOL_READ_PARAMETER, 5, reinterpret_cast<LPARAM>(&aux.GetChannel(0)));
+    EXPECT_EQ(Requests(), 1u);
+}
+
+TEST_F(LogViewTest, ChannelValueChangesOncePerCycleWhileChecked)
+{
+    CFakeAuxProtocol aux(1);
+    g_pAuxProtocol = &aux;
+    aux.SetRaw(0, 147);
+    protocol.SetConnected(false);
+    view.SetGroup(&Group(0));
+    const int nChannelRow = FIRST_GROUP_ROWS;
+    Check(nChannelRow);
+    Check(ROW_ENGINE_SPEED);
+    Check(ROW_COOLANT);
+    protocol.SetConnected(true);
+    LinkUp();
+    EXPECT_EQ(Value(nChannelRow), "14.7");
+
+    aux.SetRaw(0, 150);
+    Reply(100);  // engine speed: the cycle goes on
+    EXPECT_EQ(Value(nChannelRow), "14.7");
+    Reply(140);  // coolant: a new cycle begins
+    EXPECT_EQ(Value(nChannelRow), "15.0");
+
+    Check(nChannelRow, false);
+    EXPECT_EQ(Value(nChannelRow), "");
+    Reply(100);
+    Reply(140);
+    EXPECT_EQ(Value(nChannelRow), "");
+}
+
+TEST_F(LogViewTest, ValuesUseTheParametersDecimalsAndUnitSystem)
+{
+    struct Case {
+        int nRow;
+        std::uint8_t raw;
+        bool bImperial;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ROW_ENGINE_SPEED, 100, false, "2500"},
+        {ROW_COOLANT, 140, false, "90"},
+        {ROW_COOLANT, 140, true, "194"},
+        {ROW_COOLANT, 50, true, "32"},
+        {ROW_TPS_VOLTAGE, 240, false, "4.69"},
+        {ROW_TEST_MODE, 0x20, false, "0.00"},  // inverted on/off bit
+        {ROW_TEST_MODE, 0x00, false, "1.00"},
+    };
+    protocol.SetConnected(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_LogSetupDlg.m_bImperialUnits = c.bImperial;
+        view.SetGroup(&Group(0));
+        Check(c.nRow);
+        Post(WM_PROTOCOL_READ_PARAMETER, c.raw, reinterpret_cast<LPARAM>(Row(c.nRow)));
+        EXPECT_EQ(Value(c.nRow), c.text);
+        Check(c.nRow, false);
+    }
+}
+
+TEST_F(LogViewTest, UncheckingClearsTheValueAndALateReplyLeavesItEmpty)
+{
+    view.SetGroup(&Group(0));
+    Check(ROW_COOLANT);
+    Reply(140);
+    EXPECT_EQ(Value(ROW_COOLANT), "90");
+    Check(ROW_COOLANT, false);
+    EXPECT_EQ(Value(ROW_COOLANT), "");
+    Reply(141);  // was already on its way
+    EXPECT_EQ(Value(ROW_COOLANT), "");
+    EXPECT_EQ(view.m_nChecked, 0);
+    // A value for a parameter of another group is dropped as well.
+    ParameterDef other = *Row(ROW_COOLANT);
+    other.logged = true;
+    Post(WM_PROTOCOL_READ_PARAMETER, 140, reinterpret_cast<LPARAM>(&other));
+    EXPECT_EQ(Value(ROW_COOLANT), "");
+}
+
+TEST_F(LogViewTest, SampleRateDescribesTheLastCycle)
+{
+    EXPECT_FLOAT_EQ(view.GetSampleRate(), 1000.0f);  // no cycle yet
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    // The first interval is measured from a tick of 0.
+    EXPECT_LT(view.GetSampleRate(), 1.0f);
+    for (const auto& [dwInterval, rate] : {std::pair{250u, 4.0f}, {1000u, 1.0f}, {0u, 1000.0f}, {3u, 333.33334f}}) {
+        view.m_dwInterval = dwInterval;
+        EXPECT_FLOAT_EQ(view.GetSampleRate(), rate) << dwInterval;
+    }
+}
+
+class LogViewEditTest : public LogViewTest {
+protected:
+    void SetUp() override
+    {
+        LogViewTest::SetUp();
+        view.resize(400, 900);
+        view.show();
+        view.SetGroup(&Group(0));
+    }
+    // Selects nRow, puts the pointer over its cell in nColumn and types ch.
+    void TypeOver(int nRow, int nColumn, QChar ch)
+    {
+        view.setCurrentCell(nRow, nColumn);
+        const QRect rcCell = view.visualRect(view.model()->index(nRow, nColumn));
+        QCursor::setPos(view.viewport()->mapToGlobal(rcCell.center()));
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(&view, &press);
+    }
+};
+
+TEST_F(LogViewEditTest, TypingADigitOverAWriteableValueOpensTheEditor)
+{
+    TypeOver(ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, QLatin1Char('7'));
+    ASSERT_TRUE(view.m_editor.isVisible());
+    EXPECT_EQ(view.m_editor.text(), "7");
+    EXPECT_EQ(view.m_editor.m_pParam, Row(ROW_OCTANE_FACTOR));
+    EXPECT_TRUE(Row(ROW_OCTANE_FACTOR)->logged);  // editing a value means watching it
+}
+
+TEST_F(LogViewEditTest, OtherCharactersCellsAndRowsDoNotOpenIt)
+{
+    struct Case {
+        const char* what;
+        int nRow;
+        int nColumn;
+        char ch;
+    };
+    for (const Case& c : {Case{"slash", ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, '/'},
+                          Case{"name column", ROW_OCTANE_FACTOR, CLogView::COLUMN_PARAMETER, '7'},
+                          Case{"read-only parameter", ROW_COOLANT, CLogView::COLUMN_VALUE, '7'}}) {
+        SCOPED_TRACE(c.what);
+        TypeOver(c.nRow, c.nColumn, QLatin1Char(c.ch));
+        EXPECT_FALSE(view.m_editor.isVisible());
+    }
+    EXPECT_EQ(view.m_nChecked, 0);
+}
+
+TEST_F(LogViewEditTest, WithoutALinkTheRowIsCheckedButTheEditorStaysClosed)
+{
+    protocol.SetConnected(false);
+    TypeOver(ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, QLatin1Char('5'));
+    EXPECT_FALSE(view.m_editor.isVisible());
+    EXPECT_EQ(view.item(ROW_OCTANE_FACTOR, 0)->checkState(), Qt::Checked);
+}

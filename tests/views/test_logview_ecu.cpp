@@ -1,0 +1,143 @@
+// The live data list end to end: the real SSM1 protocol over the simulated
+// ECU's pseudo-terminal, at the real line speed. The view is the protocol's
+// owner here, standing in for the frame that forwards link-ups to it.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "protocols/ProtocolSSM1.h"
+#include "tools/ecusim/EcuAddresses.h"
+#include "tools/ecusim/EcuSimulator.h"
+#include "LogViewRig.h"
+
+namespace {
+
+constexpr int ROW_ENGINE_SPEED = 0;
+constexpr int ROW_COOLANT = 3;
+// The link start-up alone takes up to two and a half seconds.
+constexpr int LINK_AND_VALUES_MS = 10000;
+constexpr int CHECK_EVERY_MS = 10;
+
+// Runs the event loop until done() holds or limitMs has passed.
+template <typename Done>
+bool WaitFor(Done done, int limitMs = LINK_AND_VALUES_MS)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(CHECK_EVERY_MS);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+class LogViewEcuTest : public LogViewTest {
+protected:
+    void SetUp() override
+    {
+        LogViewTest::SetUp();
+        ASSERT_TRUE(sim.Start()) << sim.LastError();
+        sim.SetLiveValues(false);
+        sim.Poke(EcuAddr::ENGINE_SPEED, 100);
+        sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 135);
+        pSsm1 = std::make_unique<CProtocolSSM1>(view.GetHwnd(), sim.SlavePath(), &EmbeddedDatabase().vehicles.front(),
+                                                &FirstEmbeddedModule());
+        g_pProtocol = pSsm1.get();
+        view.SetGroup(&Group(0));
+        Check(ROW_ENGINE_SPEED);
+        Check(ROW_COOLANT);
+    }
+    void TearDown() override
+    {
+        if (pSsm1)
+            pSsm1->Disconnect();
+        LogViewTest::TearDown();
+        pSsm1.reset();
+    }
+    // Reads queued for the view: never more than the one of the walk.
+    std::size_t QueuedReads()
+    {
+        std::size_t n = 0;
+        for (const ProtocolRequest& request : pSsm1->PendingRequests())
+            n += request.kind == REQUEST_READ ? 1 : 0;
+        return n;
+    }
+
+    CEcuSimulator sim;
+    std::unique_ptr<CProtocolSSM1> pSsm1;
+};
+
+}  // namespace
+
+TEST_F(LogViewEcuTest, TickedValuesAppearAndFollowTheEngine)
+{
+    ASSERT_TRUE(pSsm1->Connect());
+    std::size_t nMostQueued = 0;
+    auto showing = [&](const char* speed, const char* coolant) {
+        return [&, speed, coolant] {
+            nMostQueued = std::max(nMostQueued, QueuedReads());
+            return Value(ROW_ENGINE_SPEED) == speed && Value(ROW_COOLANT) == coolant;
+        };
+    };
+    ASSERT_TRUE(WaitFor(showing("2500", "85")));
+    sim.Poke(EcuAddr::ENGINE_SPEED, 120);
+    sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 140);
+    ASSERT_TRUE(WaitFor(showing("3000", "90")));
+    EXPECT_LE(nMostQueued, 1u);
+    EXPECT_GE(view.GetRowCount(), 2);
+}
+
+TEST_F(LogViewEcuTest, ImperialUnits)
+{
+    g_LogSetupDlg.m_bImperialUnits = true;
+    view.SetGroup(&Group(0));
+    EXPECT_EQ(Units(ROW_COOLANT), "°F");
+    sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 140);
+    ASSERT_TRUE(pSsm1->Connect());
+    ASSERT_TRUE(WaitFor([&] { return Value(ROW_COOLANT) == "194"; }));
+}
+
+TEST_F(LogViewEcuTest, VanishingDeviceLeavesTheWindowResponsiveAndTheRowsIntact)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    view.strPromptAnswer = dir.filePath("drive.csv");
+    ASSERT_TRUE(view.NewLogFile());
+    view.StartRecording();
+    ASSERT_TRUE(pSsm1->Connect());
+    ASSERT_TRUE(WaitFor([&] { return view.GetRowCount() >= 4; }));
+
+    sim.Stop();
+    // The event loop keeps turning: a short timer fires on time.
+    bool bFired = false;
+    QTimer::singleShot(50, [&] { bFired = true; });
+    EXPECT_TRUE(WaitFor([&] { return bFired; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return !pSsm1->IsConnected(); }));
+    view.StopRecording();
+
+    std::ifstream in(view.m_strLogPath.toStdString(), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = "\r\n\r\nTime,\"Engine Speed\",\"Coolant Temperature\"\r\nhh:mm:ss.sss,\"RPM\",\"\xB0"
+                               "C\"";
+    ASSERT_EQ(file.substr(0, header.size()), header);
+    // Every row but perhaps the last is whole: time, speed, coolant.
+    std::size_t nRows = 0;
+    for (std::size_t pos = file.find("\r\n", header.size()); pos != std::string::npos; ++nRows) {
+        const std::size_t next = file.find("\r\n", pos + 2);
+        const std::string row = file.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+        if (next != std::string::npos) {
+            EXPECT_EQ(row.substr(12), ",2500,85") << row;
+        }
+        pos = next;
+    }
+    EXPECT_GE(nRows, 3u);
+}
