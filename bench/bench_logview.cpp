@@ -1,0 +1,184 @@
+// Report: the live data list polling four parameters and recording them,
+// against the simulated ECU at the real 1953 baud. Prints the cycle rate the
+// view reaches beside the rate of vorneth-cli polling the same parameters,
+// and the CPU the program spends meanwhile. A report of figures, not a test.
+//
+// The simulator runs in a child process, so that the CPU figure is the
+// program's own: the GUI thread and the protocol worker.
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "app/LogSetupDlg.h"
+#include "definitions/Definitions.h"
+#include "platform/MessagePump.h"
+#include "protocols/ProtocolSSM1.h"
+#include "tools/ecusim/EcuSimulator.h"
+#include "views/LogView.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const PARAMETER_NAMES[] = {"Engine Speed", "Vehicle Speed", "Coolant Temperature", "TPS Voltage"};
+constexpr int PARAMETER_COUNT = 4;
+// Cycles run before measuring, so that the link start-up is not counted.
+constexpr int WARM_UP_CYCLES = 10;
+constexpr int MEASURE_MS = 20000;
+constexpr int CLI_CYCLES = 250;
+constexpr int CLI_FIRST_COUNTED_CYCLE = 25;
+// The child checks this often whether the report still runs.
+constexpr int CHILD_POLL_MS = 1000;
+constexpr int LINK_UP_LIMIT_MS = 10000;
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Forks the simulator; returns its device path, empty on failure. The child
+// ends when the report closes its end of the pipe.
+std::string StartSimulatorProcess(pid_t& child, int& keepAlive)
+{
+    int pathPipe[2], alivePipe[2];
+    if (pipe(pathPipe) != 0 || pipe(alivePipe) != 0)
+        return {};
+    child = fork();
+    if (child == 0) {
+        close(pathPipe[0]);
+        close(alivePipe[1]);
+        CEcuSimulator sim;
+        if (!sim.Start())
+            _exit(1);
+        const std::string& path = sim.SlavePath();
+        [[maybe_unused]] ssize_t n = write(pathPipe[1], path.c_str(), path.size() + 1);
+        close(pathPipe[1]);
+        pollfd alive{alivePipe[0], POLLIN, 0};
+        while (poll(&alive, 1, CHILD_POLL_MS) == 0) {
+        }
+        sim.Stop();
+        _exit(0);
+    }
+    close(pathPipe[1]);
+    close(alivePipe[0]);
+    keepAlive = alivePipe[1];
+    char buffer[256] = {};
+    const ssize_t n = read(pathPipe[0], buffer, sizeof buffer - 1);
+    close(pathPipe[0]);
+    return n > 0 ? std::string(buffer) : std::string();
+}
+
+// Cycles per second of vorneth-cli's poll between two of its lines; it
+// prints the samples per second since its start after every cycle.
+double CliCycleRate(const std::string& strPort)
+{
+    std::string command = std::string(VORNETH_CLI_PATH) + " ecu --port " + strPort + " --cycles " +
+                          std::to_string(CLI_CYCLES) + " poll";
+    for (const char* name : PARAMETER_NAMES)
+        command += std::string(" \"") + name + "\"";
+    FILE* pOut = popen(command.c_str(), "r");
+    if (!pOut)
+        return 0.0;
+    std::vector<double> rates;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pOut)) {
+        const std::string text = line;
+        const std::size_t tab = text.rfind('\t');
+        if (tab != std::string::npos)
+            rates.push_back(std::atof(text.c_str() + tab + 1));
+    }
+    pclose(pOut);
+    if (static_cast<int>(rates.size()) < CLI_CYCLES)
+        return 0.0;
+    // Samples s_k were taken by t_k = s_k / r_k seconds after the start.
+    auto at = [&](int nCycle) { return nCycle * PARAMETER_COUNT / rates[static_cast<std::size_t>(nCycle - 1)]; };
+    const int first = CLI_FIRST_COUNTED_CYCLE, last = CLI_CYCLES;
+    return (last - first) / (at(last) - at(first));
+}
+
+void RunEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    pid_t child = 0;
+    int keepAlive = -1;
+    const std::string strPort = StartSimulatorProcess(child, keepAlive);
+    if (strPort.empty()) {
+        std::fprintf(stderr, "bench_logview: the simulator did not start\n");
+        return 1;
+    }
+
+    const double cliRate = CliCycleRate(strPort);
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    CMessagePump pump;
+    DefinitionDatabase database;
+    if (!database.LoadFromResource(206))
+        return 1;
+    VehicleDef& vehicle = database.vehicles.front();
+    ModuleDef& module = vehicle.modules.front();
+
+    CLogView view;
+    CProtocolSSM1 ssm1(view.GetHwnd(), strPort, &vehicle, &module);
+    g_pProtocol = &ssm1;
+    for (const char* name : PARAMETER_NAMES) {
+        for (ParameterDef& p : module.parameters)
+            p.logged = p.logged || p.name == QString::fromUtf8(name).toStdU16String();
+    }
+    view.SetGroup(&module.groups.front());
+
+    QTemporaryDir dir;
+    view.m_strLogPath = dir.filePath("bench.csv");
+    view.StartRecording();
+    if (!ssm1.Connect())
+        return 1;
+    for (int waited = 0; view.GetRowCount() < WARM_UP_CYCLES && waited < LINK_UP_LIMIT_MS; waited += 100)
+        RunEventsFor(100);
+
+    const int rows0 = view.GetRowCount();
+    const double cpu0 = CpuSeconds();
+    const auto t0 = Clock::now();
+    RunEventsFor(MEASURE_MS);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = CpuSeconds() - cpu0;
+    const double viewRate = (view.GetRowCount() - rows0) / wall;
+
+    std::printf("four parameters at 1953 baud, recording, %.1f s measured\n", wall);
+    std::printf("  view cycles/s (rows counted) : %.2f\n", viewRate);
+    std::printf("  view GetSampleRate (last)    : %.2f\n", static_cast<double>(view.GetSampleRate()));
+    std::printf("  vorneth-cli cycles/s         : %.2f\n", cliRate);
+    std::printf("  view / cli                   : %.1f %%\n", cliRate > 0 ? 100.0 * viewRate / cliRate : 0.0);
+    std::printf("  CPU of the program           : %.2f %% of one core\n", 100.0 * cpu / wall);
+
+    view.StopRecording();
+    ssm1.Disconnect();
+    g_pProtocol = nullptr;
+    close(keepAlive);
+    waitpid(child, nullptr, 0);
+    return 0;
+}
