@@ -1,0 +1,151 @@
+// The trouble code and memory map views end to end: the real SSM1 protocol
+// over the simulated ECU's pseudo-terminal. A small owner window stands in
+// for the frame and forwards the link-up to the view on screen.
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/Globals.h"
+#include "app/LogSetupDlg.h"
+#include "protocols/ProtocolSSM1.h"
+#include "tests/support/EmbeddedDefinitions.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/support/QtPrinters.h"
+#include "tools/ecusim/EcuAddresses.h"
+#include "tools/ecusim/EcuSimulator.h"
+#include "views/ErrorView.h"
+#include "views/MemMapView.h"
+
+namespace {
+
+// The link start-up alone takes up to two and a half seconds; a whole map
+// or every trouble code bit is a few seconds more at the real line speed.
+constexpr int LINK_AND_REPLIES_MS = 20000;
+// Once the queue is empty, the request taken last is answered within this.
+constexpr int LAST_REPLY_MS = 500;
+
+class CFrameStandIn : public IMessageReceiver {
+public:
+    void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PROTOCOL_CONNECTED && pVisibleView)
+            pVisibleView->OnMessage(message, wParam, lParam);
+    }
+    IMessageReceiver* pVisibleView = nullptr;
+    CWindowRegistration registration{this};
+};
+
+class ViewsEcuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.Start()) << sim.LastError();
+        sim.SetLiveValues(false);
+        g_LogSetupDlg.m_bImperialUnits = false;
+        pSsm1 = std::make_unique<CProtocolSSM1>(frame.registration.Handle(), sim.SlavePath(),
+                                                &EmbeddedDatabase().vehicles.front(), &FirstEmbeddedModule());
+        g_pProtocol = pSsm1.get();
+    }
+    void TearDown() override
+    {
+        if (pSsm1)
+            pSsm1->Disconnect();
+        g_pProtocol = nullptr;
+        pSsm1.reset();
+        sim.Stop();
+        DispatchMessages();
+    }
+
+    bool QueueEmpty() { return pSsm1->PendingRequests().empty(); }
+
+    CEcuSimulator sim;
+    CFrameStandIn frame;
+    std::unique_ptr<CProtocolSSM1> pSsm1;
+};
+
+QStringList Lines(const CErrorView& view)
+{
+    QStringList lines;
+    for (int i = 0; i < view.topLevelItemCount(); ++i)
+        lines << view.topLevelItem(i)->text(0);
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(ViewsEcuTest, TroubleCodesAreReadOnLinkUpAndClearedOnRequest)
+{
+    CErrorView view;
+    view.show();
+    frame.pVisibleView = &view;
+    view.Refresh();
+    EXPECT_EQ(Lines(view), QStringList{"Not connected. Establish connection to read errors."});
+
+    // The simulated ECU holds crank angle (11) and MAF (23) as current and
+    // stored faults, and air/fuel learning (41) as a stored one.
+    const QStringList expected{"Error 11 - Crank Angle Sensor", "Error 11 - Crank Angle Sensor (History)",
+                               "Error 23 - MAF Sensor", "Error 23 - MAF Sensor (History)",
+                               "Error 41 - Air/Fuel Learning Control (History)"};
+    ASSERT_TRUE(pSsm1->Connect());
+    ASSERT_TRUE(WaitForCondition([&] { return Lines(view) == expected && QueueEmpty(); }, LINK_AND_REPLIES_MS))
+        << Lines(view).join(" | ").toStdString();
+
+    ASSERT_TRUE(view.OnCommand(CErrorView::ID_ERRORS_CLEAR));
+    EXPECT_EQ(Lines(view), expected);  // unchanged until the protocol confirms
+    ASSERT_TRUE(WaitForCondition([&] { return Lines(view) != expected; }, LINK_AND_REPLIES_MS));
+    ASSERT_TRUE(WaitForCondition([&] { return !view.m_bWaiting && QueueEmpty(); }, LINK_AND_REPLIES_MS));
+    EXPECT_TRUE(Lines(view).isEmpty());
+    for (int address : {0x1664, 0x1665, 0x1666, 0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C})
+        EXPECT_EQ(sim.Peek(std::uint16_t(address)), 0) << address;
+
+    // The MAF sensor is still faulty; "Refresh" shows it again.
+    sim.Poke(0x0048, 0x04);
+    ASSERT_TRUE(view.OnCommand(CErrorView::ID_ERRORS_REFRESH));
+    const QStringList remaining{"Error 23 - MAF Sensor"};
+    ASSERT_TRUE(WaitForCondition([&] { return Lines(view) == remaining && QueueEmpty(); }, LINK_AND_REPLIES_MS));
+    // The last replies bring nothing more.
+    WaitForCondition([] { return false; }, LAST_REPLY_MS);
+    EXPECT_EQ(Lines(view), remaining);
+}
+
+TEST_F(ViewsEcuTest, MapIsReadWholeAndAnEditedCellShowsTheConfirmedByte)
+{
+    const MemoryMapDef& map = FirstEmbeddedModule().memoryMaps.at(1);
+    CMemMapView view;
+    view.resize(900, 400);
+    view.show();
+    frame.pVisibleView = &view;
+    view.SetMap(&map);
+    view.Refresh();  // not connected yet: nothing is asked
+
+    auto cellsFilled = [&] {
+        for (int r = 1; r <= EcuAddr::MAP_ROWS; ++r)
+            for (int c = 1; c <= EcuAddr::MAP_COLUMNS; ++c)
+                if (view.GetListText(r, c).isEmpty())
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(pSsm1->Connect());
+    ASSERT_TRUE(WaitForCondition(cellsFilled, LINK_AND_REPLIES_MS));
+    for (int r = 0; r < EcuAddr::MAP_ROWS; ++r)
+        for (int c = 0; c < EcuAddr::MAP_COLUMNS; ++c) {
+            const std::uint8_t byte = sim.Peek(std::uint16_t(EcuAddr::MAP_SPARK_TRIMS + r * EcuAddr::MAP_COLUMNS + c));
+            const float degrees = static_cast<std::int8_t>(byte) * 0.25f;
+            EXPECT_EQ(view.GetListText(r + 1, c + 1), QString::number(degrees, 'f', 1)) << r << "," << c;
+        }
+
+    // Data row 2, data column 5: 12.5 degrees is the raw value 50.
+    const QPoint pos = view.GetList().visualRect(view.GetList().model()->index(3, 6)).center();
+    QTest::mousePress(view.GetList().viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(view.GetList().viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseDClick(view.GetList().viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    ASSERT_TRUE(view.GetEdit().isVisible());
+    view.GetEdit().selectAll();
+    QTest::keyClicks(&view.GetEdit(), "12.5");
+    QTest::keyClick(&view.GetEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForCondition([&] { return view.GetListText(3, 6) == "12.5"; }, LINK_AND_REPLIES_MS));
+    EXPECT_EQ(sim.Peek(EcuAddr::MAP_SPARK_TRIMS + 37), 50);
+}
