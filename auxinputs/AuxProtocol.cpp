@@ -1,7 +1,8 @@
 #include "auxinputs/AuxProtocol.h"
 
-#include <chrono>
 #include <utility>
+
+#include "protocols/BoundedLock.h"
 
 float CAuxProtocol::GetChannelValue(int index, bool imperial)
 {
@@ -9,8 +10,8 @@ float CAuxProtocol::GetChannelValue(int index, bool imperial)
         return 0.0f;
     std::int32_t raw = 0;
     {
-        std::unique_lock<std::recursive_timed_mutex> lock(m_hMutex, std::chrono::milliseconds(AUX_MUTEX_WAIT_MS));
-        if (!lock.owns_lock())
+        CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
+        if (!lock)
             return 0.0f;
         raw = m_pRawValues[index];
     }

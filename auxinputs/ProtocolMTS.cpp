@@ -1,9 +1,9 @@
 #include "auxinputs/ProtocolMTS.h"
 
-#include <chrono>
 #include <string>
 
 #include "platform/TickCount.h"
+#include "protocols/BoundedLock.h"
 
 namespace {
 
@@ -132,8 +132,8 @@ void CProtocolMTS::WorkerThread()
     while (m_bRunning) {
         const std::uint32_t start = GetTickCount();
         {
-            std::unique_lock<std::recursive_timed_mutex> lock(m_hMutex, std::chrono::milliseconds(AUX_MUTEX_WAIT_MS));
-            if (lock.owns_lock()) {
+            CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
+            if (lock) {
                 for (int i = 0; i < m_nChannels; ++i) {
                     int sample = 0;
                     driver.SelectChannel(i);

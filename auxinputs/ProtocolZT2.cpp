@@ -1,7 +1,6 @@
 #include "auxinputs/ProtocolZT2.h"
 
-#include <chrono>
-
+#include "protocols/BoundedLock.h"
 #include "serial/PortLine.h"
 
 namespace {
@@ -167,8 +166,8 @@ void CProtocolZT2::WorkerThread()
 
 void CProtocolZT2::Publish(const Zt2Reading& reading)
 {
-    std::unique_lock<std::recursive_timed_mutex> lock(m_hMutex, std::chrono::milliseconds(AUX_MUTEX_WAIT_MS));
-    if (!lock.owns_lock())
+    CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
+    if (!lock)
         return;
     for (int i = 0; i < m_nChannels; ++i)
         m_pRawValues[i] = reading.raw[i];
