@@ -63,7 +63,7 @@ CLogView::~CLogView()
     CloseLogFile();
 }
 
-void CLogView::SetGroup(ParameterGroup* pGroup)
+void CLogView::SetGroup(const ParameterGroup* pGroup)
 {
     m_pGroup = pGroup;
     setRowCount(0);

@@ -34,7 +34,7 @@ public:
 
     // Shows the parameters of pGroup and the auxiliary channels; none empties
     // the list. Check marks belong to the parameters and survive the change.
-    void SetGroup(ParameterGroup* pGroup);
+    void SetGroup(const ParameterGroup* pGroup);
 
     // The frame offers every message to the view after its accelerators; the
     // view takes none.
@@ -58,7 +58,7 @@ public:
 
     QString m_strLogTitle;
     CEditParam m_editor;  // a child of the list's viewport, hidden until a value is edited
-    ParameterGroup* m_pGroup = nullptr;
+    const ParameterGroup* m_pGroup = nullptr;
     std::int32_t m_nChecked = 0;
     std::int32_t m_nCurrent = 0;
     std::int32_t m_nCycleStart = -1;
