@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QStyle>
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 // next edit; a key press or click closes it sooner.
 constexpr int BALLOON_VISIBLE_MS = 5000;
 constexpr int BALLOON_ICON_PX = 16;
+constexpr int BALLOON_STEM_PX = 6;
 
 QStyle::StandardPixmap StandardIcon(CBalloonTip::Icon icon)
 {
@@ -39,14 +42,13 @@ CBalloonTip::CBalloonTip(QWidget* pAnchor)
       m_pTitle(new QLabel(this)),
       m_pText(new QLabel(this))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     QFont bold = m_pTitle->font();
     bold.setBold(true);
     m_pTitle->setFont(bold);
     m_pText->setWordWrap(false);
     auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(10, 14, 10, 8);  // 6 px of the top are the stem
+    layout->setContentsMargins(10, 8 + BALLOON_STEM_PX, 10, 8);
     layout->setHorizontalSpacing(6);
     layout->addWidget(m_pIcon, 0, 0, Qt::AlignTop);
     layout->addWidget(m_pTitle, 0, 1);
@@ -115,11 +117,10 @@ void CBalloonTip::PlaceBelowAnchor()
     move(below.x() - 12, below.y());
 }
 
-void CBalloonTip::paintEvent(QPaintEvent*)
+QPainterPath CBalloonTip::Outline() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(rect()).adjusted(0.5, 6.5, -0.5, -0.5);
+    // A rounded body with a stem at the top left that points at the anchor.
+    const QRectF body = QRectF(rect()).adjusted(0.5, BALLOON_STEM_PX + 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(body, 6, 6);
     QPainterPath stem;
@@ -127,10 +128,23 @@ void CBalloonTip::paintEvent(QPaintEvent*)
     stem.lineTo(6, body.top() + 1);
     stem.lineTo(20, body.top() + 1);
     stem.closeSubpath();
-    path = path.united(stem);
+    return path.united(stem);
+}
+
+void CBalloonTip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Shaped by a mask rather than by translucency, which needs a compositor.
+    setMask(QRegion(Outline().toFillPolygon().toPolygon()));
+}
+
+void CBalloonTip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(palette().color(QPalette::ToolTipText));
     painter.setBrush(palette().color(QPalette::ToolTipBase));
-    painter.drawPath(path);
+    painter.drawPath(Outline());
 }
 
 void CBalloonTip::mousePressEvent(QMouseEvent*)

@@ -4,6 +4,7 @@
 // few seconds.
 #pragma once
 
+#include <QPainterPath>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +29,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +38,7 @@ private:
     explicit CBalloonTip(QWidget* pAnchor);
     void SetContents(const QString& strTitle, const QString& strText, Icon icon);
     void PlaceBelowAnchor();
+    QPainterPath Outline() const;
 
     QWidget* m_pAnchor;
     QLabel* m_pIcon;
