@@ -53,13 +53,8 @@ bool CEcuSimulator::Start()
         m_strError = std::string("pipe2: ") + std::strerror(errno);
         return false;
     }
-    if (!m_pty.Open()) {
-        m_strError = m_pty.Error();
-        Stop();
-        return false;
-    }
-    if (m_options.comPort != 0 && !m_alias.Register(m_options.comPort, m_pty.SlavePath())) {
-        m_strError = "could not register COM" + std::to_string(m_options.comPort);
+    if (!m_port.Open(m_options.comPort)) {
+        m_strError = m_port.Error();
         Stop();
         return false;
     }
@@ -92,8 +87,7 @@ void CEcuSimulator::Stop()
             close(fd);
         fd = -1;
     }
-    m_alias.Remove();
-    m_pty.Close();
+    m_port.Close();
 }
 
 std::uint8_t CEcuSimulator::Peek(std::uint16_t address) const
@@ -169,7 +163,7 @@ void CEcuSimulator::ReceiveBytes(EcuClock::time_point now)
 {
     std::uint8_t buffer[256];
     for (;;) {
-        const ssize_t n = read(m_pty.Master(), buffer, sizeof buffer);
+        const ssize_t n = read(m_port.Terminal().Master(), buffer, sizeof buffer);
         if (n <= 0)
             return;  // nothing more (EAGAIN), or a host that went away
         {
@@ -229,7 +223,7 @@ void CEcuSimulator::StartFrame(EcuClock::time_point now)
     std::lock_guard lock(m_mutex);
     m_frame = m_responder.NextFrame(static_cast<std::uint32_t>(elapsed.count()));
     m_nFramePos = 0;
-    m_bFrameDropped = m_pty.SlaveUnread() > BACKLOG_LIMIT_BYTES;
+    m_bFrameDropped = m_port.Terminal().SlaveUnread() > BACKLOG_LIMIT_BYTES;
     if (m_frame.count > 0 && !m_bFrameDropped)
         ++m_counters.frames;
 }
@@ -238,7 +232,7 @@ void CEcuSimulator::WriteBytes(const std::uint8_t* bytes, int count)
 {
     if (m_bFrameDropped)
         return;
-    const ssize_t n = write(m_pty.Master(), bytes, static_cast<std::size_t>(count));
+    const ssize_t n = write(m_port.Terminal().Master(), bytes, static_cast<std::size_t>(count));
     if (n > 0) {
         std::lock_guard lock(m_mutex);
         m_counters.bytesSent += static_cast<std::uint64_t>(n);
@@ -290,7 +284,7 @@ bool CEcuSimulator::SendUnpaced(EcuClock::time_point now)
         m_nextByteAt = m_lastWriteAt + UNPACED_ARRIVAL_US;
         return false;
     }
-    if (m_pty.SlaveUnread() >= static_cast<int>(m_frame.bytes.size())) {
+    if (m_port.Terminal().SlaveUnread() >= static_cast<int>(m_frame.bytes.size())) {
         m_nextByteAt = now + m_unpacedRecheck;
         m_unpacedRecheck = std::min(2 * m_unpacedRecheck, UNPACED_RECHECK_MAX_US);
         return false;
@@ -330,7 +324,7 @@ void CEcuSimulator::WaitUntil(EcuClock::time_point wakeAt)
     const auto wait = std::max(wakeAt - EcuClock::now(), EcuClock::duration::zero());
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
     const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    pollfd fds[2] = {{m_pty.Master(), POLLIN, 0}, {m_hWake[0], POLLIN, 0}};
+    pollfd fds[2] = {{m_port.Terminal().Master(), POLLIN, 0}, {m_hWake[0], POLLIN, 0}};
     if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[0].revents & (POLLHUP | POLLERR)) &&
         !(fds[1].revents & POLLIN)) {
         // The device is in a state where it reports trouble without end: wait

@@ -13,12 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "tools/ecusim/ComAlias.h"
 #include "tools/ecusim/EcuCommand.h"
 #include "tools/ecusim/EcuFaults.h"
 #include "tools/ecusim/EcuResponder.h"
-#include "tools/ecusim/PseudoTerminal.h"
 #include "tools/ecusim/SimulatedDevice.h"
+#include "tools/ecusim/SimulatedPort.h"
 
 struct EcuSimulatorOptions {
     // Real line timing (5.6 ms a byte out, 22.5 ms a command in); when false,
@@ -63,8 +62,8 @@ public:
     bool IsRunning() const { return m_thread.joinable(); }
 
     // The device the host opens, e.g. /dev/pts/5; empty when not running.
-    const std::string& SlavePath() const override { return m_pty.SlavePath(); }
-    int ComPort() const { return m_alias.Port(); }
+    const std::string& SlavePath() const override { return m_port.SlavePath(); }
+    int ComPort() const { return m_port.ComPort(); }
     const std::string& LastError() const override { return m_strError; }
 
     // The ECU's memory, as the next frame will read it.
@@ -103,8 +102,7 @@ private:
     void WaitUntil(EcuClock::time_point wakeAt);
 
     const EcuSimulatorOptions m_options;
-    CPseudoTerminal m_pty;
-    CComAlias m_alias;
+    CSimulatedPort m_port;
     std::string m_strError;
     int m_hWake[2] = {-1, -1};  // a byte in the pipe ends the thread's wait
     std::thread m_thread;
