@@ -3,11 +3,10 @@
 // auxiliary channel rows and the start of value editing.
 #include <QCoreApplication>
 #include <QCursor>
-#include <QEventLoop>
 #include <QKeyEvent>
-#include <QTimer>
 
 #include "LogViewRig.h"
+#include "tests/support/EventLoopWait.h"
 
 namespace {
 
@@ -24,11 +23,10 @@ constexpr int FIRST_GROUP_ROWS = 39;
 // Longer than the view waits for a reply after a link-up.
 constexpr int BEYOND_REPLY_WAIT_MS = 1300;
 
+// Lets the event loop, and with it the view's timers, run for ms.
 void RunEventsFor(int ms)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    WaitForCondition([] { return false; }, ms);
 }
 
 }  // namespace

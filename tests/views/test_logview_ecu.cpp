@@ -1,8 +1,6 @@
 // The live data list end to end: the real SSM1 protocol over the simulated
 // ECU's pseudo-terminal, at the real line speed. The view is the protocol's
 // owner here, standing in for the frame that forwards link-ups to it.
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -13,6 +11,7 @@
 #include "protocols/ProtocolSSM1.h"
 #include "tools/ecusim/EcuAddresses.h"
 #include "tools/ecusim/EcuSimulator.h"
+#include "tests/support/EventLoopWait.h"
 #include "LogViewRig.h"
 
 namespace {
@@ -21,24 +20,6 @@ constexpr int ROW_ENGINE_SPEED = 0;
 constexpr int ROW_COOLANT = 3;
 // The link start-up alone takes up to two and a half seconds.
 constexpr int LINK_AND_VALUES_MS = 10000;
-constexpr int CHECK_EVERY_MS = 10;
-
-// Runs the event loop until done() holds or limitMs has passed.
-template <typename Done>
-bool WaitFor(Done done, int limitMs = LINK_AND_VALUES_MS)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(CHECK_EVERY_MS);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 class LogViewEcuTest : public LogViewTest {
 protected:
@@ -88,10 +69,10 @@ TEST_F(LogViewEcuTest, TickedValuesAppearAndFollowTheEngine)
             return Value(ROW_ENGINE_SPEED) == speed && Value(ROW_COOLANT) == coolant;
         };
     };
-    ASSERT_TRUE(WaitFor(showing("2500", "85")));
+    ASSERT_TRUE(WaitForCondition(showing("2500", "85"), LINK_AND_VALUES_MS));
     sim.Poke(EcuAddr::ENGINE_SPEED, 120);
     sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 140);
-    ASSERT_TRUE(WaitFor(showing("3000", "90")));
+    ASSERT_TRUE(WaitForCondition(showing("3000", "90"), LINK_AND_VALUES_MS));
     EXPECT_LE(nMostQueued, 1u);
     EXPECT_GE(view.GetRowCount(), 2);
 }
@@ -103,7 +84,7 @@ TEST_F(LogViewEcuTest, ImperialUnits)
     EXPECT_EQ(Units(ROW_COOLANT), "°F");
     sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 140);
     ASSERT_TRUE(pSsm1->Connect());
-    ASSERT_TRUE(WaitFor([&] { return Value(ROW_COOLANT) == "194"; }));
+    ASSERT_TRUE(WaitForCondition([&] { return Value(ROW_COOLANT) == "194"; }, LINK_AND_VALUES_MS));
 }
 
 TEST_F(LogViewEcuTest, VanishingDeviceLeavesTheWindowResponsiveAndTheRowsIntact)
@@ -114,14 +95,17 @@ TEST_F(LogViewEcuTest, VanishingDeviceLeavesTheWindowResponsiveAndTheRowsIntact)
     ASSERT_TRUE(view.NewLogFile());
     view.StartRecording();
     ASSERT_TRUE(pSsm1->Connect());
-    ASSERT_TRUE(WaitFor([&] { return view.GetRowCount() >= 4; }));
+    ASSERT_TRUE(WaitForCondition([&] { return view.GetRowCount() >= 4; }, LINK_AND_VALUES_MS));
 
     sim.Stop();
     // The event loop keeps turning: a short timer fires on time.
     bool bFired = false;
-    QTimer::singleShot(50, [&] { bFired = true; });
-    EXPECT_TRUE(WaitFor([&] { return bFired; }, 1000));
-    EXPECT_TRUE(WaitFor([&] { return !pSsm1->IsConnected(); }));
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&] { bFired = true; });
+    probe.start(50);
+    EXPECT_TRUE(WaitForCondition([&] { return bFired; }, 1000));
+    EXPECT_TRUE(WaitForCondition([&] { return !pSsm1->IsConnected(); }, LINK_AND_VALUES_MS));
     view.StopRecording();
 
     std::ifstream in(view.m_strLogPath.toStdString(), std::ios::binary);
