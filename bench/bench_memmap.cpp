@@ -1,0 +1,132 @@
+// Report: how long the memory map view takes to show a whole map and the
+// trouble code view to list the codes, against the simulated ECU at the real
+// 1953 baud, beside vorneth-cli reading the same 176 bytes. A report of
+// figures, not a test.
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/Globals.h"
+#include "platform/MessagePump.h"
+#include "protocols/ProtocolSSM1.h"
+#include "tests/support/EmbeddedDefinitions.h"
+#include "tests/support/EventLoopWait.h"
+#include "tools/ecusim/EcuAddresses.h"
+#include "tools/ecusim/EcuSimulator.h"
+#include "views/ErrorView.h"
+#include "views/MemMapView.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int LIMIT_MS = 60000;
+constexpr int MAP_RUNS = 3;
+constexpr int ERROR_LINES = 5;  // the codes the simulated ECU holds
+
+// Forwards link-ups to the view on screen, as the frame does, so that a read
+// lost to a dropped link is started again.
+class CFrameStandIn : public IMessageReceiver {
+public:
+    void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_PROTOCOL_CONNECTED)
+            return;
+        bLinkUp = true;
+        if (pVisibleView)
+            pVisibleView->OnMessage(message, wParam, lParam);
+    }
+    bool bLinkUp = false;
+    IMessageReceiver* pVisibleView = nullptr;
+    CWindowRegistration registration{this};
+};
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool AllCellsFilled(const CMemMapView& view)
+{
+    for (int r = 1; r <= view.GetRows(); ++r)
+        for (int c = 1; c <= view.GetCols(); ++c)
+            if (view.GetListText(r, c).isEmpty())
+                return false;
+    return true;
+}
+
+double TimeCommand(const std::string& command)
+{
+    const Clock::time_point start = Clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1.0;
+    return SecondsSince(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    CMessagePump pump;
+
+    CEcuSimulator sim;
+    if (!sim.Start()) {
+        std::fprintf(stderr, "simulator: %s\n", sim.LastError().c_str());
+        return 1;
+    }
+    sim.SetLiveValues(false);
+    CFrameStandIn frame;
+    auto pSsm1 = std::make_unique<CProtocolSSM1>(frame.registration.Handle(), sim.SlavePath(),
+                                                 &EmbeddedDatabase().vehicles.front(), &FirstEmbeddedModule());
+    g_pProtocol = pSsm1.get();
+
+    Clock::time_point start = Clock::now();
+    if (!pSsm1->Connect() || !WaitForCondition([&] { return frame.bLinkUp; }, LIMIT_MS)) {
+        std::fprintf(stderr, "no link\n");
+        return 1;
+    }
+    std::printf("link up after connect:            %6.2f s\n", SecondsSince(start));
+
+    CMemMapView mapView;
+    mapView.resize(900, 400);
+    mapView.show();
+    mapView.SetMap(&FirstEmbeddedModule().memoryMaps.at(1));
+    frame.pVisibleView = &mapView;
+    for (int run = 0; run < MAP_RUNS; ++run) {
+        start = Clock::now();
+        mapView.Refresh();
+        const bool bDone = WaitForCondition([&] { return AllCellsFilled(mapView); }, LIMIT_MS, 1);
+        std::printf("map view, 176 cells shown:        %6.2f s%s\n", SecondsSince(start), bDone ? "" : " (incomplete)");
+    }
+
+    CErrorView errorView;
+    errorView.show();
+    frame.pVisibleView = &errorView;
+    start = Clock::now();
+    errorView.Refresh();
+    const bool bListed = WaitForCondition([&] { return errorView.topLevelItemCount() == ERROR_LINES &&
+                                                       pSsm1->PendingRequests().empty(); }, LIMIT_MS, 1);
+    std::printf("trouble code view, 44 bits read:  %6.2f s%s\n", SecondsSince(start), bListed ? "" : " (incomplete)");
+
+    frame.pVisibleView = nullptr;
+    pSsm1->Disconnect();
+    g_pProtocol = nullptr;
+    pSsm1.reset();
+
+    // The command-line tool on the same device; its one-byte read is its start-up.
+    const std::string cli = std::string(VORNETH_CLI_PATH) + " ecu --port " + sim.SlavePath() + " read 0x1690 ";
+    const double oneByte = TimeCommand(cli + "1 > /dev/null");
+    const double wholeMap = TimeCommand(cli + "176 > /dev/null");
+    std::printf("vorneth-cli read of 1 byte:       %6.2f s\n", oneByte);
+    std::printf("vorneth-cli read of 176 bytes:    %6.2f s (%.2f s beyond its one-byte read)\n", wholeMap,
+                wholeMap - oneByte);
+    sim.Stop();
+    return 0;
+}
