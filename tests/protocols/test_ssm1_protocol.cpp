@@ -14,6 +14,7 @@
 #include "protocols/ProtocolSSM1.h"
 #include "protocols/SSM1Line.h"
 #include "serial/COBDPort.h"
+#include "tests/protocols/MessagePump.h"
 #include "tests/protocols/SSM1TestEcu.h"
 #include "tests/support/FakeLine.h"
 #include "tests/support/MessageLog.h"
@@ -52,14 +53,7 @@ struct ThreadedFixture : ::testing::Test {
     // Delivers messages until pred holds or the bound passes.
     bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = 5s)
     {
-        const auto end = Clock::now() + bound;
-        while (!pred()) {
-            if (Clock::now() >= end)
-                return false;
-            WaitForMessages(20);
-            DispatchMessages();
-        }
-        return true;
+        return PumpMessagesUntil(pred, bound);
     }
 };
 

@@ -1,0 +1,284 @@
+// CProtocolSSM1 end to end: the real port layer over the simulated ECU's
+// pseudo-terminal. The simulator runs unpaced (frames as fast as they are
+// read) so that each test is quick; the repeated start-up is the only wait on
+// real line timing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "definitions/Definitions.h"
+#include "protocols/Protocol.h"
+#include "protocols/ProtocolSSM1.h"
+#include "protocols/SSM1Line.h"
+#include "protocols/SSM1Messages.h"
+#include "tests/protocols/MessagePump.h"
+#include "tests/support/EmbeddedDefinitions.h"
+#include "tests/support/MessageLog.h"
+#include "tools/ecusim/EcuAddresses.h"
+#include "tools/ecusim/EcuSimulator.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::array<std::uint8_t, 4>;
+
+// The link start-up alone takes one to two and a half seconds; the answers
+// after it are milliseconds each on the unpaced simulator.
+constexpr auto LINK_AND_ANSWERS = 10s;
+
+class Ssm1SimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim.SetLiveValues(false);
+        ASSERT_TRUE(sim.Start()) << sim.LastError();
+        protocol = std::make_unique<CProtocolSSM1>(owner.Handle(), sim.SlavePath(),
+                                                   &EmbeddedDatabase().vehicles.front(), &module);
+    }
+    void TearDown() override
+    {
+        protocol.reset();
+        sim.Stop();
+        DispatchMessages();
+    }
+
+    // Connects and waits for the first answer to the link start-up.
+    void ConnectAndWaitForLink()
+    {
+        ASSERT_TRUE(protocol->Connect());
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !owner.Messages().empty(); }, LINK_AND_ANSWERS));
+    }
+
+    // The messages the target received once there are at least n of them.
+    const std::vector<LoggedMessage>& WaitForTargetMessages(std::size_t n)
+    {
+        EXPECT_TRUE(PumpMessagesUntil([&] { return target.Messages().size() >= n; }, LINK_AND_ANSWERS))
+            << "got " << target.Messages().size() << " of " << n;
+        return target.Messages();
+    }
+
+    bool Logged(const Bytes& bytes) const
+    {
+        const auto log = sim.CommandLog();
+        return std::any_of(log.begin(), log.end(), [&](const EcuCommandRecord& r) { return r.command.bytes == bytes; });
+    }
+
+    const ParameterDef& Parameter(const std::u16string& name)
+    {
+        const ParameterDef* p = FindParameter(module, name);
+        EXPECT_NE(p, nullptr);
+        return *p;
+    }
+
+    // The trouble code parameters in the order ReadErrors queues them.
+    std::vector<const ParameterDef*> TroubleCodeParameters() const
+    {
+        std::vector<const ParameterDef*> parts;
+        for (const TroubleCodeDef& code : module.troubleCodes)
+            for (const ParameterDef* p : {code.current, code.history, code.extra})
+                if (p)
+                    parts.push_back(p);
+        return parts;
+    }
+
+    CEcuSimulator sim{EcuSimulatorOptions{.paced = false}};
+    ModuleDef& module = FirstEmbeddedModule();
+    CMessageLog owner;
+    CMessageLog target;
+    std::unique_ptr<CProtocolSSM1> protocol;
+};
+
+LPARAM Ptr(const void* p)
+{
+    return reinterpret_cast<LPARAM>(p);
+}
+
+}  // namespace
+
+TEST_F(Ssm1SimulatorTest, ConnectBringsTheLinkUpAndTellsTheOwnerOnce)
+{
+    ConnectAndWaitForLink();
+    EXPECT_EQ(owner.Messages().front(), (LoggedMessage{WM_PROTOCOL_CONNECTED, 1, 0}));
+    EXPECT_TRUE(protocol->IsConnected());
+
+    // Traffic after the link-up does not announce it again.
+    ASSERT_TRUE(protocol->ReadAddress(0x1400, 4, target.Handle()));
+    WaitForTargetMessages(4);
+    EXPECT_EQ(owner.Messages().size(), 1u);
+    // The start-up exchange as the ECU received it: stop, then a read of 0xFFFF.
+    EXPECT_TRUE(Logged({0x12, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(Logged({0x78, 0xFF, 0xFF, 0x00}));
+}
+
+TEST_F(Ssm1SimulatorTest, ReadParameterGivesTheEcuBytesAndSendsTheReadCommand)
+{
+    const ParameterDef& speed = Parameter(u"Engine Speed");
+    const ParameterDef& coolant = Parameter(u"Coolant Temperature");
+    sim.Poke(EcuAddr::ENGINE_SPEED, 0x7D);
+    sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 0x8C);
+    ConnectAndWaitForLink();
+
+    ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
+    ASSERT_TRUE(protocol->ReadParameter(&coolant, target.Handle()));
+    const auto& got = WaitForTargetMessages(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], (LoggedMessage{WM_PROTOCOL_READ_PARAMETER, 0x7D, Ptr(&speed)}));
+    EXPECT_EQ(got[1], (LoggedMessage{WM_PROTOCOL_READ_PARAMETER, 0x8C, Ptr(&coolant)}));
+    // Read, high byte, low byte, no data: as it arrived at the ECU.
+    EXPECT_TRUE(Logged({0x78, 0x14, 0x0B, 0x00}));
+}
+
+TEST_F(Ssm1SimulatorTest, ReadAddressOfTwoBytesAnswersEachInTurn)
+{
+    sim.Poke(0x1400, 0x12);
+    sim.Poke(0x1401, 0x34);
+    ConnectAndWaitForLink();
+
+    ASSERT_TRUE(protocol->ReadAddress(0x1400, 2, target.Handle()));
+    const auto& got = WaitForTargetMessages(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], (LoggedMessage{WM_PROTOCOL_READ_ADDRESS, 0x12, 0x1400}));
+    EXPECT_EQ(got[1], (LoggedMessage{WM_PROTOCOL_READ_ADDRESS, 0x34, 0x1401}));
+}
+
+TEST_F(Ssm1SimulatorTest, ReadErrorsThenClearErrorsThenReadErrors)
+{
+    const auto parts = TroubleCodeParameters();
+    ASSERT_FALSE(parts.empty());
+    ConnectAndWaitForLink();
+
+    // Every part in queue order (current, history, extra of each code), each
+    // with the byte the ECU holds; the simulator powers up with codes set.
+    ASSERT_TRUE(protocol->ReadErrors(target.Handle()));
+    const auto& before = WaitForTargetMessages(parts.size());
+    ASSERT_EQ(before.size(), parts.size());
+    int nSet = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(before[i].message, WM_PROTOCOL_READ_PARAMETER);
+        EXPECT_EQ(before[i].lParam, Ptr(parts[i]));
+        EXPECT_EQ(before[i].wParam, sim.Peek(static_cast<std::uint16_t>(parts[i]->address)));
+        nSet += parts[i]->RawToValue(static_cast<std::uint32_t>(before[i].wParam), false) > 0.0f;
+    }
+    EXPECT_GT(nSet, 0);
+    target.Clear();
+
+    // Cleared is announced once, and only when the completion byte 0x004C has
+    // been written.
+    ASSERT_TRUE(protocol->ClearErrors(target.Handle()));
+    const auto& cleared = WaitForTargetMessages(1);
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_EQ(cleared[0], (LoggedMessage{WM_PROTOCOL_ERRORS_CLEARED, 1, Ptr(TEXT_ERRORS_CLEARED)}));
+    EXPECT_TRUE(Logged({0xAA, 0x00, 0x4C, 0x00}));
+    target.Clear();
+
+    ASSERT_TRUE(protocol->ReadErrors(target.Handle()));
+    const auto& after = WaitForTargetMessages(parts.size());
+    ASSERT_EQ(after.size(), parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].lParam, Ptr(parts[i]));
+        EXPECT_EQ(parts[i]->RawToValue(static_cast<std::uint32_t>(after[i].wParam), false), 0.0f);
+    }
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const LoggedMessage& m) { return m.message == WM_PROTOCOL_ERRORS_CLEARED; }),
+              0);
+}
+
+TEST_F(Ssm1SimulatorTest, ResetMemoryReportsWhatTheEcuAnswered)
+{
+    struct Case {
+        bool bFails;
+        std::vector<LoggedMessage> expected;
+    };
+    const Case cases[] = {
+        {false, {{WM_PROTOCOL_MEMORY_RESET, 1, Ptr(TEXT_RESET_DONE)}}},
+        // Each of the two bytes that is not 0 says so.
+        {true,
+         {{WM_PROTOCOL_MEMORY_RESET, 0, Ptr(TEXT_RESET_FAILED)},
+          {WM_PROTOCOL_MEMORY_RESET, 0, Ptr(TEXT_RESET_FAILED)}}},
+    };
+    ConnectAndWaitForLink();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bFails ? "reset fails" : "reset succeeds");
+        sim.SetFaults(EcuFaults{.resetFails = c.bFails});
+        target.Clear();
+        ASSERT_TRUE(protocol->ResetMemory(target.Handle()));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return protocol->PendingRequests().empty(); }, LINK_AND_ANSWERS));
+        // The last answer may still be on its way from the worker.
+        PumpMessagesUntil([&] { return target.Messages().size() >= c.expected.size(); }, 1s);
+        EXPECT_EQ(target.Messages(), c.expected);
+    }
+}
+
+TEST_F(Ssm1SimulatorTest, WriteAddressReportsWhatTheEcuHolds)
+{
+    sim.SetFaults(EcuFaults{.alterWritesXor = 0x0F});
+    ConnectAndWaitForLink();
+
+    ASSERT_TRUE(protocol->WriteAddress(EcuAddr::OCTANE_FACTOR, 0x10, 1, target.Handle()));
+    const auto& got = WaitForTargetMessages(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (LoggedMessage{WM_PROTOCOL_WRITE_ADDRESS, 0x1F, EcuAddr::OCTANE_FACTOR}));
+    EXPECT_EQ(sim.Peek(EcuAddr::OCTANE_FACTOR), 0x1F);
+    EXPECT_TRUE(Logged({0xAA, 0x16, 0x8E, 0x10}));
+}
+
+TEST_F(Ssm1SimulatorTest, DisconnectWhileStreamingEndsWithoutABreakAndStopsTheEcu)
+{
+    ConnectAndWaitForLink();
+    ASSERT_TRUE(protocol->ReadAddress(0x1000, 0x4000, target.Handle()));
+    WaitForTargetMessages(20);
+
+    const auto start = Clock::now();
+    EXPECT_TRUE(protocol->Disconnect());
+    // Within the first bounded wait: the worker left on its own, no break
+    // was needed to end it.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(SSM1_DISCONNECT_WAIT_MS));
+    EXPECT_FALSE(protocol->IsConnected());
+    EXPECT_FALSE(protocol->HasWorker());
+
+    // The stop left the port before it closed; give the ECU the moment it
+    // needs to take it.
+    const auto stopped = [&] {
+        const auto log = sim.CommandLog();
+        return !log.empty() && log.back().command.bytes == Bytes{0x12, 0x00, 0x00, 0x00};
+    };
+    const auto nCommands = sim.Counters().commands;
+    sim.WaitForCommands(nCommands + 1, 500ms);
+    EXPECT_TRUE(stopped());
+}
+
+TEST_F(Ssm1SimulatorTest, SilentEcuKeepsTheLinkDownAndTheStartUpRepeats)
+{
+    sim.SetFaults(EcuFaults{.silence = true});
+    ASSERT_TRUE(protocol->Connect());
+
+    // Two start-ups: stop, read of 0xFFFF, then after the silence stop again.
+    ASSERT_TRUE(sim.WaitForCommands(3, 6s));
+    const auto log = sim.CommandLog();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0].command.bytes, (Bytes{0x12, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(log[1].command.bytes, (Bytes{0x78, 0xFF, 0xFF, 0x00}));
+    EXPECT_EQ(log[2].command.bytes, (Bytes{0x12, 0x00, 0x00, 0x00}));
+    // Only a silent second ends the wait that leads to the next start-up
+    // (the pause before its stop gives ample slack for the ECU's own timing).
+    EXPECT_GE(log[2].firstByteAt - log[1].firstByteAt, std::chrono::milliseconds(SSM1_LINE_EVENT_WAIT_MS));
+
+    DispatchMessages();
+    EXPECT_TRUE(owner.Messages().empty());
+    EXPECT_FALSE(protocol->IsConnected());
+}
+
+TEST(Ssm1PortTest, ConnectToAMissingPortFails)
+{
+    CMessageLog owner;
+    CProtocolSSM1 protocol(owner.Handle(), std::string("/dev/vorneth-no-such-port"), nullptr, nullptr);
+    EXPECT_FALSE(protocol.Connect());
+    EXPECT_FALSE(protocol.HasWorker());
+    EXPECT_FALSE(protocol.IsConnected());
+}
