@@ -15,11 +15,12 @@
 #include "serial/PortNames.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/EcuSession.h"
+#include "tools/cli/EcuStoredPort.h"
 
 namespace {
 
 const char* const ECU_USAGE =
-    "usage: vorneth-cli ecu --port COMn|DEVICE [--vehicle NAME] [--imperial] ACTION\n"
+    "usage: vorneth-cli ecu [--port COMn|DEVICE] [--vehicle NAME] [--imperial] ACTION\n"
     "\n"
     "  read ADDR [COUNT]   print COUNT bytes (default 1) from ADDR: \"0xADDR 0xBYTE\" a line\n"
     "  write ADDR BYTE     write BYTE to ADDR and print the byte the ECU then holds\n"
@@ -29,6 +30,7 @@ const char* const ECU_USAGE =
     "  poll NAME...        print the named parameters cycle after cycle, with the\n"
     "                      samples per second; --cycles N stops after N cycles\n"
     "\n"
+    "Without --port, the COM port stored by the program's Log Setup is used.\n"
     "Addresses and bytes are decimal or 0x-hexadecimal. The vehicle is the first\n"
     "of the embedded definitions unless --vehicle names another.\n"
     "Exit status: 0 on success, 1 when the port cannot be opened, the ECU does not\n"
@@ -263,8 +265,6 @@ int RunEcuCommand(const CliArgs& args)
     if (action != "read" && action != "write" && action != "errors" && action != "clear-errors" &&
         action != "reset-memory" && action != "poll")
         return UsageError("unknown action '" + action + "'");
-    if (options.port.empty())
-        return UsageError("no port given: --port COMn or a device path");
 
     DefinitionDatabase database;
     if (!database.LoadFromResource(IDR_DEFINITIONS) || database.vehicles.empty())
@@ -287,9 +287,22 @@ int RunEcuCommand(const CliArgs& args)
         !FindParameters(module, std::vector<std::string>(options.action.begin() + 1, options.action.end()), params, error))
         return UsageError(error);
 
-    const std::string path = ResolvePort(options.port);
-    if (path.empty())
-        return Failure(options.port + " names no serial port");
+    std::string path;
+    if (options.port.empty()) {
+        const StoredComPort stored = ReadStoredComPort();
+        if (!stored.bFound)
+            return UsageError("no --port given and no COM port stored by the Log Setup: give --port COMn or a device path");
+        if (stored.nPort == 0)
+            return Failure("the stored COM port '" + stored.text + "' is not a port number; give --port");
+        path = PortPath(stored.nPort);
+        if (path.empty())
+            return Failure("the stored COM port COM" + std::to_string(stored.nPort) + " names no serial port");
+        std::fprintf(stderr, "vorneth-cli ecu: using the stored COM port COM%d (%s)\n", stored.nPort, path.c_str());
+    } else {
+        path = ResolvePort(options.port);
+        if (path.empty())
+            return Failure(options.port + " names no serial port");
+    }
     std::signal(SIGINT, OnInterrupt);
     CEcuSession session(path, pVehicle, &module);
     session.SetStopFlag(&g_bInterrupted);
