@@ -52,8 +52,6 @@ CLogView::CLogView(QWidget* pParent) : QTableWidget(0, COLUMN_COUNT, pParent), m
     setColumnWidth(COLUMN_VALUE, VALUE_COLUMN_WIDTH_PX);
     setColumnWidth(COLUMN_UNITS, metrics.horizontalAdvance(COLUMN_HEADERS[COLUMN_UNITS]) + HEADER_PADDING_PX);
 
-    m_replyWait.setSingleShot(true);
-    connect(&m_replyWait, &QTimer::timeout, this, &CLogView::OnReplyWaitExpired);
     connect(this, &QTableWidget::itemChanged, this, &CLogView::OnItemChanged);
     connect(&m_editor, &CEditParam::Command, this, [this](int nCode) { m_editor.OnEditorCommand(nCode, GetHwnd()); });
 }
@@ -129,7 +127,7 @@ void CLogView::OnItemChanged(QTableWidgetItem* pItem)
     if (bChecked) {
         pParam->logged = true;
         ++m_nChecked;
-        if (!m_pRequested && g_pProtocol && g_pProtocol->IsConnected())
+        if (g_pProtocol && g_pProtocol->IsConnected())
             RequestNext();
     } else {
         SetValueText(pItem->row(), QString());
@@ -180,6 +178,9 @@ void CLogView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_PROTOCOL_READ_PARAMETER:
         OnReadParameter(static_cast<std::uint32_t>(wParam), reinterpret_cast<const ParameterDef*>(lParam));
+        break;
+    case WM_LOGVIEW_DROP_FENCE:
+        OnDropFence();
         break;
     default:
         // Write confirmations and the rest are meant for other views.

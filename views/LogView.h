@@ -8,12 +8,12 @@
 
 #include <QString>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <cstdint>
 #include <string>
 
 #include "platform/Window.h"
+#include "protocols/Protocol.h"
 #include "views/EditParam.h"
 #include "views/LogFileFormat.h"
 
@@ -56,6 +56,11 @@ public:
 
     void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override;
 
+    // The frame calls this where the vehicle protocol's queue is emptied
+    // (Connect) or the protocol object goes: the walk's request will never be
+    // answered, so the next restart of the walk sends a new one.
+    void OnRequestsDropped();
+
     QString m_strLogTitle;
     CEditParam m_editor;  // a child of the list's viewport, hidden until a value is edited
     const ParameterGroup* m_pGroup = nullptr;
@@ -88,7 +93,7 @@ private:
     void RequestNext();
     void StartCycle();
     void RestartWalk();
-    void OnReplyWaitExpired();
+    void OnDropFence();
     void OnReadParameter(std::uint32_t raw, const ParameterDef* pParam);
     void UpdateValue(const ParameterDef* pParam, float value);
 
@@ -111,14 +116,17 @@ private:
     int IndexInGroup(const ParameterDef* pParam) const;
 
     // The one request of the walk that is on its way: the parameter asked for
-    // and how many byte replies it still owes. Restarts of the walk only move
-    // its position while a request is on its way, so never more than one
-    // circulates.
+    // and how many byte replies it still owes. The walk sends only while none
+    // is on its way, and a restart only moves its position, so never more
+    // than one circulates.
     const ParameterDef* m_pRequested = nullptr;
     int m_nRepliesDue = 0;
-    // Bounds the wait for that reply after a link-up: a reconnect empties the
-    // protocol's queue, and a lost request must not stop the walk for good.
-    QTimer m_replyWait;
+    // Replies of dropped requests may still be queued for this view. Each drop
+    // posts this message to the view itself; until the last one is delivered,
+    // a reply answers a dropped request and must not advance the walk, or a
+    // request sent meanwhile would gain a twin.
+    static constexpr std::uint32_t WM_LOGVIEW_DROP_FENCE = WM_APP + 0x40;
+    int m_nDropFences = 0;
 
     CWindowRegistration m_registration{this};
 };

@@ -14,13 +14,6 @@
 
 namespace {
 
-// How long a request that was on its way when a link came up may take to be
-// answered before it counts as lost. A reconnect empties the protocol's queue,
-// while a link that merely dropped keeps it; the queued probe and a read take
-// well under 100 ms at 1953 baud, so a second is ample for a request that
-// survived.
-constexpr int REPLY_AFTER_LINKUP_MS = 1000;
-
 int ReplyBytes(const ParameterDef& param)
 {
     // The protocol answers a parameter byte by byte.
@@ -31,7 +24,8 @@ int ReplyBytes(const ParameterDef& param)
 
 void CLogView::RequestNext()
 {
-    if (m_nChecked == 0)
+    // One request at a time: while one is on its way, its reply sends the next.
+    if (m_nChecked == 0 || m_pRequested)
         return;
     // Only parameter rows are visited; when only channel rows are checked the
     // search ends after one lap without a request.
@@ -80,26 +74,23 @@ void CLogView::StartCycle()
 
 void CLogView::RestartWalk()
 {
+    // From the top: now, or with the reply to the request on its way.
     m_nCurrent = -1;
-    if (m_pRequested) {
-        // Its reply continues the walk from the top; sending now would put a
-        // second request into circulation.
-        if (!m_replyWait.isActive())
-            m_replyWait.start(REPLY_AFTER_LINKUP_MS);
-        return;
-    }
     RequestNext();
 }
 
-void CLogView::OnReplyWaitExpired()
+void CLogView::OnRequestsDropped()
 {
-    // Answered meanwhile, or the vehicle link is down and keeps the request
-    // queued until the next link-up.
-    if (!m_pRequested || !g_pProtocol || !g_pProtocol->IsConnected())
-        return;
     m_pRequested = nullptr;
     m_nRepliesDue = 0;
-    RequestNext();
+    if (PostMessage(GetHwnd(), WM_LOGVIEW_DROP_FENCE, 0, 0))
+        ++m_nDropFences;
+}
+
+void CLogView::OnDropFence()
+{
+    if (m_nDropFences > 0)
+        --m_nDropFences;
 }
 
 void CLogView::OnReadParameter(std::uint32_t raw, const ParameterDef* pParam)
@@ -107,11 +98,11 @@ void CLogView::OnReadParameter(std::uint32_t raw, const ParameterDef* pParam)
     if (!pParam || (pParam->flags & PARAM_AUXILIARY))
         return;
     // Send the next request before this value is handled, so that the
-    // protocol never waits for the list. A reply to a request that was given
-    // up does not advance the walk: the request sent in its place does.
-    if (pParam == m_pRequested && --m_nRepliesDue <= 0) {
+    // protocol never waits for the list. Only the reply to the request on
+    // its way advances the walk; one queued before a drop answers a request
+    // that is gone, even when it names the same parameter.
+    if (m_nDropFences == 0 && pParam == m_pRequested && --m_nRepliesDue <= 0) {
         m_pRequested = nullptr;
-        m_replyWait.stop();
         RequestNext();
     }
     UpdateValue(pParam, pParam->RawToValue(raw, g_LogSetupDlg.m_bImperialUnits));

@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QKeyEvent>
 
+#include <functional>
+
 #include "LogViewRig.h"
 #include "tests/support/EventLoopWait.h"
 
@@ -20,10 +22,10 @@ constexpr int ROW_TPS_VOLTAGE = 21;
 constexpr int ROW_TEST_MODE = 36;
 constexpr int FIRST_GROUP_ROWS = 39;
 
-// Longer than the view waits for a reply after a link-up.
-constexpr int BEYOND_REPLY_WAIT_MS = 1300;
+// A reply can wait this long and more behind another view's long read.
+constexpr int LONG_READ_ELSEWHERE_MS = 1500;
 
-// Lets the event loop, and with it the view's timers, run for ms.
+// Lets the event loop run for ms.
 void RunEventsFor(int ms)
 {
     WaitForCondition([] { return false; }, ms);
@@ -162,7 +164,38 @@ TEST_F(LogViewTest, RepeatedLinkUpsKeepExactlyOneRequestOnItsWay)
         LinkUp();
         Reply(100);
         LinkUp();
+        LinkUp();
         EXPECT_EQ(Requests(), nReplies + 1);
+    }
+}
+
+TEST_F(LogViewTest, NoRestartSendsWhileARequestIsOnItsWay)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> restart;
+    };
+    const Case cases[] = {
+        {"link-up", [this] { LinkUp(); }},
+        {"group change", [this] { view.SetGroup(&Group(1)); }},
+        {"another check mark", [this] { Check(ROW_COOLANT); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        protocol.calls.clear();
+        view.SetGroup(&Group(0));
+        Check(ROW_ENGINE_SPEED);
+        ASSERT_EQ(Requests(), 1u);
+        c.restart();
+        EXPECT_EQ(Requests(), 1u);
+        Reply(100);
+        EXPECT_EQ(Requests(), 2u);
+        EXPECT_EQ(LastRequest(), Row(ROW_ENGINE_SPEED));  // from the top
+        Reply(100);
+        Check(ROW_COOLANT, false);
+        Check(ROW_ENGINE_SPEED, false);
+        Reply(100);  // ends the walk: nothing is checked
+        EXPECT_EQ(Requests(), 3u);
     }
 }
 
@@ -179,38 +212,103 @@ TEST_F(LogViewTest, ReplyOtherThanTheRequestedOneDoesNotAdvanceTheWalk)
     EXPECT_EQ(Requests(), 2u);
 }
 
-TEST_F(LogViewTest, RequestLostToAReconnectIsSentAgainAfterTheLinkUp)
+TEST_F(LogViewTest, RequestDroppedByAReconnectIsSentAgainOnTheLinkUp)
 {
     view.SetGroup(&Group(0));
     Check(ROW_ENGINE_SPEED);
     ASSERT_EQ(Requests(), 1u);
 
-    // Link down: the request stays queued in the protocol, so it is awaited.
+    // Link down: the request stays queued in the protocol, so it is awaited,
+    // however often the sensor's link comes up meanwhile.
     protocol.SetConnected(false);
     LinkUp();
-    RunEventsFor(BEYOND_REPLY_WAIT_MS);
+    LinkUp();
     EXPECT_EQ(Requests(), 1u);
 
-    // Link up and still no reply: the queue was emptied, so ask again, once.
+    // Connect empties the protocol's queue and the frame says so; the walk
+    // goes on when the vehicle link is up, with one request.
+    view.OnRequestsDropped();
+    EXPECT_EQ(Requests(), 1u);
     protocol.SetConnected(true);
     LinkUp();
     LinkUp();
-    EXPECT_EQ(Requests(), 1u);
-    RunEventsFor(BEYOND_REPLY_WAIT_MS);
     ASSERT_EQ(Requests(), 2u);
     EXPECT_EQ(LastRequest(), Row(ROW_ENGINE_SPEED));
-    Reply(100);
-    EXPECT_EQ(Requests(), 3u);
+    for (std::size_t nReplies = 1; nReplies < 10; ++nReplies) {
+        Reply(100);
+        LinkUp();
+        EXPECT_EQ(Requests(), nReplies + 2);
+    }
 }
 
-TEST_F(LogViewTest, ReplyAfterALinkUpIsNotFollowedByASecondRequest)
+TEST_F(LogViewTest, ReplyQueuedBeforeADropDoesNotSendASecondRequest)
+{
+    // With one parameter checked, the old reply names the parameter of the
+    // new request: taken for its answer, it would send a twin.
+    struct Case {
+        const char* what;
+        bool bLinkUpFirst;
+    };
+    for (const Case& c : {Case{"link-up, then old reply", true}, Case{"old reply, then link-up", false}}) {
+        SCOPED_TRACE(c.what);
+        protocol.calls.clear();
+        view.SetGroup(&Group(0));
+        Check(ROW_ENGINE_SPEED);
+        ASSERT_EQ(Requests(), 1u);
+
+        // The worker answered just before the reconnect stopped it, and the
+        // sensor's link came up: both are still queued when the queue is emptied.
+        const auto speed = reinterpret_cast<LPARAM>(Row(ROW_ENGINE_SPEED));
+        if (c.bLinkUpFirst)
+            PostMessage(view.GetHwnd(), WM_PROTOCOL_CONNECTED, 1, 0);
+        PostMessage(view.GetHwnd(), WM_PROTOCOL_READ_PARAMETER, 100, speed);
+        if (!c.bLinkUpFirst)
+            PostMessage(view.GetHwnd(), WM_PROTOCOL_CONNECTED, 1, 0);
+        view.OnRequestsDropped();
+        DispatchMessages();
+        ASSERT_EQ(Requests(), 2u);
+        EXPECT_EQ(Value(ROW_ENGINE_SPEED), "2500");  // the value itself is good
+
+        for (std::size_t nReplies = 1; nReplies < 5; ++nReplies) {
+            Reply(100);
+            LinkUp();
+            EXPECT_EQ(Requests(), nReplies + 2);
+        }
+        Check(ROW_ENGINE_SPEED, false);
+        Reply(100);
+    }
+}
+
+TEST_F(LogViewTest, RequestHeldBehindALongReadElsewhereStaysTheOnlyOne)
 {
     view.SetGroup(&Group(0));
     Check(ROW_ENGINE_SPEED);
-    LinkUp();
+    ASSERT_EQ(Requests(), 1u);
+    // Another view's memory map read holds the queue for seconds while the
+    // sensor's link comes and goes.
+    for (int i = 0; i < 3; ++i) {
+        LinkUp();
+        RunEventsFor(LONG_READ_ELSEWHERE_MS / 3);
+        LinkUp();
+    }
+    EXPECT_EQ(Requests(), 1u);
     Reply(100);
     ASSERT_EQ(Requests(), 2u);
-    RunEventsFor(BEYOND_REPLY_WAIT_MS);
+    RunEventsFor(LONG_READ_ELSEWHERE_MS);
+    LinkUp();
+    EXPECT_EQ(Requests(), 2u);
+}
+
+TEST_F(LogViewTest, DropWithoutARequestOnItsWayChangesNothing)
+{
+    view.SetGroup(&Group(0));
+    view.OnRequestsDropped();
+    view.OnRequestsDropped();
+    DispatchMessages();
+    EXPECT_EQ(Requests(), 0u);
+    Check(ROW_COOLANT);
+    ASSERT_EQ(Requests(), 1u);
+    Reply(140);
     EXPECT_EQ(Requests(), 2u);
 }
 
@@ -247,8 +345,12 @@ TEST_F(LogViewTest, ChannelRowsFollowTheGroupAndAreNeverPolled)
     EXPECT_EQ(view.item(FIRST_GROUP_ROWS, 0)->text(), "Channel A");
     EXPECT_EQ(Row(FIRST_GROUP_ROWS + 1), &aux.GetChannel(1));
 
-    // Only a channel checked: the walk has nothing to ask for.
+    // Only a channel checked: the walk has nothing to ask for, however it
+    // is restarted.
     Check(FIRST_GROUP_ROWS);
+    LinkUp();
+    view.OnRequestsDropped();
+    LinkUp();
     LinkUp();
     EXPECT_EQ(view.m_nChecked, 1);
     EXPECT_EQ(Requests(), 0u);

@@ -4,7 +4,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -12,6 +14,7 @@
 #include "tools/ecusim/EcuAddresses.h"
 #include "tools/ecusim/EcuSimulator.h"
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/MessageLog.h"
 #include "LogViewRig.h"
 
 namespace {
@@ -49,12 +52,24 @@ protected:
     {
         std::size_t n = 0;
         for (const ProtocolRequest& request : pSsm1->PendingRequests())
-            n += request.kind == REQUEST_READ ? 1 : 0;
+            n += request.kind == REQUEST_READ && request.hWndTarget == view.GetHwnd() ? 1 : 0;
         return n;
     }
+    // A wait condition: the two ticked rows show these texts. Counts the
+    // view's queued reads at every check on the way.
+    std::function<bool()> Showing(const char* speed, const char* coolant)
+    {
+        return [this, speed, coolant] {
+            nMostQueued = std::max(nMostQueued, QueuedReads());
+            return Value(ROW_ENGINE_SPEED) == speed && Value(ROW_COOLANT) == coolant;
+        };
+    }
+    // The auxiliary input posts this to the view each time its link comes up.
+    void SensorLinkUp() { PostMessage(view.GetHwnd(), WM_PROTOCOL_CONNECTED, 1, 0); }
 
     CEcuSimulator sim;
     std::unique_ptr<CProtocolSSM1> pSsm1;
+    std::size_t nMostQueued = 0;
 };
 
 }  // namespace
@@ -62,19 +77,58 @@ protected:
 TEST_F(LogViewEcuTest, TickedValuesAppearAndFollowTheEngine)
 {
     ASSERT_TRUE(pSsm1->Connect());
-    std::size_t nMostQueued = 0;
-    auto showing = [&](const char* speed, const char* coolant) {
-        return [&, speed, coolant] {
-            nMostQueued = std::max(nMostQueued, QueuedReads());
-            return Value(ROW_ENGINE_SPEED) == speed && Value(ROW_COOLANT) == coolant;
-        };
-    };
-    ASSERT_TRUE(WaitForCondition(showing("2500", "85"), LINK_AND_VALUES_MS));
+    ASSERT_TRUE(WaitForCondition(Showing("2500", "85"), LINK_AND_VALUES_MS));
     sim.Poke(EcuAddr::ENGINE_SPEED, 120);
     sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 140);
-    ASSERT_TRUE(WaitForCondition(showing("3000", "90"), LINK_AND_VALUES_MS));
+    ASSERT_TRUE(WaitForCondition(Showing("3000", "90"), LINK_AND_VALUES_MS));
     EXPECT_LE(nMostQueued, 1u);
     EXPECT_GE(view.GetRowCount(), 2);
+}
+
+TEST_F(LogViewEcuTest, ReconnectResumesPollingWithOneRequest)
+{
+    ASSERT_TRUE(pSsm1->Connect());
+    ASSERT_TRUE(WaitForCondition(Showing("2500", "85"), LINK_AND_VALUES_MS));
+
+    // As the frame's Connect command does: Connect empties the queue, and
+    // the view is told so.
+    pSsm1->Disconnect();
+    ASSERT_TRUE(pSsm1->Connect());
+    view.OnRequestsDropped();
+    SensorLinkUp();
+    SensorLinkUp();
+    sim.Poke(EcuAddr::ENGINE_SPEED, 120);
+    sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 140);
+    ASSERT_TRUE(WaitForCondition(Showing("3000", "90"), LINK_AND_VALUES_MS));
+    EXPECT_LE(nMostQueued, 1u);
+}
+
+TEST_F(LogViewEcuTest, LongReadElsewhereAndSensorLinkUpsLeaveOneRequest)
+{
+    // Long enough to hold the view's request for a few seconds.
+    constexpr int OTHER_READ_BYTES = 48;
+    constexpr int OTHER_READ_MS = 20000;
+    constexpr int LINK_UP_EVERY_MS = 200;
+    CMessageLog otherView;
+    ASSERT_TRUE(pSsm1->Connect());
+    ASSERT_TRUE(WaitForCondition(Showing("2500", "85"), LINK_AND_VALUES_MS));
+
+    ASSERT_TRUE(pSsm1->ReadAddress(EcuAddr::MAF_VOLTAGE, OTHER_READ_BYTES, otherView.Handle()));
+    QTimer linkUps;
+    QObject::connect(&linkUps, &QTimer::timeout, [this] { SensorLinkUp(); });
+    linkUps.start(LINK_UP_EVERY_MS);
+    ASSERT_TRUE(WaitForCondition(
+        [&] {
+            nMostQueued = std::max(nMostQueued, QueuedReads());
+            return otherView.Messages().size() >= static_cast<std::size_t>(OTHER_READ_BYTES);
+        },
+        OTHER_READ_MS));
+    // Each link-up restarts the walk from the top; let it reach every row.
+    linkUps.stop();
+    sim.Poke(EcuAddr::ENGINE_SPEED, 120);
+    sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 140);
+    ASSERT_TRUE(WaitForCondition(Showing("3000", "90"), LINK_AND_VALUES_MS));
+    EXPECT_LE(nMostQueued, 1u);
 }
 
 TEST_F(LogViewEcuTest, ImperialUnits)
