@@ -329,6 +329,7 @@ void CMainFrame::OnDestroy()
         g_pProtocol->Disconnect();
         delete g_pProtocol;
         g_pProtocol = nullptr;
+        m_logView.OnRequestsDropped();
     }
     // The auxiliary input goes too, so that no worker outlives what it reads.
     delete g_pAuxProtocol;

@@ -14,6 +14,7 @@ void CMainFrame::SetupVehicle()
 {
     delete g_pProtocol;  // its destruction stops a running worker first
     g_pProtocol = nullptr;
+    m_logView.OnRequestsDropped();  // its queue went with it
     g_pVehicle = g_LogSetupDlg.m_pVehicle;
     const ModuleDef* pEcu = g_pVehicle && !g_pVehicle->modules.empty() ? &g_pVehicle->modules.front() : nullptr;
     if (g_LogSetupDlg.m_nProtocol == PROTOCOL_SSM_OBD1 && pEcu)
@@ -40,7 +41,10 @@ void CMainFrame::OnConnect()
     if (!g_pProtocol)
         return;
     g_pProtocol->Disconnect();
-    if (!g_pProtocol->Connect()) {
+    // Connect empties the request queue, whether or not the port opens.
+    const bool bConnected = g_pProtocol->Connect();
+    m_logView.OnRequestsDropped();
+    if (!bConnected) {
         ShowMessageBox(this, QString::fromLatin1(UiText::CONNECT_FAILED), QString());
         return;
     }
