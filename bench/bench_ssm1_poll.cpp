@@ -1,0 +1,521 @@
+// Report: CProtocolSSM1 polling four parameters against the simulated ECU at
+// the real 1953 baud (both directions paced). Prints the samples per second
+// beside the line's ceiling, the frames each sample costs and what they are
+// spent on, the host's turnaround from an answering frame to its next command,
+// the CPU the process spends, and the rate per 5-second window. A report of
+// figures, not a test.
+//
+// usage: bench_ssm1_poll [SECONDS]   (default 30)
+//
+// The simulator runs in a child process so that the CPU figure is the
+// protocol's own. Both timestamps of the turnaround come from the simulator's
+// side: the end of each frame (seen by watching its byte counter) and the
+// first byte of each command (its command log). Both processes read the same
+// monotonic clock.
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iterator>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "definitions/Definitions.h"
+#include "definitions/EmbeddedResource.h"
+#include "definitions/TextEncoding.h"
+#include "protocols/Protocol.h"
+#include "protocols/ProtocolSSM1.h"
+#include "tools/ecusim/EcuSimulator.h"
+#include "tools/ecusim/EcuTiming.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Ns = std::int64_t;  // steady clock nanoseconds, the same in both processes
+
+const char16_t* const PARAMETER_NAMES[] = {u"Engine Speed", u"Coolant Temperature", u"Throttle Position",
+                                           u"Battery Voltage"};
+constexpr int DEFAULT_SECONDS = 30;
+constexpr int WINDOW_SECONDS = 5;
+// Samples taken before measuring, so that the link start-up is not counted.
+constexpr int WARM_UP_SAMPLES = 40;
+// Each parameter is queued this many times ahead, so that the worker always
+// has the next command to send the moment an answer is in.
+constexpr int QUEUED_ROUNDS = 2;
+constexpr int LINK_UP_LIMIT_MS = 10000;
+// A paced answer takes about three frames; a second without one means the
+// link is down and the report stops.
+constexpr int ANSWER_LIMIT_MS = 3000;
+// How often the child looks at the simulator's byte counter: the resolution
+// of the frame end times.
+constexpr auto FRAME_WATCH_INTERVAL = std::chrono::microseconds(100);
+// 1953 baud, 11 bits a byte, 3 bytes a frame; each sample needs a command
+// (4 bytes, a frame and a third), the frame in progress, and the answer: at
+// least three frames.
+constexpr double CEILING_SAMPLES_PER_S = 1953.0 / 11.0 / 9.0;
+constexpr Ns FRAME_NS = ECU_FRAME_TIME_NS.count();
+// A frame end is seen up to a watch interval (and a wake-up) late, so the host
+// may send its command a little before the end it reacted to is recorded.
+// Frames are 16.9 ms apart, so 1 ms leaves no doubt which frame it was.
+constexpr Ns WATCH_LAG_NS = 1'000'000;
+
+Ns Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// What the simulator saw, sent back by the child when the parent is done.
+struct SimRecord {
+    EcuSimulatorCounters counters;
+    struct Command {
+        unsigned bytes[4];
+        Ns firstByteAt;
+        Ns receivedAt;
+    };
+    std::vector<Command> commands;
+    std::vector<Ns> frameEnds;
+};
+
+// ---- the child: the simulator and its frame watch ----
+
+void RunSimulatorChild(int pathFd, int controlFd, int resultFd)
+{
+    CEcuSimulator sim(EcuSimulatorOptions{.paced = true, .comPort = 0, .commandLogSize = 1u << 20});
+    if (!sim.Start())
+        _exit(1);
+    const std::string path = sim.SlavePath() + "\n";
+    [[maybe_unused]] ssize_t n = write(pathFd, path.data(), path.size());
+    close(pathFd);
+
+    // A frame has ended when the bytes sent reach a whole number of frames;
+    // a watch that woke late still records every frame it missed.
+    std::vector<Ns> frameEnds;
+    std::uint64_t lastBytes = 0;
+    const auto interval = std::chrono::duration_cast<std::chrono::nanoseconds>(FRAME_WATCH_INTERVAL).count();
+    const timespec wait{0, static_cast<long>(interval)};
+    pollfd control{controlFd, POLLIN, 0};
+    while (ppoll(&control, 1, &wait, nullptr) == 0) {
+        const std::uint64_t bytes = sim.Counters().bytesSent;
+        for (std::uint64_t frame = lastBytes / 3; frame < bytes / 3; ++frame)
+            frameEnds.push_back(Now());
+        lastBytes = bytes;
+    }
+    sim.Stop();
+
+    std::string out;
+    const EcuSimulatorCounters c = sim.Counters();
+    char line[160];
+    std::snprintf(line, sizeof line, "N %llu %llu %llu %llu %llu %llu %llu %llu %llu\n",
+                  (unsigned long long)c.commands, (unsigned long long)c.reads, (unsigned long long)c.verifies,
+                  (unsigned long long)c.writes, (unsigned long long)c.stops, (unsigned long long)c.probes,
+                  (unsigned long long)c.frames, (unsigned long long)c.bytesSent, (unsigned long long)c.bytesReceived);
+    out += line;
+    for (const EcuCommandRecord& r : sim.CommandLog()) {
+        std::snprintf(line, sizeof line, "C %u %u %u %u %lld %lld\n", r.command.bytes[0], r.command.bytes[1],
+                      r.command.bytes[2], r.command.bytes[3],
+                      (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(r.firstByteAt.time_since_epoch()).count(),
+                      (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(r.receivedAt.time_since_epoch()).count());
+        out += line;
+    }
+    for (Ns t : frameEnds) {
+        std::snprintf(line, sizeof line, "F %lld\n", (long long)t);
+        out += line;
+    }
+    for (std::size_t at = 0; at < out.size();) {
+        const ssize_t written = write(resultFd, out.data() + at, out.size() - at);
+        if (written <= 0)
+            break;
+        at += static_cast<std::size_t>(written);
+    }
+    _exit(0);
+}
+
+struct SimProcess {
+    pid_t pid = -1;
+    int controlFd = -1;  // closed by the parent to end the child
+    int resultFd = -1;
+    std::string path;
+};
+
+bool StartSimulatorProcess(SimProcess& sim)
+{
+    int pathPipe[2], controlPipe[2], resultPipe[2];
+    if (pipe(pathPipe) != 0 || pipe(controlPipe) != 0 || pipe(resultPipe) != 0)
+        return false;
+    sim.pid = fork();
+    if (sim.pid < 0)
+        return false;
+    if (sim.pid == 0) {
+        close(pathPipe[0]);
+        close(controlPipe[1]);
+        close(resultPipe[0]);
+        RunSimulatorChild(pathPipe[1], controlPipe[0], resultPipe[1]);
+    }
+    close(pathPipe[1]);
+    close(controlPipe[0]);
+    close(resultPipe[1]);
+    sim.controlFd = controlPipe[1];
+    sim.resultFd = resultPipe[0];
+    char buffer[256] = {};
+    const ssize_t n = read(pathPipe[0], buffer, sizeof buffer - 1);
+    close(pathPipe[0]);
+    if (n <= 1)
+        return false;
+    sim.path.assign(buffer, static_cast<std::size_t>(n) - 1);
+    return true;
+}
+
+SimRecord StopSimulatorProcess(SimProcess& sim)
+{
+    close(sim.controlFd);
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = read(sim.resultFd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(sim.resultFd);
+    int status = 0;
+    waitpid(sim.pid, &status, 0);
+
+    SimRecord record;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        unsigned long long v[9];
+        SimRecord::Command c{};
+        long long t, first, received;
+        if (std::sscanf(line.c_str(), "N %llu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3],
+                        &v[4], &v[5], &v[6], &v[7], &v[8]) == 9)
+            record.counters = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+        else if (std::sscanf(line.c_str(), "C %u %u %u %u %lld %lld", &c.bytes[0], &c.bytes[1], &c.bytes[2],
+                             &c.bytes[3], &first, &received) == 6) {
+            c.firstByteAt = first;
+            c.receivedAt = received;
+            record.commands.push_back(c);
+        }
+        else if (std::sscanf(line.c_str(), "F %lld", &t) == 1)
+            record.frameEnds.push_back(t);
+    }
+    return record;
+}
+
+// ---- the parent: the protocol polling ----
+
+class CSampleCounter final : public IMessageReceiver {
+public:
+    void OnMessage(std::uint32_t message, WPARAM, LPARAM lParam) override
+    {
+        if (message == WM_PROTOCOL_CONNECTED)
+            bLinkUp = true;
+        else if (message == WM_PROTOCOL_READ_PARAMETER)
+            answered.push_back(reinterpret_cast<const ParameterDef*>(lParam));
+    }
+    bool bLinkUp = false;
+    std::deque<const ParameterDef*> answered;
+};
+
+// Delivers messages until done() or the limit; false at the limit.
+template <typename Done>
+bool PumpUntil(Done done, int limitMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (Clock::now() >= end)
+            return false;
+        WaitForMessages(20);
+        DispatchMessages();
+    }
+    return true;
+}
+
+struct PollRun {
+    Ns startedAt = 0;
+    Ns endedAt = 0;
+    double cpuSeconds = 0;
+    std::vector<Ns> sampleTimes;  // within the measured time only
+    bool bComplete = false;
+};
+
+// Keeps every parameter queued QUEUED_ROUNDS times, re-queuing each as its
+// answer comes, for warm-up and then the measured seconds.
+PollRun Poll(CProtocolSSM1& protocol, CSampleCounter& counter, HWND hWnd, const std::vector<const ParameterDef*>& params,
+             int seconds)
+{
+    PollRun run;
+    for (int round = 0; round < QUEUED_ROUNDS; ++round)
+        for (const ParameterDef* p : params)
+            protocol.ReadParameter(p, hWnd);
+    int warmUp = WARM_UP_SAMPLES;
+    double cpuAtStart = 0;
+    Ns measureEnd = 0;
+    for (;;) {
+        if (!PumpUntil([&] { return !counter.answered.empty(); }, ANSWER_LIMIT_MS))
+            return run;
+        const Ns now = Now();
+        while (!counter.answered.empty()) {
+            const ParameterDef* p = counter.answered.front();
+            counter.answered.pop_front();
+            protocol.ReadParameter(p, hWnd);
+            if (warmUp > 0 && --warmUp == 0) {
+                cpuAtStart = CpuSeconds();
+                run.startedAt = now;
+                measureEnd = now + Ns(seconds) * 1'000'000'000;
+            } else if (warmUp == 0) {
+                run.sampleTimes.push_back(now);
+            }
+        }
+        if (warmUp == 0 && now >= measureEnd) {
+            run.cpuSeconds = CpuSeconds() - cpuAtStart;
+            run.endedAt = now;
+            run.bComplete = true;
+            return run;
+        }
+    }
+}
+
+// ---- the analysis ----
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+struct FrameUse {
+    long answering = 0;  // carried a byte that was asked for
+    long onWire = 0;     // overlapped a command on its way in, or the frame it had to wait for
+    long idle = 0;       // after an answer, before the next command left the host
+    long other = 0;      // start-up, probes: anything not part of a read cycle
+};
+
+// A read of the address the ECU is already asked for: the host repeats the
+// head's command after each frame that does not yet answer it.
+bool SameAddress(const SimRecord::Command& a, const SimRecord::Command& b)
+{
+    return a.bytes[1] == b.bytes[1] && a.bytes[2] == b.bytes[2];
+}
+
+void Report(const PollRun& run, const SimRecord& sim, int seconds)
+{
+    const double measured = static_cast<double>(run.endedAt - run.startedAt) / 1e9;
+    const auto samples = static_cast<long>(run.sampleTimes.size());
+    const double rate = samples / measured;
+
+    // Commands whose first byte came within the measured time, and the frames
+    // that ended in it.
+    std::vector<SimRecord::Command> switches, resends;
+    std::vector<std::pair<Ns, bool>> commandStarts;  // first byte, whether a read
+    long nonReads = 0;
+    const SimRecord::Command* pLastRead = nullptr;
+    for (const auto& c : sim.commands) {
+        const bool bRead = c.bytes[0] == 0x78 && c.bytes[3] == 0;
+        if (c.firstByteAt >= run.startedAt && c.firstByteAt < run.endedAt) {
+            commandStarts.emplace_back(c.firstByteAt, bRead);
+            if (!bRead)
+                ++nonReads;
+            else if (pLastRead && SameAddress(*pLastRead, c))
+                resends.push_back(c);
+            else
+                switches.push_back(c);
+        }
+        if (bRead)
+            pLastRead = &c;
+    }
+    std::vector<Ns> frames;
+    for (Ns t : sim.frameEnds)
+        if (t >= run.startedAt && t < run.endedAt)
+            frames.push_back(t);
+
+    // The answering frame of an address switch is the first one that started
+    // once the command had taken effect (the ECU finishes the frame in
+    // progress first).
+    enum : char { UNUSED, ANSWERING, ON_WIRE };
+    std::vector<char> used(frames.size(), UNUSED);
+    std::vector<Ns> answerEnds;
+    std::size_t f = 0;
+    for (const auto& c : switches) {
+        while (f < frames.size() && frames[f] - FRAME_NS < c.receivedAt)
+            ++f;
+        answerEnds.push_back(f < frames.size() ? frames[f] : -1);
+        if (f < frames.size())
+            used[f] = ANSWERING;
+    }
+    // Frames on the line while a switch was coming in, or that the ECU
+    // finished before it could act on it.
+    f = 0;
+    for (const auto& c : switches) {
+        while (f < frames.size() && frames[f] <= c.firstByteAt + WATCH_LAG_NS)
+            ++f;
+        for (std::size_t g = f; g < frames.size() && frames[g] - FRAME_NS < c.receivedAt; ++g)
+            if (used[g] == UNUSED)
+                used[g] = ON_WIRE;
+    }
+    // The rest: a frame that began while a re-sent command was still leaving
+    // (the host had to skip its send then), idle time after a read, or part
+    // of a start-up after a stop or probe.
+    auto startedDuringResend = [&](Ns frameEnd) {
+        const Ns start = frameEnd - FRAME_NS;
+        return std::any_of(resends.begin(), resends.end(),
+                           [&](const SimRecord::Command& r) { return start >= r.firstByteAt && start < r.receivedAt; });
+    };
+    FrameUse use;
+    long skipped = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (used[i] == ANSWERING) {
+            ++use.answering;
+        } else if (used[i] == ON_WIRE) {
+            ++use.onWire;
+        } else {
+            const auto next = std::lower_bound(commandStarts.begin(), commandStarts.end(),
+                                               std::make_pair(frames[i], false));
+            const bool bAfterRead = next == commandStarts.begin() || std::prev(next)->second;
+            if (!bAfterRead)
+                ++use.other;
+            else if (startedDuringResend(frames[i]))
+                ++skipped;
+            else
+                ++use.idle;
+        }
+    }
+
+    // The host's reaction: from the end of the frame it acted on to the first
+    // byte of the command it then sent. And the whole step from one answer to
+    // the next address's command, skipped sends included.
+    std::vector<double> reactionMs, stepMs;
+    for (const auto& c : sim.commands) {
+        if (c.firstByteAt < run.startedAt || c.firstByteAt >= run.endedAt || c.bytes[0] != 0x78)
+            continue;
+        const auto after = std::upper_bound(frames.begin(), frames.end(), c.firstByteAt + WATCH_LAG_NS);
+        if (after != frames.begin())
+            reactionMs.push_back(std::max(0.0, static_cast<double>(c.firstByteAt - *std::prev(after)) / 1e6));
+    }
+    for (std::size_t k = 0; k + 1 < switches.size(); ++k)
+        if (answerEnds[k] >= 0)
+            stepMs.push_back(std::max(0.0, static_cast<double>(switches[k + 1].firstByteAt - answerEnds[k]) / 1e6));
+
+    const double perSample = samples > 0 ? static_cast<double>(frames.size()) / samples : 0;
+    auto share = [&](long n) { return samples > 0 ? static_cast<double>(n) / samples : 0.0; };
+    std::printf("SSM1 poll of four parameters against the simulated ECU at 1953 baud (paced both ways)\n");
+    std::printf("  measured                 %.1f s (asked %d s), after %d warm-up samples\n", measured, seconds,
+                WARM_UP_SAMPLES);
+    std::printf("  samples                  %ld, %.2f /s\n", samples, rate);
+    std::printf("  line ceiling             %.2f /s (1953/11/9: three frames a sample)\n", CEILING_SAMPLES_PER_S);
+    std::printf("  ratio                    %.3f\n", rate / CEILING_SAMPLES_PER_S);
+    std::printf("  frames                   %zu, %.2f a sample:\n", frames.size(), perSample);
+    std::printf("    answering              %.2f\n", share(use.answering));
+    std::printf("    command on the wire    %.2f (4 bytes are 1.33 frames, plus the frame in progress)\n",
+                share(use.onWire));
+    std::printf("    send skipped           %.2f (the answer came while a re-sent command was still leaving)\n",
+                share(skipped));
+    std::printf("    idle after a read      %.2f (host late)\n", share(use.idle));
+    std::printf("    start-up, probe        %.2f (%ld such commands)\n", share(use.other), nonReads);
+    std::printf("  read commands            %.2f a sample: %zu address switches, %zu re-sends\n",
+                share(static_cast<long>(switches.size() + resends.size())), switches.size(), resends.size());
+    std::printf("  host reaction            median %.2f ms, p99 %.2f ms, max %.2f ms (%zu commands)\n",
+                Percentile(reactionMs, 0.5), Percentile(reactionMs, 0.99), Percentile(reactionMs, 1.0),
+                reactionMs.size());
+    std::printf("                           end of the frame acted on to the first byte of the command sent\n");
+    std::printf("  answer to next address   median %.2f ms, p99 %.2f ms (%zu; includes skipped sends)\n",
+                Percentile(stepMs, 0.5), Percentile(stepMs, 0.99), stepMs.size());
+    std::printf("                           both timestamps at the ECU; frame ends seen every %.1f ms\n",
+                std::chrono::duration<double, std::milli>(FRAME_WATCH_INTERVAL).count());
+    std::printf("  CPU                      %.2f s in %.1f s: %.2f%% of a core (worker and message loop)\n",
+                run.cpuSeconds, measured, 100.0 * run.cpuSeconds / measured);
+    std::printf("  rate per %d s window     ", WINDOW_SECONDS);
+    const Ns window = Ns(WINDOW_SECONDS) * 1'000'000'000;
+    for (Ns w = run.startedAt; w + window <= run.endedAt; w += window) {
+        const auto n = std::count_if(run.sampleTimes.begin(), run.sampleTimes.end(),
+                                     [&](Ns t) { return t >= w && t < w + window; });
+        std::printf("%.2f ", double(n) / WINDOW_SECONDS);
+    }
+    std::printf("\n  simulator totals         %llu commands (%llu reads, %llu stops, %llu probes), %llu frames\n",
+                (unsigned long long)sim.counters.commands, (unsigned long long)sim.counters.reads,
+                (unsigned long long)sim.counters.stops, (unsigned long long)sim.counters.probes,
+                (unsigned long long)sim.counters.frames);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : DEFAULT_SECONDS;
+    if (seconds < WINDOW_SECONDS) {
+        std::fprintf(stderr, "usage: bench_ssm1_poll [SECONDS]   (at least %d, default %d)\n", WINDOW_SECONDS,
+                     DEFAULT_SECONDS);
+        return 2;
+    }
+    // Before any thread exists, so that the child is a clean copy.
+    SimProcess simProcess;
+    if (!StartSimulatorProcess(simProcess)) {
+        std::fprintf(stderr, "bench_ssm1_poll: the simulator did not start\n");
+        return 1;
+    }
+
+    DefinitionDatabase database;
+    if (!database.LoadFromResource(IDR_DEFINITIONS) || database.vehicles.empty() ||
+        database.vehicles.front().modules.empty()) {
+        std::fprintf(stderr, "bench_ssm1_poll: the embedded definitions cannot be read\n");
+        return 1;
+    }
+    VehicleDef& vehicle = database.vehicles.front();
+    ModuleDef& module = vehicle.modules.front();
+    std::vector<const ParameterDef*> params;
+    for (const char16_t* name : PARAMETER_NAMES) {
+        auto found = std::find_if(module.parameters.begin(), module.parameters.end(),
+                                  [&](const ParameterDef& p) { return p.name == name; });
+        if (found == module.parameters.end()) {
+            std::fprintf(stderr, "bench_ssm1_poll: %s has no parameter \"%s\"\n", ToUtf8(vehicle.name).c_str(),
+                         ToUtf8(name).c_str());
+            return 1;
+        }
+        params.push_back(&*found);
+    }
+
+    CSampleCounter counter;
+    CWindowRegistration window(&counter);
+    PollRun run;
+    {
+        CProtocolSSM1 protocol(window.Handle(), simProcess.path, &vehicle, &module);
+        if (!protocol.Connect()) {
+            std::fprintf(stderr, "bench_ssm1_poll: cannot open %s\n", simProcess.path.c_str());
+            return 1;
+        }
+        if (PumpUntil([&] { return counter.bLinkUp; }, LINK_UP_LIMIT_MS))
+            run = Poll(protocol, counter, window.Handle(), params, seconds);
+        protocol.ClearRequests();
+        protocol.Disconnect();
+    }
+    const SimRecord sim = StopSimulatorProcess(simProcess);
+    if (!run.bComplete) {
+        std::fprintf(stderr, "bench_ssm1_poll: no answer for %d ms after %zu samples; the ECU's last commands:\n",
+                     ANSWER_LIMIT_MS, run.sampleTimes.size());
+        const std::size_t first = sim.commands.size() > 12 ? sim.commands.size() - 12 : 0;
+        for (std::size_t i = first; i < sim.commands.size(); ++i) {
+            const auto& c = sim.commands[i];
+            std::fprintf(stderr, "  %02X %02X %02X %02X at %.1f ms\n", c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3],
+                         static_cast<double>(c.firstByteAt - sim.commands[first].firstByteAt) / 1e6);
+        }
+        return 1;
+    }
+    Report(run, sim, seconds);
+    return 0;
+}
