@@ -1,0 +1,293 @@
+// Start-up report of the window program: starts the real binary under a
+// private Xvfb, again and again, and reports how long it takes from exec to
+// the first window being mapped and to its first pixels being painted; then
+// the resident memory and the CPU use of the idle program. Two cases: a
+// stored selection (the frame comes first) and a first start (Log Setup
+// comes first). It reports figures; it does not pass or fail.
+//
+//   bench_startup [path/to/vorneth] [runs]
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// Bounds every wait: a program that has not shown a window by then is broken.
+constexpr int WINDOW_WAIT_MS = 10000;
+constexpr int XVFB_WAIT_MS = 10000;
+constexpr int CHILD_EXIT_WAIT_MS = 5000;
+// How long the program settles before its memory is read, and how long its
+// idle CPU use is watched.
+constexpr int SETTLE_MS = 1500;
+constexpr int IDLE_WATCH_MS = 5000;
+constexpr int DEFAULT_RUNS = 10;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Xvfb on a display of its own choosing, with a black root so that an
+// unpainted window reads as black; stopped by the destructor.
+class PrivateXvfb {
+public:
+    bool Start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-br", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        const auto start = Clock::now();
+        while (MsSince(start) < XVFB_WAIT_MS && poll(&pfd, 1, 100) >= 0) {
+            char c;
+            if (pfd.revents & (POLLIN | POLLHUP)) {
+                if (read(fds[0], &c, 1) != 1 || c == '\n')
+                    break;
+                number += c;
+            }
+        }
+        close(fds[0]);
+        m_display = number.empty() ? std::string() : ":" + number;
+        return !m_display.empty();
+    }
+    ~PrivateXvfb()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+struct RunResult {
+    double mappedMs = 0;
+    double paintedMs = 0;
+    long rssKb = -1;
+    double idleCpuPct = -1;
+};
+
+// Waits for the first top-level window to be mapped; 0 when none was.
+xcb_window_t WaitForMappedWindow(xcb_connection_t* pConn, Clock::time_point start)
+{
+    pollfd pfd{xcb_get_file_descriptor(pConn), POLLIN, 0};
+    while (MsSince(start) < WINDOW_WAIT_MS) {
+        while (xcb_generic_event_t* pEvent = xcb_poll_for_event(pConn)) {
+            const bool bMap = (pEvent->response_type & 0x7F) == XCB_MAP_NOTIFY;
+            const xcb_window_t window = bMap ? reinterpret_cast<xcb_map_notify_event_t*>(pEvent)->window : 0;
+            free(pEvent);
+            if (window)
+                return window;
+        }
+        poll(&pfd, 1, 5);
+    }
+    return 0;
+}
+
+// True once any pixel of the window's middle row is no longer black.
+bool IsPainted(xcb_connection_t* pConn, xcb_window_t window, std::uint16_t width, std::uint16_t height)
+{
+    auto cookie = xcb_get_image(pConn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, std::int16_t(height / 2), width, 1, ~0u);
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> reply(xcb_get_image_reply(pConn, cookie, nullptr), free);
+    if (!reply)
+        return false;
+    const std::uint8_t* p = xcb_get_image_data(reply.get());
+    const int n = xcb_get_image_data_length(reply.get());
+    return std::any_of(p, p + n, [](std::uint8_t b) { return b != 0; });
+}
+
+long ReadRssKb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// User plus system CPU time of the process in clock ticks.
+long ReadCpuTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : stat.substr(close + 2)) {
+        if (c == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    // Fields after the name: state is the first; utime and stime are the 12th and 13th.
+    return fields.size() > 12 ? std::stol(fields[11]) + std::stol(fields[12]) : -1;
+}
+
+void StopChild(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    const auto start = Clock::now();
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (MsSince(start) > CHILD_EXIT_WAIT_MS) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A selection the program accepts at start-up: the first embedded vehicle.
+void WriteStoredSelection(const fs::path& configHome)
+{
+    fs::create_directories(configHome / "Halvernik");
+    std::ofstream(configHome / "Halvernik" / "Vorneth.conf")
+        << "[Protocol]\nCOM%20Port=1\nProtocol=4\nImperial%20Units=0\nManufacturer=Subaru\n"
+           "Vehicle=Legacy SS\nAuxiliary%20Protocol=0\nAuxiliary%20Port=-1\n";
+}
+
+std::optional<RunResult> RunOnce(xcb_connection_t* pConn, const std::string& display, const std::string& app,
+                                 bool bStoredSelection, bool bMeasureIdle)
+{
+    char dirTemplate[] = "/tmp/vorneth-startup-XXXXXX";
+    if (!mkdtemp(dirTemplate))
+        return std::nullopt;
+    const fs::path configHome = dirTemplate;
+    if (bStoredSelection)
+        WriteStoredSelection(configHome);
+
+    xcb_flush(pConn);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", configHome.c_str(), 1);
+        execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::optional<RunResult> result;
+    if (const xcb_window_t window = WaitForMappedWindow(pConn, start)) {
+        RunResult r;
+        r.mappedMs = MsSince(start);
+        auto geometry = xcb_get_geometry_reply(pConn, xcb_get_geometry(pConn, window), nullptr);
+        const std::uint16_t width = geometry ? geometry->width : 1, height = geometry ? geometry->height : 1;
+        free(geometry);
+        while (MsSince(start) < WINDOW_WAIT_MS && !IsPainted(pConn, window, width, height))
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        r.paintedMs = MsSince(start);
+        if (bMeasureIdle) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(SETTLE_MS));
+            r.rssKb = ReadRssKb(pid);
+            const long before = ReadCpuTicks(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_WATCH_MS));
+            const long after = ReadCpuTicks(pid);
+            r.idleCpuPct = 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / (IDLE_WATCH_MS / 1000.0);
+        }
+        result = r;
+    }
+    StopChild(pid);
+    fs::remove_all(configHome);
+    return result;
+}
+
+void Report(const char* title, std::vector<RunResult> results)
+{
+    if (results.empty()) {
+        std::printf("%s: no window appeared\n", title);
+        return;
+    }
+    auto median = [&](double RunResult::*field) {
+        std::vector<double> v;
+        for (const RunResult& r : results)
+            v.push_back(r.*field);
+        std::sort(v.begin(), v.end());
+        return std::make_pair(v[v.size() / 2], std::make_pair(v.front(), v.back()));
+    };
+    const auto [mapped, mappedRange] = median(&RunResult::mappedMs);
+    const auto [painted, paintedRange] = median(&RunResult::paintedMs);
+    std::printf("%s (%zu runs)\n", title, results.size());
+    std::printf("  exec -> window mapped   median %6.1f ms  (min %6.1f, max %6.1f)\n", mapped, mappedRange.first,
+                mappedRange.second);
+    std::printf("  exec -> first painted   median %6.1f ms  (min %6.1f, max %6.1f)\n", painted, paintedRange.first,
+                paintedRange.second);
+    for (const RunResult& r : results)
+        if (r.rssKb >= 0)
+            std::printf("  resident memory %.1f MB, idle CPU %.2f %% over %d s\n", r.rssKb / 1024.0, r.idleCpuPct,
+                        IDLE_WATCH_MS / 1000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string app = argc > 1 ? argv[1] : VORNETH_APP_PATH;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : DEFAULT_RUNS;
+
+    PrivateXvfb xvfb;
+    if (!xvfb.Start()) {
+        std::fprintf(stderr, "bench_startup: could not start Xvfb\n");
+        return 1;
+    }
+    xcb_connection_t* pConn = xcb_connect(xvfb.Display().c_str(), nullptr);
+    if (xcb_connection_has_error(pConn)) {
+        std::fprintf(stderr, "bench_startup: could not connect to %s\n", xvfb.Display().c_str());
+        return 1;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(pConn)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(pConn, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(pConn);
+
+    std::printf("%s on Xvfb %s\n", app.c_str(), xvfb.Display().c_str());
+    for (bool bStored : {true, false}) {
+        std::vector<RunResult> results;
+        // One warm-up run fills the page cache, as for a user who has started it before.
+        RunOnce(pConn, xvfb.Display(), app, bStored, false);
+        for (int i = 0; i < runs; ++i)
+            if (auto r = RunOnce(pConn, xvfb.Display(), app, bStored, bStored && i == runs - 1))
+                results.push_back(*r);
+        Report(bStored ? "Stored selection: the frame" : "First start: Log Setup", results);
+    }
+    xcb_disconnect(pConn);
+    return 0;
+}
