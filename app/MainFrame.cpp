@@ -81,6 +81,8 @@ bool CMainFrame::Create()
 
     if (g_LogSetupDlg.m_pVehicle)
         SetupVehicle();
+    // The first paint already shows the panes' texts, not blanks until the loop idles.
+    OnIdle();
     return true;
 }
 

@@ -11,35 +11,15 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <functional>
 
 #include "app/AboutDlg.h"
 #include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/Run.h"
+#include "tests/app/ModalDialogs.h"
 #include "tests/app/SettingsSandbox.h"
 
 namespace {
-
-// Runs action on the next modal dialog that opens; gives up after the bound.
-void OnNextModal(std::function<void(QDialog*)> action)
-{
-    constexpr int POLL_MS = 10;
-    constexpr int BOUND_MS = 5000;
-    auto* pTimer = new QTimer;
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(pTimer, &QTimer::timeout, [=] {
-        *waited += POLL_MS;
-        auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (pDialog || *waited > BOUND_MS) {
-            pTimer->stop();
-            pTimer->deleteLater();
-            if (pDialog)
-                action(pDialog);
-        }
-    });
-    pTimer->start(POLL_MS);
-}
 
 TEST(Startup, FirstStartShowsLogSetupAndCancelStillOpensTheFrame)
 {

@@ -1,0 +1,176 @@
+// The window end to end: the frame built from stored settings that name the
+// simulated ECU's (and ZT-2 controller's) COM numbers, driven through its
+// commands and the live data list's check boxes as a user drives them.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+
+#include <memory>
+
+#include "app/Commands.h"
+#include "app/MainFrame.h"
+#include "auxinputs/AuxProtocol.h"
+#include "tests/app/ModalDialogs.h"
+#include "tests/app/SettingsSandbox.h"
+#include "tests/support/EventLoopWait.h"
+#include "tools/ecusim/ComAlias.h"
+#include "tools/ecusim/EcuAddresses.h"
+#include "tools/ecusim/EcuSimulator.h"
+#include "tools/ecusim/SimCommandLine.h"
+#include "tools/ecusim/Zt2Simulator.h"
+
+namespace {
+
+// The link start-up alone takes up to two and a half seconds.
+constexpr int LINK_AND_VALUES_MS = 10000;
+constexpr int DEFINITIONS_RESOURCE_ID = 206;
+
+class FrameEcuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const int nEcuPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+        m_pEcu = std::make_unique<CEcuSimulator>(EcuSimulatorOptions{.paced = false, .comPort = nEcuPort});
+        ASSERT_TRUE(m_pEcu->Start()) << m_pEcu->LastError();
+        m_pEcu->SetLiveValues(false);
+        m_pEcu->Poke(EcuAddr::ENGINE_SPEED, 100);
+        m_pEcu->Poke(EcuAddr::COOLANT_TEMPERATURE, 135);
+        StoreSelection(nEcuPort, 0, -1);
+    }
+    void TearDown() override
+    {
+        m_pFrame.reset();  // disconnects and releases the database
+        g_pDatabase = nullptr;
+        m_pEcu.reset();
+        m_pZt2.reset();
+        DispatchMessages();
+    }
+
+    // Stores the selection as Log Setup's OK would, for the first embedded
+    // vehicle, and reads it back as a start-up does.
+    void StoreSelection(int nComPort, int nAuxProtocol, int nAuxPort)
+    {
+        delete g_pDatabase;
+        g_pDatabase = new DefinitionDatabase;
+        ASSERT_TRUE(g_pDatabase->LoadFromResource(DEFINITIONS_RESOURCE_ID));
+        g_LogSetupDlg.m_nComPort = nComPort;
+        g_LogSetupDlg.m_nProtocol = PROTOCOL_SSM_OBD1;
+        g_LogSetupDlg.m_pVehicle = &g_pDatabase->vehicles.front();
+        g_LogSetupDlg.m_nAuxProtocol = nAuxProtocol;
+        g_LogSetupDlg.m_nAuxPort = nAuxPort;
+        g_LogSetupDlg.SaveSettings();
+        g_LogSetupDlg = CLogSetupDlg{};
+        ASSERT_TRUE(g_LogSetupDlg.LoadSettings());
+    }
+
+    void OpenFrame()
+    {
+        m_pFrame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_pFrame->Create());
+        m_pFrame->show();
+        m_pLogView = m_pFrame->findChild<CLogView*>();
+        ASSERT_NE(m_pLogView, nullptr);
+    }
+
+    // The live data row whose parameter column reads name; -1 when none does.
+    int Row(const QString& name) const
+    {
+        for (int nRow = 0; nRow < m_pLogView->rowCount(); ++nRow)
+            if (m_pLogView->item(nRow, CLogView::COLUMN_PARAMETER)->text() == name)
+                return nRow;
+        return -1;
+    }
+    void Tick(const QString& name)
+    {
+        const int nRow = Row(name);
+        ASSERT_GE(nRow, 0) << name.toStdString();
+        m_pLogView->item(nRow, CLogView::COLUMN_PARAMETER)->setCheckState(Qt::Checked);
+    }
+    QString Value(const QString& name) const
+    {
+        const int nRow = Row(name);
+        const QTableWidgetItem* pItem = nRow >= 0 ? m_pLogView->item(nRow, CLogView::COLUMN_VALUE) : nullptr;
+        return pItem ? pItem->text() : QString();
+    }
+    bool StatusShows(const char* text) const
+    {
+        return WaitForCondition([&] { return m_pFrame->GetStatusText(3) == QString::fromLatin1(text); },
+                                LINK_AND_VALUES_MS);
+    }
+
+    SettingsSandbox m_sandbox;
+    std::unique_ptr<CEcuSimulator> m_pEcu;
+    std::unique_ptr<CZt2Simulator> m_pZt2;
+    std::unique_ptr<CMainFrame> m_pFrame;
+    CLogView* m_pLogView = nullptr;
+};
+
+TEST_F(FrameEcuTest, ConnectShowsTickedValuesFollowingTheEngineAndDisconnect)
+{
+    OpenFrame();
+    EXPECT_EQ(m_pFrame->GetStatusText(3), QStringLiteral("Disconnected"));
+    Tick(QStringLiteral("Engine Speed"));
+    Tick(QStringLiteral("Coolant Temperature"));
+
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ASSERT_TRUE(StatusShows("Connected"));
+    auto showing = [&](const char* speed, const char* coolant) {
+        return [=, this] {
+            return Value(QStringLiteral("Engine Speed")) == QLatin1String(speed) &&
+                   Value(QStringLiteral("Coolant Temperature")) == QLatin1String(coolant);
+        };
+    };
+    ASSERT_TRUE(WaitForCondition(showing("2500", "85"), LINK_AND_VALUES_MS));
+    m_pEcu->Poke(EcuAddr::ENGINE_SPEED, 120);
+    m_pEcu->Poke(EcuAddr::COOLANT_TEMPERATURE, 140);
+    ASSERT_TRUE(WaitForCondition(showing("3000", "90"), LINK_AND_VALUES_MS));
+    // An unticked parameter is never asked for.
+    EXPECT_TRUE(Value(QStringLiteral("Battery Voltage")).isEmpty());
+
+    m_pFrame->OnCommand(ID_SCAN_DISCONNECT);
+    EXPECT_TRUE(StatusShows("Disconnected"));
+}
+
+TEST_F(FrameEcuTest, Zt2ChannelsShowTheirValuesBesideTheEcu)
+{
+    const int nAuxPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+    m_pZt2 = std::make_unique<CZt2Simulator>(Zt2SimulatorOptions{.paced = false, .comPort = nAuxPort});
+    ASSERT_TRUE(m_pZt2->Start()) << m_pZt2->LastError();
+    m_pZt2->SetData(Zt2DataBytes(Zt2Values{.afr = 14.7, .egtC = 300.0, .rpm = 3000.0}));
+    StoreSelection(m_pEcu->ComPort(), AUX_ZT2, nAuxPort);
+    OpenFrame();
+
+    const char* const channels[] = {"ZT-2 AFR", "ZT-2 EGT", "ZT-2 RPM", "ZT-2 MAP", "ZT-2 TPS", "ZT-2 USER1"};
+    Tick(QStringLiteral("Engine Speed"));
+    for (const char* name : channels)
+        Tick(QString::fromLatin1(name));
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ASSERT_TRUE(StatusShows("Connected"));
+    ASSERT_TRUE(WaitForCondition([&] { return Value(QStringLiteral("ZT-2 RPM")) == QStringLiteral("3000"); },
+                                 LINK_AND_VALUES_MS));
+    EXPECT_EQ(Value(QStringLiteral("ZT-2 AFR")), QStringLiteral("14.7"));
+    EXPECT_EQ(Value(QStringLiteral("ZT-2 EGT")), QStringLiteral("300"));
+    for (const char* name : channels)
+        EXPECT_FALSE(Value(QString::fromLatin1(name)).isEmpty()) << name;
+}
+
+TEST_F(FrameEcuTest, PortThatCannotBeOpenedIsReported)
+{
+    // A COM number that names no device.
+    const int nMissing = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+    StoreSelection(nMissing, 0, -1);
+    OpenFrame();
+    QString text, caption;
+    OnNextModal([&](QDialog* pBox) {
+        text = qobject_cast<QMessageBox*>(pBox)->text();
+        caption = pBox->windowTitle();
+        pBox->accept();
+    });
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    EXPECT_EQ(text, QStringLiteral("Could not connect to vehicle"));
+    EXPECT_TRUE(caption.isEmpty()) << caption.toStdString();
+    m_pFrame->OnIdle();
+    EXPECT_EQ(m_pFrame->GetStatusText(3), QStringLiteral("Disconnected"));
+}
+
+}  // namespace
