@@ -21,6 +21,10 @@ bool StartsEditing(QChar ch)
 
 bool CLogView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
+    // Clicks and keys reach the check boxes through the delegate here; without
+    // it a parameter could not be ticked by hand. No trigger: no label editor.
+    if (event && index.column() == COLUMN_PARAMETER && QTableWidget::edit(index, NoEditTriggers, event))
+        return true;
     if ((trigger & editTriggers()) == 0 || !index.isValid())
         return false;
     QPoint ptPointer = viewport()->mapFromGlobal(QCursor::pos());

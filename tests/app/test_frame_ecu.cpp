@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 
 #include <memory>
 
@@ -80,11 +83,20 @@ protected:
                 return nRow;
         return -1;
     }
+    // Clicks the row's check box, as the user does.
     void Tick(const QString& name)
     {
         const int nRow = Row(name);
         ASSERT_GE(nRow, 0) << name.toStdString();
-        m_pLogView->item(nRow, CLogView::COLUMN_PARAMETER)->setCheckState(Qt::Checked);
+        QTableWidgetItem* pItem = m_pLogView->item(nRow, CLogView::COLUMN_PARAMETER);
+        m_pLogView->scrollToItem(pItem);
+        QStyleOptionViewItem option;
+        option.initFrom(m_pLogView);
+        option.rect = m_pLogView->visualItemRect(pItem);
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = m_pLogView->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, m_pLogView);
+        QTest::mouseClick(m_pLogView->viewport(), Qt::LeftButton, {}, box.center());
+        ASSERT_EQ(pItem->checkState(), Qt::Checked) << name.toStdString();
     }
     QString Value(const QString& name) const
     {
