@@ -282,3 +282,18 @@ TEST(Ssm1PortTest, ConnectToAMissingPortFails)
     EXPECT_FALSE(protocol.HasWorker());
     EXPECT_FALSE(protocol.IsConnected());
 }
+
+TEST_F(Ssm1SimulatorTest, EveryDataByteValueIsReadBackAsItIs)
+{
+    // 0xFF is the byte a terminal doubles when it marks line errors in the data.
+    for (int i = 0; i < 4; ++i)
+        sim.Poke(static_cast<std::uint16_t>(0x1500 + i), static_cast<std::uint8_t>(0xFC + i));
+    ConnectAndWaitForLink();
+    ASSERT_TRUE(protocol->ReadAddress(0x1500, 4, target.Handle()));
+    ASSERT_TRUE(protocol->ReadAddress(0x1500, 4, target.Handle()));
+    const auto& got = WaitForTargetMessages(8);
+    ASSERT_EQ(got.size(), 8u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(got[static_cast<std::size_t>(i)],
+                  (LoggedMessage{WM_PROTOCOL_READ_ADDRESS, WPARAM(0xFC + i % 4), 0x1500 + i % 4}));
+}
