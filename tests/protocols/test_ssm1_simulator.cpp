@@ -283,17 +283,22 @@ TEST(Ssm1PortTest, ConnectToAMissingPortFails)
     EXPECT_FALSE(protocol.IsConnected());
 }
 
-TEST_F(Ssm1SimulatorTest, EveryDataByteValueIsReadBackAsItIs)
+TEST_F(Ssm1SimulatorTest, DataBytesThatTerminalsTreatSpeciallyComeBackAsTheyAre)
 {
-    // 0xFF is the byte a terminal doubles when it marks line errors in the data.
-    for (int i = 0; i < 4; ++i)
-        sim.Poke(static_cast<std::uint16_t>(0x1500 + i), static_cast<std::uint8_t>(0xFC + i));
+    // Control characters a terminal may act on (interrupt, line ends, XON,
+    // XOFF, end of file, erase) and 0xFF, which it doubles to mark line errors.
+    const std::vector<std::uint8_t> values{0x03, 0x0A, 0x0D, 0x11, 0x13, 0x1A, 0x7F, 0xFF, 0x00};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        sim.Poke(static_cast<std::uint16_t>(0x1500 + i), values[i]);
     ConnectAndWaitForLink();
-    ASSERT_TRUE(protocol->ReadAddress(0x1500, 4, target.Handle()));
-    ASSERT_TRUE(protocol->ReadAddress(0x1500, 4, target.Handle()));
-    const auto& got = WaitForTargetMessages(8);
-    ASSERT_EQ(got.size(), 8u);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(got[static_cast<std::size_t>(i)],
-                  (LoggedMessage{WM_PROTOCOL_READ_ADDRESS, WPARAM(0xFC + i % 4), 0x1500 + i % 4}));
+    const int count = static_cast<int>(values.size());
+    ASSERT_TRUE(protocol->ReadAddress(0x1500, count, target.Handle()));
+    // A second pass shows the line still in step, and commands still leave.
+    ASSERT_TRUE(protocol->ReadAddress(0x1500, count, target.Handle()));
+    const auto& got = WaitForTargetMessages(2 * values.size());
+    ASSERT_EQ(got.size(), 2 * values.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], (LoggedMessage{WM_PROTOCOL_READ_ADDRESS, values[i % values.size()],
+                                         static_cast<LPARAM>(0x1500 + i % values.size())}))
+            << "byte " << i;
 }
