@@ -281,8 +281,10 @@ int main(int argc, char** argv)
     std::printf("%s on Xvfb %s\n", app.c_str(), xvfb.Display().c_str());
     for (bool bStored : {true, false}) {
         std::vector<RunResult> results;
-        // One warm-up run fills the page cache, as for a user who has started it before.
-        RunOnce(pConn, xvfb.Display(), app, bStored, false);
+        // The first run fills the page cache; the others are those of a user
+        // who has started the program before.
+        if (auto first = RunOnce(pConn, xvfb.Display(), app, bStored, false))
+            std::printf("First run: painted after %.1f ms\n", first->paintedMs);
         for (int i = 0; i < runs; ++i)
             if (auto r = RunOnce(pConn, xvfb.Display(), app, bStored, bStored && i == runs - 1))
                 results.push_back(*r);
