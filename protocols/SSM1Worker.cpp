@@ -54,9 +54,17 @@ void CSSM1Worker::ReceiveCycle()
     if (!m_shared.bConnected.exchange(true))
         PostMessage(m_shared.hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
 
-    const int received = m_line.Read(m_shared.rx.data(), static_cast<int>(m_shared.rx.size()), SSM1_FRAME_WAIT_MS);
-    if (received < static_cast<int>(m_shared.rx.size())) {
+    if (!DropFrameRest())
+        return;
+    const int frameSize = static_cast<int>(m_shared.rx.size());
+    const int received = m_line.Read(m_shared.rx.data(), frameSize, SSM1_FRAME_WAIT_MS);
+    if (received < frameSize) {
         m_shared.bConnected = false;
+        // Frames carry no marker, so the bytes still missing belong to this
+        // frame: they are dropped when they come, or every later frame would
+        // be cut across two and the stream would never be understood again.
+        if (received > 0)
+            m_nFrameRest = frameSize - received;
         // A character was announced and none could be read: the device is
         // gone. Rest for a frame wait so a line that reports this at once
         // cannot make the worker spin.
@@ -67,6 +75,22 @@ void CSSM1Worker::ReceiveCycle()
     Answer();
     std::this_thread::yield();
     Send();
+}
+
+bool CSSM1Worker::DropFrameRest()
+{
+    if (m_nFrameRest <= 0)
+        return true;
+    SSM1Frame rest{};
+    const int received = m_line.Read(rest.data(), m_nFrameRest, SSM1_FRAME_WAIT_MS);
+    if (received > 0)
+        m_nFrameRest -= received;
+    if (m_nFrameRest <= 0)
+        return true;
+    m_shared.bConnected = false;
+    if (received <= 0)
+        m_line.Pause(SSM1_FRAME_WAIT_MS);
+    return false;
 }
 
 void CSSM1Worker::Answer()
@@ -167,6 +191,7 @@ void CSSM1Worker::LinkStartUp()
     // Purging drops whatever write was in progress.
     m_line.Purge();
     m_bWriteInFlight = false;
+    m_nFrameRest = 0;
     if (!m_line.Pause(SSM1_STARTUP_PAUSE_MS) || !m_shared.bRunning)
         return;
 
@@ -177,6 +202,7 @@ void CSSM1Worker::LinkStartUp()
 
     m_line.Purge();
     m_bWriteInFlight = false;
+    m_nFrameRest = 0;
     AddProbe();
     WriteCommand(SSM1_STARTUP_READ);
 }

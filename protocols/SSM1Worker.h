@@ -42,6 +42,8 @@ public:
 
 private:
     void ReceiveCycle();
+    // Reads and drops the rest of a frame cut short; false while some is missing.
+    bool DropFrameRest();
     void Answer();
     void Send();
     void Idle();
@@ -59,4 +61,5 @@ private:
     bool m_bVerify = false;         // the head write is re-sent as a read
     bool m_bWriteInFlight = false;  // a write whose outcome is not yet taken
     bool m_bStreaming = false;      // the ECU was last told to answer, not to stop
+    int m_nFrameRest = 0;           // bytes still due of a frame a stall cut short
 };

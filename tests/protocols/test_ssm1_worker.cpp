@@ -267,6 +267,27 @@ TEST(SSM1Worker, BreakEndsTheWorker)
     EXPECT_FALSE(rig.bConnected);
 }
 
+TEST(SSM1Worker, FrameCutShortByAStallKeepsTheFrameBoundaries)
+{
+    CWorkerRig rig;
+    rig.ecu.SetSilent(true);
+    rig.Queue({REQUEST_READ, rig.target.Handle(), nullptr, 0x140B, 0, 1});
+    // After the first start-up: two frames bring the link up and answer the
+    // probe; then a frame whose last byte comes 300 ms late, longer than the
+    // worker waits for a frame; then the stream goes on as before.
+    std::uint64_t t = rig.line.SchedulePaced(1100 * MS, {0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x14, 0x0B});
+    t = rig.line.SchedulePaced(t + 300 * MS, {0x2A});
+    std::vector<std::uint8_t> frames;
+    for (int i = 0; i < 6; ++i)
+        frames.insert(frames.end(), {0x14, 0x0B, 0x2A});
+    rig.line.SchedulePaced(t, frames);
+
+    ASSERT_TRUE(rig.RunUntilIdle(40));
+    EXPECT_EQ(rig.target.Messages(), (std::vector<LoggedMessage>{ReadAddress(0x2A, 0x140B)}));
+    // The stall took the link down and the late byte brought it up again.
+    EXPECT_EQ(rig.owner.Messages().size(), 2u);
+}
+
 TEST(SSM1Worker, GarbageShortFramesAndVanishedDeviceNeverSpin)
 {
     struct Case {
