@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -169,6 +170,9 @@ void CMainFrame::CreatePanes()
     m_tree.setObjectName(QStringLiteral("moduleTree"));
     m_tree.setHeaderHidden(true);
     m_tree.setRootIsDecorated(true);
+    // Long map names scroll sideways rather than being cut short with an ellipsis.
+    m_tree.header()->setStretchLastSection(false);
+    m_tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tree.setContextMenuPolicy(Qt::CustomContextMenu);
     m_modulesPane.setObjectName(QStringLiteral("modulesPane"));
     m_modulesPane.SetClient(&m_tree);
