@@ -62,6 +62,17 @@ TEST_F(ComAliasTest, FirstFreeSkipsTakenNumbers)
     EXPECT_EQ(CComAlias::FirstFree(200, 255), 200);
 }
 
+TEST_F(ComAliasTest, RemovingLeavesANumberAnotherSimulatorTookSince)
+{
+    CComAlias first, second;
+    ASSERT_TRUE(first.Register(210, "/dev/pts/first"));
+    ASSERT_TRUE(second.Register(210, "/dev/pts/second"));
+    first.Remove();
+    EXPECT_EQ(Alias(210), QStringLiteral("/dev/pts/second"));
+    second.Remove();
+    EXPECT_TRUE(Alias(210).isEmpty());
+}
+
 // Reads one line from fd within timeoutMs.
 std::string ReadLine(int fd, int timeoutMs)
 {

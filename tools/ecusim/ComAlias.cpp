@@ -8,6 +8,7 @@ bool CComAlias::Register(int nPort, const std::string& path)
     if (!SetPortAlias(nPort, path))
         return false;
     m_nPort = nPort;
+    m_strPath = path;
     return true;
 }
 
@@ -15,8 +16,10 @@ void CComAlias::Remove()
 {
     if (m_nPort == 0)
         return;
-    RemovePortAlias(m_nPort);
+    if (PortPath(m_nPort) == m_strPath)
+        RemovePortAlias(m_nPort);
     m_nPort = 0;
+    m_strPath.clear();
 }
 
 int CComAlias::FirstFree(int nFirst, int nLast)

@@ -13,7 +13,8 @@ public:
 
     // Makes COM<nPort> name path; false when the settings store refuses.
     bool Register(int nPort, const std::string& path);
-    // Takes the alias away again, if this object registered one.
+    // Takes the alias away again, if this object registered one and it still
+    // names this device: another simulator may have taken the number since.
     void Remove();
     int Port() const { return m_nPort; }
 
@@ -23,4 +24,5 @@ public:
 
 private:
     int m_nPort = 0;
+    std::string m_strPath;
 };
