@@ -1,5 +1,7 @@
 #include "views/LogView.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -15,8 +17,15 @@ namespace {
 // Header texts are padded by this much when the columns are laid out, so
 // that the header never looks cramped.
 constexpr int HEADER_PADDING_PX = 15;
-// Values are short numbers; this fits five digits and a sign.
+// Values are short numbers: the column is 50 pixels, as wide as five digits
+// and a sign in a classic 8-point GUI font; with a larger font it grows to
+// fit the same number with two decimals.
 constexpr int VALUE_COLUMN_WIDTH_PX = 50;
+const char* const VALUE_COLUMN_SAMPLE = "-0000.00";
+constexpr int VALUE_COLUMN_MARGIN_PX = 8;
+// A report list's rows are one line of text with a little air, not the
+// roomy default of the item views.
+constexpr int ROW_MARGIN_PX = 6;
 // Rows of parameters that can be written are drawn in this colour.
 const QColor WRITEABLE_ROW_COLOUR(0, 0, 255);
 
@@ -38,6 +47,8 @@ CLogView::CLogView(QWidget* pParent) : QTableWidget(0, COLUMN_COUNT, pParent), m
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setWordWrap(false);
     verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + ROW_MARGIN_PX);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
@@ -49,7 +60,8 @@ CLogView::CLogView(QWidget* pParent) : QTableWidget(0, COLUMN_COUNT, pParent), m
     }
     const QFontMetrics metrics = horizontalHeader()->fontMetrics();
     setColumnWidth(COLUMN_PARAMETER, metrics.horizontalAdvance(COLUMN_HEADERS[COLUMN_PARAMETER]) + HEADER_PADDING_PX);
-    setColumnWidth(COLUMN_VALUE, VALUE_COLUMN_WIDTH_PX);
+    setColumnWidth(COLUMN_VALUE, std::max(VALUE_COLUMN_WIDTH_PX,
+                                          fontMetrics().horizontalAdvance(VALUE_COLUMN_SAMPLE) + VALUE_COLUMN_MARGIN_PX));
     setColumnWidth(COLUMN_UNITS, metrics.horizontalAdvance(COLUMN_HEADERS[COLUMN_UNITS]) + HEADER_PADDING_PX);
 
     connect(this, &QTableWidget::itemChanged, this, &CLogView::OnItemChanged);
