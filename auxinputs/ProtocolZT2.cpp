@@ -19,7 +19,7 @@ constexpr std::uint32_t ZT2_EVENT_WAIT_MS = 1000;
 // The controller's engine speed clock: RPM = 4608080 / divisor / period.
 constexpr double ZT2_RPM_CLOCK = 4608080.0;
 
-struct ChannelSpec {
+struct ChannelRow {
     const char16_t* name;
     const char16_t* description;
     int bits;
@@ -34,7 +34,7 @@ struct ChannelSpec {
 // set in the constructor.
 constexpr int ZT2_RPM_CHANNEL = 2;
 
-const ChannelSpec ZT2_CHANNELS[Zt2Reading::CHANNELS] = {
+const ChannelRow ZT2_CHANNELS[Zt2Reading::CHANNELS] = {
     {u"ZT-2 AFR", u"Air fuel ratio", 8, 1, 0.0f, 0.1f, 0, nullptr},
     {u"ZT-2 EGT", u"Exhaust Gas Temperature", 16, 0, 0.0f, 1.0f, 0, u"\u00B0C"},
     {u"ZT-2 RPM", u"RPM", 16, 0, 0.0f, 0.0f, 0, u"RPM"},
@@ -50,17 +50,17 @@ CProtocolZT2::CProtocolZT2(HWND hWndOwner, int nPort, int nRpmDivisor, const Def
 {
     AllocateChannels(Zt2Reading::CHANNELS);
     for (int i = 0; i < m_nChannels; ++i) {
-        const ChannelSpec& spec = ZT2_CHANNELS[i];
+        const ChannelRow& row = ZT2_CHANNELS[i];
         ParameterDef& channel = m_pChannels[i];
-        channel.name = spec.name;
-        channel.description = spec.description;
-        channel.bits = spec.bits;
-        channel.decimals = spec.decimals;
-        channel.flags = PARAM_AUXILIARY | spec.flags;
-        channel.coefficients[0] = spec.offset;
-        channel.coefficients[1] = spec.scale;
-        if (spec.unit && pDatabase)
-            channel.unit = pDatabase->FindUnit(spec.unit);
+        channel.name = row.name;
+        channel.description = row.description;
+        channel.bits = row.bits;
+        channel.decimals = row.decimals;
+        channel.flags = PARAM_AUXILIARY | row.flags;
+        channel.coefficients[0] = row.offset;
+        channel.coefficients[1] = row.scale;
+        if (row.unit && pDatabase)
+            channel.unit = pDatabase->FindUnit(row.unit);
     }
     m_pChannels[ZT2_RPM_CHANNEL].coefficients[2] = static_cast<float>(ZT2_RPM_CLOCK / nRpmDivisor);
 }
