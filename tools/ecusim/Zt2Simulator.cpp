@@ -87,13 +87,8 @@ bool CZt2Simulator::Start()
         return false;
     }
     m_strError.clear();
-    if (!m_pty.Open()) {
-        m_strError = m_pty.Error();
-        return false;
-    }
-    if (m_options.comPort != 0 && !m_alias.Register(m_options.comPort, m_pty.SlavePath())) {
-        m_strError = "could not register COM" + std::to_string(m_options.comPort);
-        m_pty.Close();
+    if (!m_port.Open(m_options.comPort)) {
+        m_strError = m_port.Error();
         return false;
     }
     {
@@ -113,8 +108,7 @@ void CZt2Simulator::Stop()
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
-    m_alias.Remove();
-    m_pty.Close();
+    m_port.Close();
 }
 
 void CZt2Simulator::SetData(const std::array<std::uint8_t, 10>& data)
@@ -205,7 +199,7 @@ bool CZt2Simulator::Send(const std::uint8_t* bytes, std::size_t count)
             return false;
         // Nobody reading and the terminal full: the bytes are lost, as on a
         // real line with the port closed.
-        [[maybe_unused]] const ssize_t written = write(m_pty.Master(), bytes + sent, n);
+        [[maybe_unused]] const ssize_t written = write(m_port.Terminal().Master(), bytes + sent, n);
         sent += n;
     }
     return true;

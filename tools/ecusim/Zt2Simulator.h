@@ -14,8 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/ecusim/ComAlias.h"
-#include "tools/ecusim/PseudoTerminal.h"
+#include "tools/ecusim/SimulatedPort.h"
 #include "tools/ecusim/SimulatedDevice.h"
 
 // Engineering values as the controller measures them.
@@ -58,8 +57,8 @@ public:
     bool Start() override;
     void Stop() override;
     bool IsRunning() const { return m_thread.joinable(); }
-    const std::string& SlavePath() const override { return m_pty.SlavePath(); }
-    int ComPort() const { return m_alias.Port(); }
+    const std::string& SlavePath() const override { return m_port.SlavePath(); }
+    int ComPort() const { return m_port.ComPort(); }
     const std::string& LastError() const override { return m_strError; }
 
     // Fixed data bytes from the next packet on (values stop moving).
@@ -83,8 +82,7 @@ private:
     bool WaitUntil(Clock::time_point at);
 
     const Zt2SimulatorOptions m_options;
-    CPseudoTerminal m_pty;
-    CComAlias m_alias;
+    CSimulatedPort m_port;
     std::string m_strError;
     std::thread m_thread;
 
