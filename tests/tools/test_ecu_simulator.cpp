@@ -40,10 +40,6 @@ protected:
         return std::nullopt;
     }
 
-    // Unpaced, at most one frame waits for the host; the frame after it is
-    // built with the switches of now.
-    void SkipQueuedFrames() { m_host->Read(6, 500ms); }
-
     std::unique_ptr<CEcuSimulator> m_sim;
     std::unique_ptr<CSimHost> m_host;
 };
@@ -158,15 +154,25 @@ TEST_F(EcuSimulatorTest, FaultSwitchesChangeWhatGoesOnTheLine)
     ASSERT_TRUE(Ask(ReadCommand(EcuAddr::ENGINE_SPEED), EcuAddr::ENGINE_SPEED));
 
     m_sim->SetFaults({.wrongAddress = true});
-    SkipQueuedFrames();
+    // Frames built before the switch may still be on their way, more of them
+    // on a busy machine: the fault shows from the first frame built after it.
+    const auto IsEngineSpeed = [](const Frame& f) { return (f[0] << 8 | f[1]) == EcuAddr::ENGINE_SPEED; };
+    int nOld = 0;
+    for (auto frame = m_host->ReadFrame(); frame && IsEngineSpeed(*frame); frame = m_host->ReadFrame())
+        ASSERT_LT(++nOld, 100) << "the wrong-address fault never showed";
+    int wrongAddress = -1;
     for (int i = 0; i < 10; ++i) {
         auto frame = m_host->ReadFrame();
         ASSERT_TRUE(frame);
-        EXPECT_NE((*frame)[0] << 8 | (*frame)[1], EcuAddr::ENGINE_SPEED);
+        EXPECT_FALSE(IsEngineSpeed(*frame));
+        wrongAddress = (*frame)[0] << 8 | (*frame)[1];
     }
 
     m_sim->SetFaults({.noise = true});
-    SkipQueuedFrames();
+    int nBefore = 0;
+    for (auto frame = m_host->ReadFrame(); frame && ((*frame)[0] << 8 | (*frame)[1]) == wrongAddress;
+         frame = m_host->ReadFrame())
+        ASSERT_LT(++nBefore, 100) << "the noise fault never showed";
     const auto noise = m_host->Read(300, 2000ms);
     ASSERT_EQ(noise.size(), 300u);
     int nFrames = 0;
