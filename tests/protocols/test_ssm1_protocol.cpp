@@ -119,7 +119,9 @@ TEST_F(ThreadedFixture, DisconnectDuringTheStartUpIsPrompt)
     std::this_thread::sleep_for(100ms);
     const auto start = Clock::now();
     protocol.Disconnect();
-    EXPECT_LT(Clock::now() - start, 200ms);
+    // Less than one of the start-up's 500 ms pauses: the pause was cut short,
+    // with room for a loaded or sanitized build.
+    EXPECT_LT(Clock::now() - start, 400ms);
     EXPECT_FALSE(line.IsOpen());
 }
 
