@@ -17,7 +17,6 @@
 #include "tools/ecusim/EcuFaults.h"
 #include "tools/ecusim/EcuResponder.h"
 #include "tools/ecusim/SimulatedDevice.h"
-#include "tools/ecusim/SimulatedPort.h"
 
 struct EcuSimulatorOptions {
     // Real line timing (5.6 ms a byte out, 22.5 ms a command in); when false,
@@ -59,12 +58,6 @@ public:
     bool Start() override;
     // Ends the thread at once, removes the alias and closes the device.
     void Stop() override;
-    bool IsRunning() const { return m_thread.joinable(); }
-
-    // The device the host opens, e.g. /dev/pts/5; empty when not running.
-    const std::string& SlavePath() const override { return m_port.SlavePath(); }
-    int ComPort() const { return m_port.ComPort(); }
-    const std::string& LastError() const override { return m_strError; }
 
     // The ECU's memory, as the next frame will read it.
     std::uint8_t Peek(std::uint16_t address) const;
@@ -102,10 +95,7 @@ private:
     void WaitUntil(EcuClock::time_point wakeAt);
 
     const EcuSimulatorOptions m_options;
-    CSimulatedPort m_port;
-    std::string m_strError;
     int m_hWake[2] = {-1, -1};  // a byte in the pipe ends the thread's wait
-    std::thread m_thread;
     std::atomic<bool> m_bStopping{false};
 
     // Shared with the callers; guarded by m_mutex.

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "tools/ecusim/SimulatedPort.h"
 #include "tools/ecusim/SimulatedDevice.h"
 
 // Engineering values as the controller measures them.
@@ -56,10 +55,6 @@ public:
 
     bool Start() override;
     void Stop() override;
-    bool IsRunning() const { return m_thread.joinable(); }
-    const std::string& SlavePath() const override { return m_port.SlavePath(); }
-    int ComPort() const { return m_port.ComPort(); }
-    const std::string& LastError() const override { return m_strError; }
 
     // Fixed data bytes from the next packet on (values stop moving).
     void SetData(const std::array<std::uint8_t, 10>& data);
@@ -82,9 +77,6 @@ private:
     bool WaitUntil(Clock::time_point at);
 
     const Zt2SimulatorOptions m_options;
-    CSimulatedPort m_port;
-    std::string m_strError;
-    std::thread m_thread;
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
