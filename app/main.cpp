@@ -7,6 +7,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Ties the windows to the installed menu entry, so the desktop shows its icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.halvernik.Vorneth"));
     // Protocol workers post their notifications; this delivers them on this thread.
     CMessagePump pump;
     return Run();

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/Run.h"
+#include "app/ToolBarIcons.h"
 #include "tests/app/ModalDialogs.h"
 #include "tests/app/SettingsSandbox.h"
 
@@ -209,6 +212,29 @@ TEST_F(MainFrameTest, StatusPanesAndTitleWithoutAProtocol)
     });
     m_frame->OnCommand(ID_MODULE_RESET_MEMORY);
     EXPECT_TRUE(bShown);
+}
+
+// The icon theme's sizes travel inside the program, and the window and the
+// About box show that one picture.
+TEST_F(MainFrameTest, WindowAndAboutBoxShowTheApplicationIcon)
+{
+    for (int nSize : APP_ICON_SIZES_PX) {
+        const QImage image(QStringLiteral(":/icons/png/vorneth-%1.png").arg(nSize));
+        EXPECT_EQ(image.size(), QSize(nSize, nSize)) << nSize;
+    }
+    const QImage icon32 = MakeAppIcon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon32.size(), QSize(32, 32));
+
+    ASSERT_TRUE(m_frame->Create());
+    EXPECT_EQ(m_frame->windowIcon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
+              icon32);
+
+    CAboutDlg about(m_frame.get());
+    const QLabel* pLogo = about.findChild<QLabel*>(QStringLiteral("logo"));
+    ASSERT_NE(pLogo, nullptr);
+    const QImage logo = pLogo->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(logo.size(), QSize(150, 32));
+    EXPECT_EQ(logo.copy(0, 0, 32, 32), icon32);
 }
 
 TEST(AboutBox, VersionLineShowsThreeMinorDigitsAndEndsInABlank)
