@@ -48,6 +48,10 @@ if(TARGET vorneth-logview)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endif()
 
+# Debian wants the licence of every package beside its documentation, in a
+# folder named after the package.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vorneth)
+
 # cpack -G DEB: one package, its library dependencies computed by
 # dpkg-shlibdeps from the installed programs.
 set(CPACK_PACKAGE_NAME vorneth)
