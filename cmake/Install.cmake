@@ -9,17 +9,27 @@ set(VORNETH_ICON_SIZES_PX 16 32 48 64 128 256)
 set(VORNETH_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/resources/desktop)
 set(VORNETH_MAN_DIR ${PROJECT_SOURCE_DIR}/resources/man)
 
-# The programs and their manual pages (the version filled in at build time).
+# The programs and their manual pages: the version filled in, then compressed
+# the way Debian keeps manual pages (gzip -9n, no name or time stored).
+find_program(GZIP_PROGRAM gzip REQUIRED)
 set(VORNETH_PROGRAMS vorneth vorneth-cli vorneth-ecusim vorneth-logview)
+set(VORNETH_MAN_PAGES "")
 foreach(program ${VORNETH_PROGRAMS})
   if(NOT TARGET ${program})
     continue()
   endif()
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(VERSION ${PROJECT_VERSION})
-  configure_file(${VORNETH_MAN_DIR}/${program}.1 ${PROJECT_BINARY_DIR}/man/${program}.1 @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+  configure_file(${VORNETH_MAN_DIR}/${program}.1 ${page} @ONLY)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${GZIP_PROGRAM} -9nkf ${page}
+    DEPENDS ${page}
+    VERBATIM)
+  list(APPEND VORNETH_MAN_PAGES ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+add_custom_target(vorneth_man_pages ALL DEPENDS ${VORNETH_MAN_PAGES})
 
 if(TARGET vorneth)
   install(FILES ${VORNETH_DESKTOP_DIR}/${VORNETH_APP_ID}.desktop
