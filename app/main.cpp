@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // Ties the windows to the installed menu entry, so the desktop shows its icon and name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.halvernik.Vorneth"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VORNETH_APP_ID));
     // Protocol workers post their notifications; this delivers them on this thread.
     CMessagePump pump;
     return Run();

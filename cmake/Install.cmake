@@ -3,8 +3,6 @@
 # the log viewer's files go in only once its target exists.
 include(GNUInstallDirs)
 
-set(VORNETH_APP_ID example.halvernik.Vorneth)
-set(VORNETH_LOGVIEW_APP_ID example.halvernik.VornethLogView)
 set(VORNETH_ICON_SIZES_PX 16 32 48 64 128 256)
 set(VORNETH_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/resources/desktop)
 set(VORNETH_MAN_DIR ${PROJECT_SOURCE_DIR}/resources/man)
