@@ -121,6 +121,10 @@ bool CProtocolSSM1::Enqueue(const ProtocolRequest& request)
     if (!lock)
         return false;
     m_requests.push_back(request);
+    // A worker that has nothing to send waits for the next frame; wake it so
+    // that the command goes out now rather than a frame later.
+    if (m_requests.size() == 1 && m_pLine)
+        m_pLine->Nudge();
     return true;
 }
 
