@@ -38,7 +38,7 @@ public:
     // 0.0 when the worker holds the table for more than 200 ms.
     float GetChannelValue(int index, bool imperial);
     // Empty while the channel gives readings; otherwise what its sensor does
-    // instead ("Warming up", "Error 3"), which is shown in place of the value.
+    // instead ("Heating", "Err 3"), which is shown in place of the value.
     virtual std::u16string GetChannelStatus(int index);
 
 protected:

@@ -26,32 +26,29 @@ std::u16string ToText(int number)
     return std::u16string(digits.begin(), digits.end());
 }
 
-// What the live data list and the log show instead of the value of a lambda
-// channel that is not measuring; short enough for the value column, and
-// without commas, as it goes into the log's fields as it is.
-std::u16string StatusText(int function, int detail)
+}  // namespace
+
+std::u16string MtsStatusText(int function, int detail)
 {
     switch (function) {
     case MTS_FUNCTION_LAMBDA:
         return {};
     case MTS_FUNCTION_O2:  // detail in tenths of a per cent
-        return u"O2 " + ToText(detail / 10) + u"." + ToText(detail % 10) + u" %";
+        return u"O2 " + ToText(detail / 10) + u"." + ToText(detail % 10);
     case MTS_FUNCTION_FREE_AIR_CAL:
-        return u"Free-air cal";
+        return u"Air cal";
     case MTS_FUNCTION_CAL_NEEDED:
-        return u"Needs free-air cal";
+        return u"Cal req";
     case MTS_FUNCTION_WARM_UP:
-        return u"Warming up";
+        return u"Heating";
     case MTS_FUNCTION_HEATER_CAL:
-        return u"Heater cal";
+        return u"Htr cal";
     case MTS_FUNCTION_ERROR:
-        return u"Error " + ToText(detail);
+        return u"Err " + ToText(detail);
     default:
-        return u"Function " + ToText(function);
+        return u"State " + ToText(function);
     }
 }
-
-}  // namespace
 
 CProtocolMTS::CProtocolMTS(HWND hWndOwner, int nDevice)
     : CAuxProtocol(hWndOwner, AUX_MTS), m_pDriver(CreateMtsDriver())
@@ -164,7 +161,7 @@ std::u16string CProtocolMTS::GetChannelStatus(int index)
             return {};
         state = m_pStates[index];
     }
-    return StatusText(state.function, state.detail);
+    return MtsStatusText(state.function, state.detail);
 }
 
 void CProtocolMTS::WorkerThread()

@@ -9,6 +9,15 @@
 #include "auxinputs/MtsDriver.h"
 #include "auxinputs/WorkerEvent.h"
 
+// What the live data list and the log show instead of the value of a lambda
+// channel whose sensor is not measuring (function code and the L it gave):
+// "Heating" while it warms up, "Air cal" during the free-air calibration,
+// "Cal req" when one is needed, "Htr cal" for the heater's, "Err 9" with the
+// error code, "O2 20.9" with the oxygen content in per cent. Empty for a
+// reading. Short enough for the value column, and without commas, as the log
+// takes it into a field as it is.
+std::u16string MtsStatusText(int function, int detail);
+
 class CProtocolMTS : public CAuxProtocol {
 public:
     // The driver comes from CreateMtsDriver; without one there are no channels.

@@ -182,13 +182,13 @@ TEST(ProtocolMTS, ALambdaChannelThatIsNotMeasuringShowsWhatItDoesInstead)
         int detail;
         const char16_t* status;
     } cases[] = {
-        {1, 209, u"O2 20.9 %"},
-        {2, 0, u"Free-air cal"},
-        {3, 0, u"Needs free-air cal"},
-        {4, 35, u"Warming up"},
-        {5, 0, u"Heater cal"},
-        {6, 9, u"Error 9"},
-        {7, 4095, u"Function 7"},
+        {1, 209, u"O2 20.9"},
+        {2, 0, u"Air cal"},
+        {3, 0, u"Cal req"},
+        {4, 35, u"Heating"},
+        {5, 0, u"Htr cal"},
+        {6, 9, u"Err 9"},
+        {7, 4095, u"State 7"},
     };
     for (const Case& c : cases) {
         state->SetSample(1, c.detail, c.function);

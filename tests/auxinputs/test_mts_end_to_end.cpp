@@ -112,7 +112,7 @@ TEST_F(MtsOverPty, LearnsTheChainWithItsNamesAndFollowsItsValues)
     error.function = 6;
     error.detail = 9;
     sim.SetValues(error);
-    ASSERT_TRUE(WaitFor([&] { return Status() == u"Error 9"; }));
+    ASSERT_TRUE(WaitFor([&] { return Status() == u"Err 9"; }));
     EXPECT_NEAR(Afr(), 22.05, 1e-3) << "no AFR made up from the error code";
 
     const auto start = Clock::now();
@@ -159,7 +159,7 @@ TEST_F(MtsWarmingUp, TheWarmUpShowsInsteadOfAnAfr)
 {
     ASSERT_EQ(mts->GetChannelCount(), 5) << "a warming sensor is still a lambda channel";
     ASSERT_TRUE(mts->Connect());
-    ASSERT_TRUE(WaitFor([&] { return Status() == u"Warming up"; }));
+    ASSERT_TRUE(WaitFor([&] { return Status() == u"Heating"; }));
     EXPECT_TRUE(mts->IsConnected());
     EXPECT_EQ(mts->GetChannelStatus(1), u"") << "the auxiliary inputs read meanwhile";
     ASSERT_TRUE(WaitFor([&] { return Status().empty(); }));

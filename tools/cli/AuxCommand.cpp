@@ -27,7 +27,7 @@ const char* const AUX_USAGE =
     "(19200 baud, 8N1: its lambda controllers and auxiliary inputs), and prints\n"
     "the channels with their units, one line each time a shown value changes,\n"
     "until Ctrl+C or N lines. A lambda sensor that is not measuring shows what it\n"
-    "does instead (\"Warming up\", \"Error 3\"). The port is COM1 unless --port\n"
+    "does instead (\"Heating\", \"Err 3\"). The port is COM1 unless --port\n"
     "names another. When no data arrives for 2 s it says so on stderr and keeps\n"
     "listening.\n"
     "Exit status: 0 when stopped, 1 when the port cannot be opened (or, for --mts,\n"
