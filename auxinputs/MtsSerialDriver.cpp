@@ -108,6 +108,8 @@ HRESULT CMtsSerialDriver::OpenDevice()
         m_pLine = std::move(line);
         if (m_bWoken)
             m_pLine->Wake();
+        else
+            m_pLine->ResetWake();
     }
     m_pLine->Purge();
     m_decoder.Reset();
