@@ -97,42 +97,14 @@ MtsSimValues MovingValues(double seconds)
 
 }  // namespace
 
-CMtsSimulator::CMtsSimulator(MtsSimulatorOptions options) : m_options(options) {}
+CMtsSimulator::CMtsSimulator(MtsSimulatorOptions options)
+    : CStreamingSimulator(options.comPort), m_options(options)
+{
+}
 
 CMtsSimulator::~CMtsSimulator()
 {
     Stop();
-}
-
-bool CMtsSimulator::Start()
-{
-    if (IsRunning()) {
-        m_strError = "the simulator is already running";
-        return false;
-    }
-    m_strError.clear();
-    if (!m_port.Open(m_options.comPort)) {
-        m_strError = m_port.Error();
-        return false;
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_bStopping = false;
-    }
-    m_thread = std::thread(&CMtsSimulator::Run, this);
-    return true;
-}
-
-void CMtsSimulator::Stop()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_bStopping = true;
-    }
-    m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
-    m_port.Close();
 }
 
 void CMtsSimulator::SetValues(const MtsSimValues& values)
@@ -154,12 +126,6 @@ void CMtsSimulator::SetFaults(const MtsSimFaults& faults)
     m_faults = faults;
 }
 
-bool CMtsSimulator::WaitForPackets(std::uint64_t n, std::chrono::milliseconds timeout) const
-{
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [&] { return m_nPackets >= n; });
-}
-
 std::vector<std::uint8_t> CMtsSimulator::ReadQueries()
 {
     std::vector<std::uint8_t> queries;
@@ -176,7 +142,7 @@ std::vector<std::uint8_t> CMtsSimulator::NextBytes(double secondsRunning, const 
     std::vector<std::uint8_t> bytes;
     if (m_faults.silence)
         return bytes;
-    const std::uint64_t n = m_nPackets;
+    const std::uint64_t n = PacketsSent();
     if (m_faults.noise && n % MTS_NOISE_EVERY == 1)
         bytes.insert(bytes.end(), std::begin(MTS_NOISE), std::end(MTS_NOISE));
 
@@ -216,17 +182,6 @@ void CMtsSimulator::Run()
         // Nobody reading and the terminal full: the bytes are lost, as on a
         // real line with the port closed.
         [[maybe_unused]] const ssize_t written = write(m_port.Terminal().Master(), bytes.data(), bytes.size());
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_nPackets;
-        }
-        m_changed.notify_all();
+        CountPacket();
     }
-}
-
-bool CMtsSimulator::WaitUntil(Clock::time_point at)
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait_until(lock, at, [this] { return m_bStopping; });
-    return !m_bStopping;
 }

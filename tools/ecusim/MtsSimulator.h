@@ -11,12 +11,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
-#include "tools/ecusim/SimulatedDevice.h"
+#include "tools/ecusim/StreamingSimulator.h"
 
 // What the chain measures.
 struct MtsSimValues {
@@ -41,15 +39,12 @@ struct MtsSimulatorOptions {
 // The chain's packet period: 81.92 ms.
 constexpr auto MTS_SIM_PACKET_PERIOD = std::chrono::microseconds(81'920);
 
-class CMtsSimulator : public CSimulatedDevice {
+class CMtsSimulator : public CStreamingSimulator {
 public:
     explicit CMtsSimulator(MtsSimulatorOptions options = {});
     CMtsSimulator(const CMtsSimulator&) = delete;
     CMtsSimulator& operator=(const CMtsSimulator&) = delete;
     ~CMtsSimulator() override;
-
-    bool Start() override;
-    void Stop() override;
 
     // Fixed values from the next packet on (they stop moving); the warm-up
     // still comes first.
@@ -58,30 +53,20 @@ public:
     void SetMoving();
     void SetFaults(const MtsSimFaults& faults);
 
-    std::uint64_t PacketsSent() const { return m_nPackets; }
     std::uint64_t QueriesAnswered() const { return m_nAnswers; }
-    // True when at least n data packets have been sent in all within the time-out.
-    bool WaitForPackets(std::uint64_t n, std::chrono::milliseconds timeout) const;
 
 private:
-    using Clock = std::chrono::steady_clock;
-
-    void Run();
+    void Run() override;
     // The bytes of one period: the data packet as the faults make it, then
     // the answers to the queries that came in.
     std::vector<std::uint8_t> NextBytes(double secondsRunning, const std::vector<std::uint8_t>& queries);
     std::vector<std::uint8_t> ReadQueries();
-    // Waits until the time or a stop; false when stopped.
-    bool WaitUntil(Clock::time_point at);
 
     const MtsSimulatorOptions m_options;
 
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    bool m_bStopping = false;
+    // Under m_mutex.
     bool m_bMoving = true;
     MtsSimValues m_values;
     MtsSimFaults m_faults;
-    std::atomic<std::uint64_t> m_nPackets{0};
     std::atomic<std::uint64_t> m_nAnswers{0};
 };
