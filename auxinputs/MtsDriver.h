@@ -1,5 +1,6 @@
-// The MTS driver as the MTS input calls it: an outside component that knows
-// the devices of an MTS chain and the latest sample of each channel. Every
+// The MTS driver as the MTS input calls it: a component that knows the
+// devices of an MTS chain and the latest sample of each channel; the built-in
+// one reads the chain's serial stream (MtsSerialDriver.h). Every
 // method returns a result code (0 for success); values come back through the
 // last argument. Methods are listed in the order of the driver's interface.
 #pragma once
