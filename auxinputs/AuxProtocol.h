@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "auxinputs/WorkerEvent.h"
 #include "definitions/Definitions.h"
@@ -36,6 +37,9 @@ public:
     const ParameterDef& GetChannel(int index) const { return m_pChannels[index]; }
     // 0.0 when the worker holds the table for more than 200 ms.
     float GetChannelValue(int index, bool imperial);
+    // Empty while the channel gives readings; otherwise what its sensor does
+    // instead ("Heating", "Err 3"), which is shown in place of the value.
+    virtual std::u16string GetChannelStatus(int index);
 
 protected:
     // Channel records and a zeroed raw value table for nChannels channels.

@@ -138,9 +138,7 @@ std::string CLogView::ChannelFields() const
         const ParameterDef& channel = g_pAuxProtocol->GetChannel(i);
         if (channel.logged) {
             fields += ',';
-            fields += FormatValueText(g_pAuxProtocol->GetChannelValue(i, g_LogSetupDlg.m_bImperialUnits),
-                                      channel.decimals)
-                          .toStdString();
+            fields += AuxChannelText(*g_pAuxProtocol, i, g_LogSetupDlg.m_bImperialUnits).toStdString();
         }
     }
     return fields;

@@ -60,10 +60,8 @@ void CLogView::StartCycle()
     const int nParams = ParameterRowCount();
     for (int i = 0; i < ChannelRowCount() && g_pAuxProtocol && i < g_pAuxProtocol->GetChannelCount(); ++i) {
         const ParameterDef& channel = g_pAuxProtocol->GetChannel(i);
-        if (channel.logged) {
-            const float value = g_pAuxProtocol->GetChannelValue(i, g_LogSetupDlg.m_bImperialUnits);
-            SetValueText(nParams + i, FormatValueText(value, channel.decimals));
-        }
+        if (channel.logged)
+            SetValueText(nParams + i, AuxChannelText(*g_pAuxProtocol, i, g_LogSetupDlg.m_bImperialUnits));
     }
     m_nCycleStart = m_nCurrent;
     const std::uint32_t dwTick = GetTickCount();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "auxinputs/AuxProtocol.h"
+
 QString FormatValueText(float value, int decimals)
 {
     // "%.*f" is the "%%.%df" template filled with the decimals; a negative
@@ -15,4 +17,12 @@ QString FormatValueText(float value, int decimals)
     std::snprintf(text.data(), text.size(), "%.*f", decimals, widened);
     text.resize(static_cast<std::size_t>(length));
     return QString::fromLatin1(text.data(), length);
+}
+
+QString AuxChannelText(CAuxProtocol& input, int index, bool bImperial)
+{
+    const std::u16string status = input.GetChannelStatus(index);
+    if (!status.empty())
+        return QString::fromStdU16String(status);
+    return FormatValueText(input.GetChannelValue(index, bImperial), input.GetChannel(index).decimals);
 }

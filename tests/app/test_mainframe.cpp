@@ -19,6 +19,7 @@
 #include "app/MainFrame.h"
 #include "app/Run.h"
 #include "app/ToolBarIcons.h"
+#include "auxinputs/AuxProtocol.h"
 #include "tests/app/ModalDialogs.h"
 #include "tests/app/SettingsSandbox.h"
 
@@ -106,6 +107,37 @@ TEST_F(LogSetupTest, OkStoresTheChoiceWithAuxiliaryDisabled)
     QSettings store = SettingsSandbox::Store();
     EXPECT_EQ(store.value("Protocol/Vehicle").toString(), QStringLiteral("Legacy"));
     EXPECT_EQ(store.value("Protocol/Auxiliary Port").toInt(), -1);
+}
+
+TEST_F(LogSetupTest, BothAuxiliaryTypesAreOfferedWithThePortList)
+{
+    g_LogSetupDlg.m_nAuxProtocol = AUX_MTS;
+    g_LogSetupDlg.m_nAuxPort = 0;
+    int nFirstPort = -1;
+    OnNextModal([&](QDialog* pDialog) {
+        auto* pTypes = pDialog->findChild<QComboBox*>("auxTypeList");
+        auto* pPorts = pDialog->findChild<QComboBox*>("portList");
+        auto* pAuxPorts = pDialog->findChild<QComboBox*>("auxPortList");
+        ASSERT_EQ(pTypes->count(), 2);
+        EXPECT_EQ(pTypes->itemText(0), QStringLiteral("Innovate MTS"));  // sorted
+        EXPECT_EQ(pTypes->itemText(1), QStringLiteral("Zeitronix ZT-2"));
+        EXPECT_EQ(pTypes->currentText(), QStringLiteral("Innovate MTS")) << "the stored type";
+        EXPECT_TRUE(pDialog->findChild<QCheckBox*>("auxEnable")->isChecked());
+        EXPECT_EQ(pAuxPorts->count(), pPorts->count()) << "the chain's port is a COM port";
+        pTypes->setCurrentIndex(1);
+        EXPECT_EQ(pAuxPorts->count(), pPorts->count());
+        pTypes->setCurrentIndex(0);
+        nFirstPort = pAuxPorts->count() > 0 ? pAuxPorts->itemData(0).toInt() : -1;
+        pDialog->findChild<QListWidget*>("vehicleList")->setCurrentRow(0);
+        pDialog->accept();
+    });
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDOK);
+    EXPECT_EQ(g_LogSetupDlg.m_nAuxProtocol, AUX_MTS);
+    EXPECT_EQ(g_LogSetupDlg.m_nAuxPort, nFirstPort);
+    EXPECT_EQ(SettingsSandbox::Store().value("Protocol/Auxiliary Protocol").toInt(), AUX_MTS);
+    // Later frames build no input from this choice.
+    g_LogSetupDlg.m_nAuxProtocol = AUX_NONE;
+    g_LogSetupDlg.m_nAuxPort = 0;
 }
 
 class MainFrameTest : public LogSetupTest {

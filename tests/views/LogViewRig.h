@@ -13,6 +13,9 @@
 
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
+#include <map>
+#include <string>
+
 #include "auxinputs/AuxProtocol.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
@@ -58,6 +61,20 @@ public:
         std::lock_guard lock(m_hMutex);
         m_pRawValues[nChannel] = raw;
     }
+    // What the channel's sensor does instead of measuring; empty for a reading.
+    void SetStatus(int nChannel, std::u16string status)
+    {
+        std::lock_guard lock(m_hMutex);
+        m_statuses[static_cast<std::size_t>(nChannel)] = std::move(status);
+    }
+    std::u16string GetChannelStatus(int index) override
+    {
+        std::lock_guard lock(m_hMutex);
+        return m_statuses[static_cast<std::size_t>(index)];
+    }
+
+private:
+    std::map<std::size_t, std::u16string> m_statuses;
 };
 
 class LogViewTest : public ::testing::Test {

@@ -7,7 +7,10 @@
 
 #include <functional>
 
+#include <QStyle>
+
 #include "LogViewRig.h"
+#include "auxinputs/ProtocolMTS.h"
 #include "tests/support/EventLoopWait.h"
 
 namespace {
@@ -388,6 +391,37 @@ TEST_F(LogViewTest, ChannelValueChangesOncePerCycleWhileChecked)
     Reply(100);
     Reply(140);
     EXPECT_EQ(Value(nChannelRow), "");
+}
+
+TEST_F(LogViewTest, AChannelThatIsNotMeasuringShowsWhatItDoesInFull)
+{
+    CFakeAuxProtocol aux(1);
+    g_pAuxProtocol = &aux;
+    aux.SetRaw(0, 147);
+    protocol.SetConnected(false);
+    view.SetGroup(&Group(0));
+    const int nChannelRow = FIRST_GROUP_ROWS;
+    Check(nChannelRow);
+    Check(ROW_ENGINE_SPEED);
+    protocol.SetConnected(true);
+    LinkUp();
+    EXPECT_EQ(Value(nChannelRow), "14.7");
+    // Every text an MTS lambda channel can show, the widest codes included;
+    // each engine speed reply starts the next cycle.
+    for (int function = 1; function < 8; ++function) {
+        const std::u16string status = MtsStatusText(function, function == 1 ? 209 : 8191);
+        aux.SetStatus(0, status);
+        Reply(100);
+        const QString shown = QString::fromStdU16String(status);
+        EXPECT_EQ(Value(nChannelRow), shown);
+        // Fits the value column, so that none of it is cut off.
+        EXPECT_LE(view.fontMetrics().horizontalAdvance(shown) + 2 * view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin),
+                  view.columnWidth(CLogView::COLUMN_VALUE))
+            << shown.toStdString();
+    }
+    aux.SetStatus(0, u"");
+    Reply(100);
+    EXPECT_EQ(Value(nChannelRow), "14.7");
 }
 
 TEST_F(LogViewTest, ValuesUseTheParametersDecimalsAndUnitSystem)

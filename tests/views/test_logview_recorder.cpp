@@ -132,6 +132,26 @@ TEST_F(LogRecorderTest, ChannelColumnsComeFirstAndAUnitlessColumnIsEmpty)
     EXPECT_EQ(File(), "\r\n\r\nTime,\"Channel B\",\"Engine Speed\"\r\nhh:mm:ss.sss,,\"RPM\"\r\n 9:41:07.250,14.7,2500");
 }
 
+TEST_F(LogRecorderTest, AChannelThatIsNotMeasuringLogsWhatItDoes)
+{
+    CFakeAuxProtocol aux(1);
+    aux.SetRaw(0, 147);
+    aux.SetStatus(0, u"Err 9");
+    g_pAuxProtocol = &aux;
+    view.SetGroup(&Group(0));
+    Check(FIRST_GROUP_ROWS);
+    Check(ROW_ENGINE_SPEED);
+    ASSERT_TRUE(view.NewLogFile());
+    view.StartRecording();
+    protocol.SetConnected(true);
+    LinkUp();
+    Reply(100);
+    aux.SetStatus(0, u"");
+    Reply(100);
+    EXPECT_EQ(File(), "\r\n\r\nTime,\"Channel A\",\"Engine Speed\"\r\nhh:mm:ss.sss,,\"RPM\"\r\n"
+                      " 9:41:07.250,Err 9,2500\r\n 9:41:07.250,14.7,2500");
+}
+
 TEST_F(LogRecorderTest, RowsAreOnDiskAsSoonAsWrittenAndSurviveALostLink)
 {
     RecordSpeedAndCoolant();

@@ -14,8 +14,8 @@ const char* const USAGE =
     "  ecu [--port COMn|DEVICE] [--vehicle NAME] [--imperial] read ADDR [COUNT] | write ADDR BYTE |\n"
     "      errors | clear-errors | reset-memory | poll NAME...\n"
     "                       talk to an ECU over the SSM1 link\n"
-    "  aux --zt2 [--port COMn|DEVICE] [--imperial]\n"
-    "                       print the channels of a ZT-2 wideband controller\n"
+    "  aux --zt2|--mts [--port COMn|DEVICE] [--imperial] [--updates N]\n"
+    "                       print the channels of a ZT-2 wideband controller or an MTS chain\n"
     "\n"
     "Run 'vorneth-cli COMMAND --help' for the details of one command.\n";
 
