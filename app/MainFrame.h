@@ -79,6 +79,8 @@ private:
     void OnDisconnect();
     void OnResetMemory();
     void SetTitleFromLog();
+    // Hands the views the current protocol objects and unit choice.
+    void LinkViews();
 
     // Module tree (ModuleTree.cpp).
     void FillTree();

@@ -3,8 +3,6 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
 #include "views/BalloonTip.h"
@@ -28,7 +26,7 @@ CEditParam::CEditParam(QWidget* pList) : QLineEdit(pList)
 
 bool CEditParam::BeginEdit(const ParameterDef* pParam, const QRect& rcValueCell)
 {
-    if (!g_pProtocol || !g_pProtocol->IsConnected())
+    if (!m_links.pProtocol || !m_links.pProtocol->IsConnected())
         return false;
     m_pParam = pParam;
     clear();
@@ -50,10 +48,10 @@ void CEditParam::StartWithCharacter(QChar ch)
 
 void CEditParam::OnEditorCommand(int nCode, HWND hWndView)
 {
-    if (nCode == EDIT_COMMIT && m_pParam && g_pProtocol) {
+    if (nCode == EDIT_COMMIT && m_pParam && m_links.pProtocol) {
         const float value = ParseDecimal(text().toStdU16String());
-        const int raw = m_pParam->ValueToRaw(value, g_LogSetupDlg.m_bImperialUnits);
-        g_pProtocol->WriteParameter(m_pParam, raw, hWndView);
+        const int raw = m_pParam->ValueToRaw(value, m_links.bImperialUnits);
+        m_links.pProtocol->WriteParameter(m_pParam, raw, hWndView);
     }
     if (nCode == EDIT_COMMIT || nCode == EDIT_CANCEL || nCode == EDIT_KILLFOCUS)
         Close();

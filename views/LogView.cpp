@@ -6,8 +6,6 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
@@ -73,6 +71,15 @@ CLogView::~CLogView()
     CloseLogFile();
 }
 
+void CLogView::SetLinks(const ViewLinks& links)
+{
+    const bool bProtocolGone = m_links.pProtocol && links.pProtocol != m_links.pProtocol;
+    m_links = links;
+    m_editor.SetLinks(links);
+    if (bProtocolGone)
+        OnRequestsDropped();
+}
+
 void CLogView::SetGroup(const ParameterGroup* pGroup)
 {
     m_pGroup = pGroup;
@@ -83,12 +90,12 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
         return;
 
     const int nParams = static_cast<int>(pGroup->parameters.size());
-    const int nChannels = g_pAuxProtocol ? g_pAuxProtocol->GetChannelCount() : 0;
+    const int nChannels = m_links.pAuxProtocol ? m_links.pAuxProtocol->GetChannelCount() : 0;
     setRowCount(nParams + nChannels);
     for (int i = 0; i < nParams; ++i)
         AddRow(i, pGroup->parameters[static_cast<std::size_t>(i)]);
     for (int i = 0; i < nChannels; ++i)
-        AddRow(nParams + i, &g_pAuxProtocol->GetChannel(i));
+        AddRow(nParams + i, &m_links.pAuxProtocol->GetChannel(i));
     resizeColumnToContents(COLUMN_PARAMETER);
 }
 
@@ -107,7 +114,7 @@ void CLogView::AddRow(int nRow, ParameterDef* pParam)
     auto* pUnits = new QTableWidgetItem();
     pUnits->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     if (pParam->unit)
-        pUnits->setText(QString::fromStdU16String(pParam->unit->Label(g_LogSetupDlg.m_bImperialUnits)));
+        pUnits->setText(QString::fromStdU16String(pParam->unit->Label(m_links.bImperialUnits)));
 
     if (pParam->flags & PARAM_WRITEABLE) {
         for (QTableWidgetItem* pItem : {pName, pValue, pUnits})
@@ -139,7 +146,7 @@ void CLogView::OnItemChanged(QTableWidgetItem* pItem)
     if (bChecked) {
         pParam->logged = true;
         ++m_nChecked;
-        if (g_pProtocol && g_pProtocol->IsConnected())
+        if (m_links.pProtocol && m_links.pProtocol->IsConnected())
             RequestNext();
     } else {
         SetValueText(pItem->row(), QString());

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "platform/TickCount.h"
@@ -49,7 +47,7 @@ void CLogView::RequestNext()
         StartCycle();
 
     const ParameterDef* pParam = GetRowParameter(m_nCurrent);
-    if (g_pProtocol && pParam && g_pProtocol->ReadParameter(pParam, GetHwnd())) {
+    if (m_links.pProtocol && pParam && m_links.pProtocol->ReadParameter(pParam, GetHwnd())) {
         m_pRequested = pParam;
         m_nRepliesDue = ReplyBytes(*pParam);
     }
@@ -58,10 +56,11 @@ void CLogView::RequestNext()
 void CLogView::StartCycle()
 {
     const int nParams = ParameterRowCount();
-    for (int i = 0; i < ChannelRowCount() && g_pAuxProtocol && i < g_pAuxProtocol->GetChannelCount(); ++i) {
-        const ParameterDef& channel = g_pAuxProtocol->GetChannel(i);
+    CAuxProtocol* pAux = m_links.pAuxProtocol;
+    for (int i = 0; i < ChannelRowCount() && pAux && i < pAux->GetChannelCount(); ++i) {
+        const ParameterDef& channel = pAux->GetChannel(i);
         if (channel.logged) {
-            const float value = g_pAuxProtocol->GetChannelValue(i, g_LogSetupDlg.m_bImperialUnits);
+            const float value = pAux->GetChannelValue(i, m_links.bImperialUnits);
             SetValueText(nParams + i, FormatValueText(value, channel.decimals));
         }
     }
@@ -105,7 +104,7 @@ void CLogView::OnReadParameter(std::uint32_t raw, const ParameterDef* pParam)
         m_pRequested = nullptr;
         RequestNext();
     }
-    UpdateValue(pParam, pParam->RawToValue(raw, g_LogSetupDlg.m_bImperialUnits));
+    UpdateValue(pParam, pParam->RawToValue(raw, m_links.bImperialUnits));
 }
 
 void CLogView::UpdateValue(const ParameterDef* pParam, float value)

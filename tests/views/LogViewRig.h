@@ -1,6 +1,6 @@
 // What the live data list tests share: a view whose file prompt and clock the
 // test sets, a fake auxiliary input with settable raw values, and a fixture
-// that installs the fake protocols and leaves every check mark cleared.
+// that links the view to the fake protocol and leaves every check mark cleared.
 #pragma once
 
 #include <QString>
@@ -11,8 +11,6 @@
 #include <string>
 #include <utility>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "auxinputs/AuxProtocol.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
@@ -64,9 +62,7 @@ class LogViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_LogSetupDlg.m_bImperialUnits = false;
-        g_pProtocol = &protocol;
-        g_pAuxProtocol = nullptr;
+        view.SetLinks({.pProtocol = &protocol});
         protocol.bRespond = false;  // the test posts the replies
         protocol.SetConnected(true);
     }
@@ -74,10 +70,8 @@ protected:
     {
         view.StopRecording();
         view.SetGroup(nullptr);
+        view.SetLinks({});
         DispatchMessages();
-        g_pProtocol = nullptr;
-        g_pAuxProtocol = nullptr;
-        g_LogSetupDlg.m_bImperialUnits = false;
         for (ParameterDef& p : FirstEmbeddedModule().parameters)
             p.logged = false;
     }

@@ -60,7 +60,7 @@ protected:
 TEST_F(LogRecorderTest, WorkedExampleByteForByte)
 {
     RecordSpeedAndCoolant();
-    EXPECT_EQ(view.m_strLogTitle, "drive.csv");
+    EXPECT_EQ(view.GetLogTitle(), "drive.csv");
     EXPECT_EQ(File(), "");  // the header waits for the first value
 
     Reply(100);  // 2500 RPM: the header block, the time and the value
@@ -104,7 +104,7 @@ TEST_F(LogRecorderTest, CheckMarkChangeStartsANewHeaderBlock)
 
 TEST_F(LogRecorderTest, ImperialUnitsInHeaderAndRows)
 {
-    g_LogSetupDlg.m_bImperialUnits = true;
+    view.SetLinks({.pProtocol = &protocol, .bImperialUnits = true});
     view.SetGroup(&Group(0));
     Check(ROW_COOLANT);
     ASSERT_TRUE(view.NewLogFile());
@@ -120,7 +120,7 @@ TEST_F(LogRecorderTest, ChannelColumnsComeFirstAndAUnitlessColumnIsEmpty)
 {
     CFakeAuxProtocol aux(2);
     aux.SetRaw(1, 147);
-    g_pAuxProtocol = &aux;
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
     view.SetGroup(&Group(0));
     Check(FIRST_GROUP_ROWS + 1);
     Check(ROW_ENGINE_SPEED);
@@ -155,7 +155,7 @@ TEST_F(LogRecorderTest, FileThatCannotBeOpenedLeavesRecordingOff)
 {
     view.strPromptAnswer = dir.filePath("no such folder/drive.csv");
     ASSERT_TRUE(view.NewLogFile());
-    EXPECT_EQ(view.m_strLogTitle, "drive.csv");
+    EXPECT_EQ(view.GetLogTitle(), "drive.csv");
     view.StartRecording();
     EXPECT_FALSE(view.IsRecording());
 }
@@ -174,13 +174,13 @@ TEST_F(LogRecorderTest, FileLifeCycle)
     view.StartRecording();
     EXPECT_EQ(view.nPrompts, 1);
     EXPECT_FALSE(view.IsRecording());
-    EXPECT_TRUE(view.m_strLogPath.isEmpty());
+    EXPECT_TRUE(view.GetLogPath().isEmpty());
 
     view.strPromptAnswer = path;
     view.StartRecording();
     EXPECT_EQ(view.nPrompts, 2);
     ASSERT_TRUE(view.IsRecording());
-    EXPECT_EQ(view.m_strLogPath, path);
+    EXPECT_EQ(view.GetLogPath(), path);
 
     // A second Record writes no second header.
     view.StartRecording();
@@ -194,8 +194,8 @@ TEST_F(LogRecorderTest, FileLifeCycle)
     view.strPromptAnswer.clear();
     EXPECT_FALSE(view.NewLogFile());
     EXPECT_FALSE(view.IsRecording());
-    EXPECT_EQ(view.m_strLogPath, path);
-    EXPECT_EQ(view.m_strLogTitle, "drive.csv");
+    EXPECT_EQ(view.GetLogPath(), path);
+    EXPECT_EQ(view.GetLogTitle(), "drive.csv");
 
     // Record again appends to the same file without asking.
     view.StartRecording();
