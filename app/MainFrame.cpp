@@ -18,7 +18,7 @@
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/ToolBarIcons.h"
-#include "app/UiText.h"
+#include "views/UiText.h"
 #include "definitions/Definitions.h"
 #include "auxinputs/AuxProtocol.h"
 #include "protocols/Protocol.h"

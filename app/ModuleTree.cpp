@@ -5,7 +5,7 @@
 #include "app/Commands.h"
 #include "app/Globals.h"
 #include "app/MainFrame.h"
-#include "app/UiText.h"
+#include "views/UiText.h"
 #include "definitions/Definitions.h"
 
 namespace {

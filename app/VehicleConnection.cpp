@@ -4,7 +4,7 @@
 #include "app/LogSetupDlg.h"
 #include "app/MainFrame.h"
 #include "app/MessageBox.h"
-#include "app/UiText.h"
+#include "views/UiText.h"
 #include "auxinputs/ProtocolMTS.h"
 #include "auxinputs/ProtocolZT2.h"
 #include "definitions/Definitions.h"

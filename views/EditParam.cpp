@@ -7,7 +7,7 @@
 #include "protocols/Protocol.h"
 #include "views/BalloonTip.h"
 #include "views/NumericFilter.h"
-#include "views/ViewTexts.h"
+#include "views/UiText.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ bool CEditParam::BeginEdit(const ParameterDef* pParam, const QRect& rcValueCell)
     raise();
     selectAll();
     setFocus(Qt::OtherFocusReason);
-    CBalloonTip::Show(this, QString::fromLatin1(ViewTexts::EDIT_BALLOON_TITLE),
-                      QString::fromLatin1(ViewTexts::ENTER_NEW_VALUE), CBalloonTip::IconInformation);
+    CBalloonTip::Show(this, QString::fromLatin1(UiText::EDIT_BALLOON_TITLE),
+                      QString::fromLatin1(UiText::ENTER_NEW_VALUE), CBalloonTip::IconInformation);
     return true;
 }
 

@@ -6,7 +6,7 @@
 
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
-#include "views/ViewTexts.h"
+#include "views/UiText.h"
 
 namespace {
 
@@ -38,10 +38,10 @@ void CErrorView::Refresh()
     clear();
     m_bWaiting = true;
     if (m_links.pProtocol && m_links.pProtocol->IsConnected()) {
-        AddStatusLine(ViewTexts::ERRORS_READING);
+        AddStatusLine(UiText::ERRORS_READING);
         m_links.pProtocol->ReadErrors(GetHwnd());
     } else {
-        AddStatusLine(ViewTexts::ERRORS_NOT_CONNECTED);
+        AddStatusLine(UiText::ERRORS_NOT_CONNECTED);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
+#include "views/UiText.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ const QColor WRITEABLE_ROW_COLOUR(0, 0, 255);
 constexpr int ROLE_PARAMETER = Qt::UserRole;
 constexpr int ROLE_HANDLED_CHECK = Qt::UserRole + 1;
 
-const char* const COLUMN_HEADERS[CLogView::COLUMN_COUNT] = {"Parameter", "Value", "Units"};
+const char* const COLUMN_HEADERS[CLogView::COLUMN_COUNT] = {UiText::COLUMN_PARAMETER, UiText::COLUMN_VALUE,
+                                                             UiText::COLUMN_UNITS};
 
 }  // namespace
 
@@ -168,7 +170,7 @@ QString CLogView::GetInfoTip(int nRow) const
         return QString();
     QString strTip = QString::fromStdU16String(pParam->name);
     if (pParam->flags & PARAM_WRITEABLE)
-        strTip += QStringLiteral(" (Writeable)");
+        strTip += QString::fromLatin1(UiText::WRITEABLE_SUFFIX);
     strTip += QStringLiteral(" - ");
     strTip += QString::fromStdU16String(pParam->description);
     return strTip;

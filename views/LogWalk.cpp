@@ -10,16 +10,6 @@
 #include "protocols/Protocol.h"
 #include "views/ValueText.h"
 
-namespace {
-
-int ReplyBytes(const ParameterDef& param)
-{
-    // The protocol answers a parameter byte by byte.
-    return std::max(1, (param.bits + 7) / 8);
-}
-
-}  // namespace
-
 void CLogView::RequestNext()
 {
     // One request at a time: while one is on its way, its reply sends the next.
@@ -49,7 +39,7 @@ void CLogView::RequestNext()
     const ParameterDef* pParam = GetRowParameter(m_nCurrent);
     if (m_links.pProtocol && pParam && m_links.pProtocol->ReadParameter(pParam, GetHwnd())) {
         m_pRequested = pParam;
-        m_nRepliesDue = ReplyBytes(*pParam);
+        m_nRepliesDue = pParam->ReadByteCount();  // the protocol answers byte by byte
     }
 }
 

@@ -12,6 +12,7 @@
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
 #include "definitions/TextEncoding.h"
+#include "serial/PortNames.h"
 #include "tools/cli/Commands.h"
 
 namespace {
@@ -24,8 +25,6 @@ const char* const AUX_USAGE =
     "Ctrl+C or N lines. The port is COM1 unless --port names another.\n"
     "When no data arrives for 2 s it says so on stderr and keeps listening.\n"
     "Exit status: 0 when stopped, 1 when the port cannot be opened, 2 for a usage error.\n";
-
-enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
 // Silence this long is worth telling the user about: the controller sends
 // about 70 packets a second.
@@ -43,8 +42,7 @@ extern "C" void OnAuxInterrupt(int)
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "vorneth-cli aux: %s\n\n%s", message.c_str(), AUX_USAGE);
-    return EXIT_USAGE;
+    return ReportUsageError("aux", message, AUX_USAGE);
 }
 
 bool ParseCount(const std::string& text, long min, long max, long& out)
@@ -149,16 +147,12 @@ int RunAuxCommand(const CliArgs& args)
     CQuietWindow window;
     CWindowRegistration registration(&window);
 
-    long number = 0;
-    const bool bComNumber = options.port.size() > 3 && options.port.compare(0, 3, "COM") == 0 &&
-                            ParseCount(options.port.substr(3), 1, 255, number);
-    CProtocolZT2 zt2(registration.Handle(), bComNumber ? static_cast<int>(number) : 0, ZT2_RPM_DIVISOR, &database);
-    if (!bComNumber)
+    const int nComPort = PortNumberOfName(options.port);
+    CProtocolZT2 zt2(registration.Handle(), nComPort, ZT2_RPM_DIVISOR, &database);
+    if (nComPort == 0)
         zt2.SetPortPath(options.port);
     if (!zt2.Connect()) {
-        std::fprintf(stderr, "vorneth-cli aux: cannot open %s (missing, busy, or not a serial port)\n",
-                     options.port.c_str());
-        return EXIT_FAILED;
+        return ReportFailure("aux", "cannot open " + options.port + " (missing, busy, or not a serial port)");
     }
     std::signal(SIGINT, OnAuxInterrupt);
     std::signal(SIGTERM, OnAuxInterrupt);
