@@ -48,10 +48,6 @@ public:
     // the list. Check marks belong to the parameters and survive the change.
     void SetGroup(const ParameterGroup* pGroup);
 
-    // The frame offers every message to the view after its accelerators; the
-    // view takes none.
-    bool PreTranslateMessage(QEvent* /*pEvent*/) const { return false; }
-
     // Log file (LogRecorder.cpp).
     bool NewLogFile();
     void StartRecording();

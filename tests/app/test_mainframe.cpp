@@ -79,7 +79,7 @@ TEST_F(LogSetupTest, FirstRunPreselectionAndOkNeedsAVehicle)
         pDialog->reject();
         bChecked = true;
     });
-    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDCANCEL);
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr), IDCANCEL);
     EXPECT_TRUE(bChecked);
     EXPECT_EQ(g_LogSetupDlg.m_pVehicle, nullptr);
     EXPECT_FALSE(SettingsSandbox::Store().childGroups().contains(QStringLiteral("Protocol")));
@@ -93,7 +93,7 @@ TEST_F(LogSetupTest, OkStoresTheChoiceWithAuxiliaryDisabled)
         pDialog->findChild<QRadioButton*>("imperial")->setChecked(true);
         pDialog->accept();
     });
-    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDOK);
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr), IDOK);
     ASSERT_NE(g_LogSetupDlg.m_pVehicle, nullptr);
     EXPECT_EQ(g_LogSetupDlg.m_pVehicle->name, u"Legacy");
     EXPECT_EQ(g_LogSetupDlg.m_nProtocol, PROTOCOL_SSM_OBD1);
