@@ -16,6 +16,16 @@
 #include "tests/support/FakeOBDProtocol.h"
 #include "views/LogView.h"
 
+// Positions in the first group of the first embedded vehicle ("Logging (Stock MAF)").
+inline constexpr int ROW_ENGINE_SPEED = 0;
+inline constexpr int ROW_VEHICLE_SPEED = 2;
+inline constexpr int ROW_COOLANT = 3;
+inline constexpr int ROW_ENGINE_LOAD_STOCK = 4;
+inline constexpr int ROW_OCTANE_FACTOR = 18;
+inline constexpr int ROW_TPS_VOLTAGE = 21;
+inline constexpr int ROW_TEST_MODE = 36;
+inline constexpr int FIRST_GROUP_ROWS = 39;
+
 class CTestLogView : public CLogView {
 public:
     // The path the file prompt answers with; empty means the user cancels.

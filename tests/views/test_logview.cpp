@@ -12,16 +12,6 @@
 
 namespace {
 
-// Positions in the first group ("Logging (Stock MAF)").
-constexpr int ROW_ENGINE_SPEED = 0;
-constexpr int ROW_VEHICLE_SPEED = 2;
-constexpr int ROW_COOLANT = 3;
-constexpr int ROW_ENGINE_LOAD_STOCK = 4;
-constexpr int ROW_OCTANE_FACTOR = 18;
-constexpr int ROW_TPS_VOLTAGE = 21;
-constexpr int ROW_TEST_MODE = 36;
-constexpr int FIRST_GROUP_ROWS = 39;
-
 // A reply can wait this long and more behind another view's long read.
 constexpr int LONG_READ_ELSEWHERE_MS = 1500;
 

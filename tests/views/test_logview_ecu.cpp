@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int ROW_ENGINE_SPEED = 0;
-constexpr int ROW_COOLANT = 3;
 // The link start-up alone takes up to two and a half seconds.
 constexpr int LINK_AND_VALUES_MS = 10000;
 

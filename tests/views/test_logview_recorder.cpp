@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr int ROW_ENGINE_SPEED = 0;
-constexpr int ROW_VEHICLE_SPEED = 2;
-constexpr int ROW_COOLANT = 3;
-constexpr int FIRST_GROUP_ROWS = 39;
-
 const std::string SPEED_AND_COOLANT_HEADER =
     "\r\n\r\nTime,\"Engine Speed\",\"Coolant Temperature\"\r\nhh:mm:ss.sss,\"RPM\",\"\xB0"
     "C\"";
@@ -57,7 +52,7 @@ protected:
 
 }  // namespace
 
-TEST_F(LogRecorderTest, WorkedExampleByteForByte)
+TEST_F(LogRecorderTest, SpeedAndCoolantFileByteForByte)
 {
     RecordSpeedAndCoolant();
     EXPECT_EQ(view.GetLogTitle(), "drive.csv");
