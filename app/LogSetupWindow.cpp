@@ -15,7 +15,7 @@
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/MessageBox.h"
-#include "app/UiText.h"
+#include "views/UiText.h"
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "serial/PortNames.h"

@@ -18,7 +18,7 @@
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/ToolBarIcons.h"
-#include "app/UiText.h"
+#include "views/UiText.h"
 #include "definitions/Definitions.h"
 #include "auxinputs/AuxProtocol.h"
 #include "protocols/Protocol.h"
@@ -80,6 +80,7 @@ bool CMainFrame::Create()
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CMainFrame::OnIdle);
 
+    LinkViews();
     if (g_LogSetupDlg.m_pVehicle)
         SetupVehicle();
     // The first paint already shows the panes' texts, not blanks until the loop idles.
@@ -283,7 +284,7 @@ void CMainFrame::OnPaneClose(CPaneContainer* pPane)
 
 void CMainFrame::SetTitleFromLog()
 {
-    const QString title = QString(m_logView.m_strLogTitle);
+    const QString title = m_logView.GetLogTitle();
     if (!title.isEmpty())
         setWindowTitle(Text(UiText::APP_TITLE) + Text(UiText::TITLE_SEPARATOR) + title);
 }
@@ -335,11 +336,11 @@ void CMainFrame::OnDestroy()
         g_pProtocol->Disconnect();
         delete g_pProtocol;
         g_pProtocol = nullptr;
-        m_logView.OnRequestsDropped();
     }
     // The auxiliary input goes too, so that no worker outlives what it reads.
     delete g_pAuxProtocol;
     g_pAuxProtocol = nullptr;
+    LinkViews();
     disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
     UnregisterWindow(m_hWnd);
     // The views and the tree point into the definitions: let go before they are released.

@@ -79,6 +79,8 @@ private:
     void OnDisconnect();
     void OnResetMemory();
     void SetTitleFromLog();
+    // Hands the views the current protocol objects and unit choice.
+    void LinkViews();
 
     // Module tree (ModuleTree.cpp).
     void FillTree();
@@ -101,8 +103,6 @@ private:
     CMemMapView m_memMapView;
 
     QMenu* m_pModuleMenu = nullptr;
-    QMenu* m_pErrorsMenu = nullptr;
-    QMenu* m_pMemMapMenu = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pStatusPanes[4] = {};
     QMap<int, QAction*> m_actions;

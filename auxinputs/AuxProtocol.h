@@ -23,9 +23,13 @@ enum : int {
 // The longest either side holds the raw value table up: a reading that cannot
 // get it in time is dropped, a value read gives 0.0.
 constexpr std::uint32_t AUX_MUTEX_WAIT_MS = 200;
+// The longest single wait of a serial input's worker: a second without any
+// line event is silence, and the worker looks at its stop flag that often.
+constexpr std::uint32_t AUX_LINE_EVENT_WAIT_MS = 1000;
 // How long Disconnect waits for a worker at each step: one full line-event
-// wait (1000 ms) plus a margin.
-constexpr std::uint32_t AUX_STOP_WAIT_MS = 1100;
+// wait plus a margin.
+constexpr std::uint32_t AUX_STOP_MARGIN_MS = 100;
+constexpr std::uint32_t AUX_STOP_WAIT_MS = AUX_LINE_EVENT_WAIT_MS + AUX_STOP_MARGIN_MS;
 
 class CAuxProtocol : public CProtocol {
 public:

@@ -9,22 +9,6 @@
 #include "serial/PortLine.h"
 #include "serial/PortNames.h"
 
-namespace {
-
-// Bytes a parameter of this width covers: reads round up (a 1-bit flag still
-// lives in one byte), writes round down (only whole bytes are written).
-int ReadByteCount(const ParameterDef& parameter)
-{
-    return (parameter.bits + 7) / 8;
-}
-
-int WriteByteCount(const ParameterDef& parameter)
-{
-    return parameter.bits / 8;
-}
-
-}  // namespace
-
 CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, int nComPort, const VehicleDef* pVehicle, const ModuleDef* pModule)
     : CProtocolSSM1(hWndOwner, ::PortPath(nComPort), pVehicle, pModule)
 {
@@ -132,7 +116,7 @@ bool CProtocolSSM1::ReadParameter(const ParameterDef* pParameter, HWND hWndTarge
 {
     if (!pParameter)
         return false;
-    return Enqueue({REQUEST_READ, hWndTarget, pParameter, pParameter->address, 0, ReadByteCount(*pParameter)});
+    return Enqueue({REQUEST_READ, hWndTarget, pParameter, pParameter->address, 0, pParameter->ReadByteCount()});
 }
 
 bool CProtocolSSM1::ReadErrors(HWND hWndTarget)
@@ -159,9 +143,9 @@ bool CProtocolSSM1::WriteParameter(const ParameterDef* pParameter, int value, HW
 {
     // Narrower than a byte gives no whole byte to write; such a request
     // would never finish and would walk on through ECU memory.
-    if (!pParameter || WriteByteCount(*pParameter) <= 0)
+    if (!pParameter || pParameter->WriteByteCount() <= 0)
         return false;
-    return Enqueue({REQUEST_WRITE, hWndTarget, pParameter, pParameter->address, value, WriteByteCount(*pParameter)});
+    return Enqueue({REQUEST_WRITE, hWndTarget, pParameter, pParameter->address, value, pParameter->WriteByteCount()});
 }
 
 bool CProtocolSSM1::WriteAddress(int address, int value, int count, HWND hWndTarget)

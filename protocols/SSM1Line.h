@@ -36,4 +36,5 @@ inline constexpr std::uint32_t SSM1_STOP_WRITE_WAIT_MS = 500;
 inline constexpr std::uint32_t SSM1_QUEUE_MUTEX_WAIT_MS = 2000;
 inline constexpr std::uint32_t SSM1_CLEAR_MUTEX_WAIT_MS = 5000;
 // Longer than one line-event wait, so a worker in its longest wait ends first.
-inline constexpr std::uint32_t SSM1_DISCONNECT_WAIT_MS = 1100;
+inline constexpr std::uint32_t SSM1_DISCONNECT_MARGIN_MS = 100;
+inline constexpr std::uint32_t SSM1_DISCONNECT_WAIT_MS = SSM1_LINE_EVENT_WAIT_MS + SSM1_DISCONNECT_MARGIN_MS;

@@ -4,10 +4,9 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
-#include "app/Globals.h"
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
-#include "views/ViewTexts.h"
+#include "views/UiText.h"
 
 namespace {
 
@@ -38,11 +37,11 @@ void CErrorView::Refresh()
 {
     clear();
     m_bWaiting = true;
-    if (g_pProtocol && g_pProtocol->IsConnected()) {
-        AddStatusLine(ViewTexts::ERRORS_READING);
-        g_pProtocol->ReadErrors(GetHwnd());
+    if (m_links.pProtocol && m_links.pProtocol->IsConnected()) {
+        AddStatusLine(UiText::ERRORS_READING);
+        m_links.pProtocol->ReadErrors(GetHwnd());
     } else {
-        AddStatusLine(ViewTexts::ERRORS_NOT_CONNECTED);
+        AddStatusLine(UiText::ERRORS_NOT_CONNECTED);
     }
 }
 
@@ -54,8 +53,8 @@ bool CErrorView::OnCommand(int nId)
         return true;
     case ID_ERRORS_CLEAR:
         // The list stays as it is until the protocol confirms the clearing.
-        if (g_pProtocol)
-            g_pProtocol->ClearErrors(GetHwnd());
+        if (m_links.pProtocol)
+            m_links.pProtocol->ClearErrors(GetHwnd());
         return true;
     default:
         return false;

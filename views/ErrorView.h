@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "platform/Window.h"
+#include "views/ViewLinks.h"
 
 struct ParameterDef;
 
@@ -19,6 +20,8 @@ public:
     explicit CErrorView(QWidget* pParent = nullptr);
     ~CErrorView() override;
 
+    // The vehicle protocol it asks; the frame hands it over on every change.
+    void SetLinks(const ViewLinks& links) { m_links = links; }
     // Clears the list and, when the vehicle protocol is connected, reads the codes.
     void Refresh();
     // A command of the "Errors" context menu; false for any other id.
@@ -39,5 +42,6 @@ private:
     void AddStatusLine(const char* pszText);
     void OnReadParameter(std::uint32_t raw, const ParameterDef* pParam);
 
+    ViewLinks m_links;
     CWindowRegistration m_registration{this};
 };

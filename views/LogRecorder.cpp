@@ -12,8 +12,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "views/ValueText.h"
@@ -22,12 +20,12 @@ namespace {
 
 // The logged channels of the auxiliary input, then the logged parameters of
 // the group: the columns of the file, in order.
-std::vector<const ParameterDef*> LoggedColumns(const ParameterGroup* pGroup)
+std::vector<const ParameterDef*> LoggedColumns(CAuxProtocol* pAux, const ParameterGroup* pGroup)
 {
     std::vector<const ParameterDef*> columns;
-    for (int i = 0; g_pAuxProtocol && i < g_pAuxProtocol->GetChannelCount(); ++i) {
-        if (g_pAuxProtocol->GetChannel(i).logged)
-            columns.push_back(&g_pAuxProtocol->GetChannel(i));
+    for (int i = 0; pAux && i < pAux->GetChannelCount(); ++i) {
+        if (pAux->GetChannel(i).logged)
+            columns.push_back(&pAux->GetChannel(i));
     }
     if (pGroup) {
         for (const ParameterDef* pParam : pGroup->parameters) {
@@ -98,11 +96,11 @@ void CLogView::CloseLogFile()
     }
 }
 
-float CLogView::GetSampleRate() const
+float SampleRateForInterval(std::uint32_t dwIntervalMs)
 {
-    if (m_dwInterval == 0)
+    if (dwIntervalMs == 0)
         return 1000.0f;
-    return static_cast<float>(1000.0 / static_cast<double>(m_dwInterval));
+    return static_cast<float>(1000.0 / static_cast<double>(dwIntervalMs));
 }
 
 void CLogView::RecordValue(int nIndex, const QString& strText)
@@ -110,9 +108,9 @@ void CLogView::RecordValue(int nIndex, const QString& strText)
     if (!IsRecording())
         return;
     if (!m_bHeaderWritten) {
-        const std::vector<const ParameterDef*> columns = LoggedColumns(m_pGroup);
+        const std::vector<const ParameterDef*> columns = LoggedColumns(m_links.pAuxProtocol, m_pGroup);
         WriteLog(LogNamesLine(columns));
-        WriteLog(LogUnitsLine(columns, g_LogSetupDlg.m_bImperialUnits));
+        WriteLog(LogUnitsLine(columns, m_links.bImperialUnits));
         m_bRowOpen = false;
     }
     // Every row begins with the cycle's first parameter; values that come
@@ -134,11 +132,12 @@ void CLogView::RecordValue(int nIndex, const QString& strText)
 std::string CLogView::ChannelFields() const
 {
     std::string fields;
-    for (int i = 0; g_pAuxProtocol && i < g_pAuxProtocol->GetChannelCount(); ++i) {
-        const ParameterDef& channel = g_pAuxProtocol->GetChannel(i);
+    CAuxProtocol* pAux = m_links.pAuxProtocol;
+    for (int i = 0; pAux && i < pAux->GetChannelCount(); ++i) {
+        const ParameterDef& channel = pAux->GetChannel(i);
         if (channel.logged) {
             fields += ',';
-            fields += AuxChannelText(*g_pAuxProtocol, i, g_LogSetupDlg.m_bImperialUnits).toStdString();
+            fields += AuxChannelText(*pAux, i, m_links.bImperialUnits).toStdString();
         }
     }
     return fields;

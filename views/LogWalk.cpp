@@ -4,23 +4,11 @@
 
 #include <algorithm>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "platform/TickCount.h"
 #include "protocols/Protocol.h"
 #include "views/ValueText.h"
-
-namespace {
-
-int ReplyBytes(const ParameterDef& param)
-{
-    // The protocol answers a parameter byte by byte.
-    return std::max(1, (param.bits + 7) / 8);
-}
-
-}  // namespace
 
 void CLogView::RequestNext()
 {
@@ -49,19 +37,19 @@ void CLogView::RequestNext()
         StartCycle();
 
     const ParameterDef* pParam = GetRowParameter(m_nCurrent);
-    if (g_pProtocol && pParam && g_pProtocol->ReadParameter(pParam, GetHwnd())) {
+    if (m_links.pProtocol && pParam && m_links.pProtocol->ReadParameter(pParam, GetHwnd())) {
         m_pRequested = pParam;
-        m_nRepliesDue = ReplyBytes(*pParam);
+        m_nRepliesDue = pParam->ReadByteCount();  // the protocol answers byte by byte
     }
 }
 
 void CLogView::StartCycle()
 {
     const int nParams = ParameterRowCount();
-    for (int i = 0; i < ChannelRowCount() && g_pAuxProtocol && i < g_pAuxProtocol->GetChannelCount(); ++i) {
-        const ParameterDef& channel = g_pAuxProtocol->GetChannel(i);
-        if (channel.logged)
-            SetValueText(nParams + i, AuxChannelText(*g_pAuxProtocol, i, g_LogSetupDlg.m_bImperialUnits));
+    CAuxProtocol* pAux = m_links.pAuxProtocol;
+    for (int i = 0; i < ChannelRowCount() && pAux && i < pAux->GetChannelCount(); ++i) {
+        if (pAux->GetChannel(i).logged)
+            SetValueText(nParams + i, AuxChannelText(*pAux, i, m_links.bImperialUnits));
     }
     m_nCycleStart = m_nCurrent;
     const std::uint32_t dwTick = GetTickCount();
@@ -103,7 +91,7 @@ void CLogView::OnReadParameter(std::uint32_t raw, const ParameterDef* pParam)
         m_pRequested = nullptr;
         RequestNext();
     }
-    UpdateValue(pParam, pParam->RawToValue(raw, g_LogSetupDlg.m_bImperialUnits));
+    UpdateValue(pParam, pParam->RawToValue(raw, m_links.bImperialUnits));
 }
 
 void CLogView::UpdateValue(const ParameterDef* pParam, float value)

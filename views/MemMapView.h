@@ -7,6 +7,7 @@
 
 #include "platform/Window.h"
 #include "views/GridCtrl.h"
+#include "views/ViewLinks.h"
 
 struct MemoryMapDef;
 struct ParameterDef;
@@ -20,6 +21,10 @@ public:
     explicit CMemMapView(QWidget* pParent = nullptr);
     ~CMemMapView() override;
 
+    // The vehicle protocol it reads and writes and the unit system of its
+    // cells; the frame hands them over on every change. Takes effect with
+    // the next SetMap and Refresh.
+    void SetLinks(const ViewLinks& links) { m_links = links; }
     // Builds the grid for the map: titles, size and labels.
     void SetMap(const MemoryMapDef* pMap);
     // Empties the cells and reads the whole map, when connected.
@@ -38,7 +43,11 @@ protected:
 
 private:
     void UpdateCell(std::uint32_t byte, LPARAM address);
+    bool IsProtocolConnected() const;
+    // "Name - unit" of an axis parameter; empty without a parameter.
+    QString AxisTitle(const ParameterDef* pAxis) const;
 
     const MemoryMapDef* m_pMap = nullptr;
+    ViewLinks m_links;
     CWindowRegistration m_registration{this};
 };

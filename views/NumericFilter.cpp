@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "views/BalloonTip.h"
-#include "views/ViewTexts.h"
+#include "views/UiText.h"
 
 NumericFilterResult FilterNumericKey(QLineEdit& edit, const QKeyEvent& event)
 {
@@ -38,7 +38,7 @@ NumericFilterResult FilterNumericKey(QLineEdit& edit, const QKeyEvent& event)
         }
         return NumericFilterResult::Consumed;
     }
-    CBalloonTip::Show(&edit, QString::fromLatin1(ViewTexts::EDIT_BALLOON_TITLE),
-                      QString::fromLatin1(ViewTexts::INVALID_CHARACTER), CBalloonTip::IconError);
+    CBalloonTip::Show(&edit, QString::fromLatin1(UiText::EDIT_BALLOON_TITLE),
+                      QString::fromLatin1(UiText::INVALID_CHARACTER), CBalloonTip::IconError);
     return NumericFilterResult::Consumed;
 }

@@ -83,7 +83,7 @@ TEST_F(LogSetupTest, FirstRunPreselectionAndOkNeedsAVehicle)
         pDialog->reject();
         bChecked = true;
     });
-    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDCANCEL);
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr), IDCANCEL);
     EXPECT_TRUE(bChecked);
     EXPECT_EQ(g_LogSetupDlg.m_pVehicle, nullptr);
     EXPECT_FALSE(SettingsSandbox::Store().childGroups().contains(QStringLiteral("Protocol")));
@@ -97,7 +97,7 @@ TEST_F(LogSetupTest, OkStoresTheChoiceWithAuxiliaryDisabled)
         pDialog->findChild<QRadioButton*>("imperial")->setChecked(true);
         pDialog->accept();
     });
-    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDOK);
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr), IDOK);
     ASSERT_NE(g_LogSetupDlg.m_pVehicle, nullptr);
     EXPECT_EQ(g_LogSetupDlg.m_pVehicle->name, u"Legacy");
     EXPECT_EQ(g_LogSetupDlg.m_nProtocol, PROTOCOL_SSM_OBD1);
@@ -131,7 +131,7 @@ TEST_F(LogSetupTest, BothAuxiliaryTypesAreOfferedWithThePortList)
         pDialog->findChild<QListWidget*>("vehicleList")->setCurrentRow(0);
         pDialog->accept();
     });
-    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDOK);
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr), IDOK);
     EXPECT_EQ(g_LogSetupDlg.m_nAuxProtocol, AUX_MTS);
     EXPECT_EQ(g_LogSetupDlg.m_nAuxPort, nFirstPort);
     EXPECT_EQ(SettingsSandbox::Store().value("Protocol/Auxiliary Protocol").toInt(), AUX_MTS);

@@ -1,25 +1,31 @@
 // What the live data list tests share: a view whose file prompt and clock the
 // test sets, a fake auxiliary input with settable raw values, and a fixture
-// that installs the fake protocols and leaves every check mark cleared.
+// that links the view to the fake protocol and leaves every check mark cleared.
 #pragma once
 
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
-
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
-#include <map>
-#include <string>
 
 #include "auxinputs/AuxProtocol.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
 #include "views/LogView.h"
+
+// Positions in the first group of the first embedded vehicle ("Logging (Stock MAF)").
+inline constexpr int ROW_ENGINE_SPEED = 0;
+inline constexpr int ROW_VEHICLE_SPEED = 2;
+inline constexpr int ROW_COOLANT = 3;
+inline constexpr int ROW_ENGINE_LOAD_STOCK = 4;
+inline constexpr int ROW_OCTANE_FACTOR = 18;
+inline constexpr int ROW_TPS_VOLTAGE = 21;
+inline constexpr int ROW_TEST_MODE = 36;
+inline constexpr int FIRST_GROUP_ROWS = 39;
 
 class CTestLogView : public CLogView {
 public:
@@ -81,9 +87,7 @@ class LogViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_LogSetupDlg.m_bImperialUnits = false;
-        g_pProtocol = &protocol;
-        g_pAuxProtocol = nullptr;
+        view.SetLinks({.pProtocol = &protocol});
         protocol.bRespond = false;  // the test posts the replies
         protocol.SetConnected(true);
     }
@@ -91,10 +95,8 @@ protected:
     {
         view.StopRecording();
         view.SetGroup(nullptr);
+        view.SetLinks({});
         DispatchMessages();
-        g_pProtocol = nullptr;
-        g_pAuxProtocol = nullptr;
-        g_LogSetupDlg.m_bImperialUnits = false;
         for (ParameterDef& p : FirstEmbeddedModule().parameters)
             p.logged = false;
     }

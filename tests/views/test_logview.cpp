@@ -15,16 +15,6 @@
 
 namespace {
 
-// Positions in the first group ("Logging (Stock MAF)").
-constexpr int ROW_ENGINE_SPEED = 0;
-constexpr int ROW_VEHICLE_SPEED = 2;
-constexpr int ROW_COOLANT = 3;
-constexpr int ROW_ENGINE_LOAD_STOCK = 4;
-constexpr int ROW_OCTANE_FACTOR = 18;
-constexpr int ROW_TPS_VOLTAGE = 21;
-constexpr int ROW_TEST_MODE = 36;
-constexpr int FIRST_GROUP_ROWS = 39;
-
 // A reply can wait this long and more behind another view's long read.
 constexpr int LONG_READ_ELSEWHERE_MS = 1500;
 
@@ -45,7 +35,7 @@ TEST_F(LogViewTest, ListsTheGroupWithUnitsOfTheChosenSystem)
     };
     for (const Case& c : {Case{false, u"kph", u"°C"}, Case{true, u"mph", u"°F"}}) {
         SCOPED_TRACE(c.bImperial ? "imperial" : "metric");
-        g_LogSetupDlg.m_bImperialUnits = c.bImperial;
+        view.SetLinks({.pProtocol = &protocol, .bImperialUnits = c.bImperial});
         view.SetGroup(&Group(0));
         ASSERT_EQ(view.rowCount(), FIRST_GROUP_ROWS);
         EXPECT_EQ(view.horizontalHeaderItem(0)->text(), "Parameter");
@@ -62,7 +52,7 @@ TEST_F(LogViewTest, ListsTheGroupWithUnitsOfTheChosenSystem)
             EXPECT_TRUE(Value(nRow).isEmpty());
         }
     }
-    EXPECT_EQ(view.m_nChecked, 0);
+    EXPECT_EQ(view.GetCheckedCount(), 0);
     view.SetGroup(nullptr);
     EXPECT_EQ(view.rowCount(), 0);
     EXPECT_EQ(Requests(), 0u);
@@ -95,21 +85,21 @@ TEST_F(LogViewTest, CheckMarksBelongToTheParameters)
     view.SetGroup(&Group(0));
     Check(ROW_ENGINE_SPEED);
     Check(ROW_ENGINE_LOAD_STOCK);
-    EXPECT_EQ(view.m_nChecked, 2);
+    EXPECT_EQ(view.GetCheckedCount(), 2);
     EXPECT_TRUE(Row(ROW_ENGINE_SPEED)->logged);
 
     // The JECS group lists Engine Speed too, but another load parameter.
     view.SetGroup(&Group(1));
-    EXPECT_EQ(view.m_nChecked, 1);
+    EXPECT_EQ(view.GetCheckedCount(), 1);
     EXPECT_EQ(view.item(ROW_ENGINE_SPEED, 0)->checkState(), Qt::Checked);
     EXPECT_EQ(view.item(ROW_ENGINE_LOAD_STOCK, 0)->checkState(), Qt::Unchecked);
 
     view.SetGroup(&Group(0));
-    EXPECT_EQ(view.m_nChecked, 2);
+    EXPECT_EQ(view.GetCheckedCount(), 2);
     EXPECT_EQ(view.item(ROW_ENGINE_LOAD_STOCK, 0)->checkState(), Qt::Checked);
     Check(ROW_ENGINE_LOAD_STOCK, false);
     EXPECT_FALSE(Row(ROW_ENGINE_LOAD_STOCK)->logged);
-    EXPECT_EQ(view.m_nChecked, 1);
+    EXPECT_EQ(view.GetCheckedCount(), 1);
     EXPECT_EQ(Requests(), 0u);  // no link: marks are only counted
 }
 
@@ -125,14 +115,14 @@ TEST_F(LogViewTest, WalkAsksForCheckedRowsInTurnAndCountsCycles)
     std::vector<int> cycles;
     for (int i = 0; i < 5; ++i) {
         requested.push_back(LastRequest());
-        cycles.push_back(view.m_nRowsRecorded);
+        cycles.push_back(view.GetRowCount());
         Reply(100);
     }
     const ParameterDef* speed = Row(ROW_ENGINE_SPEED);
     const ParameterDef* coolant = Row(ROW_COOLANT);
     EXPECT_EQ(requested, (std::vector<const ParameterDef*>{speed, coolant, speed, coolant, speed}));
     EXPECT_EQ(cycles, (std::vector<int>{1, 1, 2, 2, 3}));
-    EXPECT_EQ(view.m_nCycleStart, ROW_ENGINE_SPEED);
+    EXPECT_EQ(view.GetCycleStart(), ROW_ENGINE_SPEED);
     for (const auto& call : protocol.calls)
         EXPECT_EQ(call.hWnd, view.GetHwnd());
 }
@@ -145,7 +135,7 @@ TEST_F(LogViewTest, FirstCheckMarkWhileConnectedStartsTheWalk)
     Check(ROW_COOLANT);
     ASSERT_EQ(Requests(), 1u);
     EXPECT_EQ(LastRequest(), Row(ROW_COOLANT));
-    EXPECT_EQ(view.m_nRowsRecorded, 1);
+    EXPECT_EQ(view.GetRowCount(), 1);
 }
 
 TEST_F(LogViewTest, RepeatedLinkUpsKeepExactlyOneRequestOnItsWay)
@@ -328,7 +318,7 @@ TEST_F(LogViewTest, RequestThatCouldNotBeQueuedWaitsForTheNextLinkUp)
     } busy{&FirstEmbeddedModule()};
     busy.bRespond = false;
     busy.SetConnected(true);
-    g_pProtocol = &busy;
+    view.SetLinks({.pProtocol = &busy});
 
     view.SetGroup(&Group(0));
     Check(ROW_ENGINE_SPEED);
@@ -336,13 +326,35 @@ TEST_F(LogViewTest, RequestThatCouldNotBeQueuedWaitsForTheNextLinkUp)
     busy.bBusy = false;
     LinkUp();
     EXPECT_EQ(busy.calls.size(), 2u);
-    g_pProtocol = &protocol;
+    view.SetLinks({.pProtocol = &protocol});
+}
+
+TEST_F(LogViewTest, ReplacingTheProtocolDropsTheRequestOnItsWay)
+{
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    ASSERT_EQ(Requests(), 1u);
+
+    // The old protocol will never answer: the next link-up asks the new one.
+    CFakeOBDProtocol replacement{&FirstEmbeddedModule()};
+    replacement.bRespond = false;
+    replacement.SetConnected(true);
+    view.SetLinks({.pProtocol = &replacement});
+    LinkUp();
+    const auto reads = [&] { return replacement.CallsOf(CFakeOBDProtocol::Call::READ_PARAMETER).size(); };
+    EXPECT_EQ(reads(), 1u);
+
+    // A change of units alone keeps the request on its way: no twin.
+    view.SetLinks({.pProtocol = &replacement, .bImperialUnits = true});
+    LinkUp();
+    EXPECT_EQ(reads(), 1u);
+    EXPECT_EQ(Requests(), 1u);
 }
 
 TEST_F(LogViewTest, ChannelRowsFollowTheGroupAndAreNeverPolled)
 {
     CFakeAuxProtocol aux(2);
-    g_pAuxProtocol = &aux;
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
     view.SetGroup(&Group(0));
     ASSERT_EQ(view.rowCount(), FIRST_GROUP_ROWS + 2);
     EXPECT_EQ(view.item(FIRST_GROUP_ROWS, 0)->text(), "Channel A");
@@ -355,7 +367,7 @@ TEST_F(LogViewTest, ChannelRowsFollowTheGroupAndAreNeverPolled)
     view.OnRequestsDropped();
     LinkUp();
     LinkUp();
-    EXPECT_EQ(view.m_nChecked, 1);
+    EXPECT_EQ(view.GetCheckedCount(), 1);
     EXPECT_EQ(Requests(), 0u);
     // A parameter's check mark starts it, though it is not the first mark.
     Check(ROW_ENGINE_SPEED);
@@ -368,7 +380,7 @@ TEST_F(LogViewTest, ChannelRowsFollowTheGroupAndAreNeverPolled)
 TEST_F(LogViewTest, ChannelValueChangesOncePerCycleWhileChecked)
 {
     CFakeAuxProtocol aux(1);
-    g_pAuxProtocol = &aux;
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
     aux.SetRaw(0, 147);
     protocol.SetConnected(false);
     view.SetGroup(&Group(0));
@@ -396,7 +408,7 @@ TEST_F(LogViewTest, ChannelValueChangesOncePerCycleWhileChecked)
 TEST_F(LogViewTest, AChannelThatIsNotMeasuringShowsWhatItDoesInFull)
 {
     CFakeAuxProtocol aux(1);
-    g_pAuxProtocol = &aux;
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
     aux.SetRaw(0, 147);
     protocol.SetConnected(false);
     view.SetGroup(&Group(0));
@@ -444,7 +456,7 @@ TEST_F(LogViewTest, ValuesUseTheParametersDecimalsAndUnitSystem)
     protocol.SetConnected(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        g_LogSetupDlg.m_bImperialUnits = c.bImperial;
+        view.SetLinks({.pProtocol = &protocol, .bImperialUnits = c.bImperial});
         view.SetGroup(&Group(0));
         Check(c.nRow);
         Post(WM_PROTOCOL_READ_PARAMETER, c.raw, reinterpret_cast<LPARAM>(Row(c.nRow)));
@@ -463,7 +475,7 @@ TEST_F(LogViewTest, UncheckingClearsTheValueAndALateReplyLeavesItEmpty)
     EXPECT_EQ(Value(ROW_COOLANT), "");
     Reply(141);  // was already on its way
     EXPECT_EQ(Value(ROW_COOLANT), "");
-    EXPECT_EQ(view.m_nChecked, 0);
+    EXPECT_EQ(view.GetCheckedCount(), 0);
     // A value for a parameter of another group is dropped as well.
     ParameterDef other = *Row(ROW_COOLANT);
     other.logged = true;
@@ -478,10 +490,8 @@ TEST_F(LogViewTest, SampleRateDescribesTheLastCycle)
     Check(ROW_ENGINE_SPEED);
     // The first interval is measured from a tick of 0.
     EXPECT_LT(view.GetSampleRate(), 1.0f);
-    for (const auto& [dwInterval, rate] : {std::pair{250u, 4.0f}, {1000u, 1.0f}, {0u, 1000.0f}, {3u, 333.33334f}}) {
-        view.m_dwInterval = dwInterval;
-        EXPECT_FLOAT_EQ(view.GetSampleRate(), rate) << dwInterval;
-    }
+    for (const auto& [dwInterval, rate] : {std::pair{250u, 4.0f}, {1000u, 1.0f}, {0u, 1000.0f}, {3u, 333.33334f}})
+        EXPECT_FLOAT_EQ(SampleRateForInterval(dwInterval), rate) << dwInterval;
 }
 
 class LogViewEditTest : public LogViewTest {
@@ -507,9 +517,9 @@ protected:
 TEST_F(LogViewEditTest, TypingADigitOverAWriteableValueOpensTheEditor)
 {
     TypeOver(ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, QLatin1Char('7'));
-    ASSERT_TRUE(view.m_editor.isVisible());
-    EXPECT_EQ(view.m_editor.text(), "7");
-    EXPECT_EQ(view.m_editor.m_pParam, Row(ROW_OCTANE_FACTOR));
+    ASSERT_TRUE(view.GetEditor().isVisible());
+    EXPECT_EQ(view.GetEditor().text(), "7");
+    EXPECT_EQ(view.GetEditor().m_pParam, Row(ROW_OCTANE_FACTOR));
     EXPECT_TRUE(Row(ROW_OCTANE_FACTOR)->logged);  // editing a value means watching it
 }
 
@@ -526,15 +536,15 @@ TEST_F(LogViewEditTest, OtherCharactersCellsAndRowsDoNotOpenIt)
                           Case{"read-only parameter", ROW_COOLANT, CLogView::COLUMN_VALUE, '7'}}) {
         SCOPED_TRACE(c.what);
         TypeOver(c.nRow, c.nColumn, QLatin1Char(c.ch));
-        EXPECT_FALSE(view.m_editor.isVisible());
+        EXPECT_FALSE(view.GetEditor().isVisible());
     }
-    EXPECT_EQ(view.m_nChecked, 0);
+    EXPECT_EQ(view.GetCheckedCount(), 0);
 }
 
 TEST_F(LogViewEditTest, WithoutALinkTheRowIsCheckedButTheEditorStaysClosed)
 {
     protocol.SetConnected(false);
     TypeOver(ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, QLatin1Char('5'));
-    EXPECT_FALSE(view.m_editor.isVisible());
+    EXPECT_FALSE(view.GetEditor().isVisible());
     EXPECT_EQ(view.item(ROW_OCTANE_FACTOR, 0)->checkState(), Qt::Checked);
 }

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr int ROW_ENGINE_SPEED = 0;
-constexpr int ROW_VEHICLE_SPEED = 2;
-constexpr int ROW_COOLANT = 3;
-constexpr int FIRST_GROUP_ROWS = 39;
-
 const std::string SPEED_AND_COOLANT_HEADER =
     "\r\n\r\nTime,\"Engine Speed\",\"Coolant Temperature\"\r\nhh:mm:ss.sss,\"RPM\",\"\xB0"
     "C\"";
@@ -57,10 +52,10 @@ protected:
 
 }  // namespace
 
-TEST_F(LogRecorderTest, WorkedExampleByteForByte)
+TEST_F(LogRecorderTest, SpeedAndCoolantFileByteForByte)
 {
     RecordSpeedAndCoolant();
-    EXPECT_EQ(view.m_strLogTitle, "drive.csv");
+    EXPECT_EQ(view.GetLogTitle(), "drive.csv");
     EXPECT_EQ(File(), "");  // the header waits for the first value
 
     Reply(100);  // 2500 RPM: the header block, the time and the value
@@ -104,7 +99,7 @@ TEST_F(LogRecorderTest, CheckMarkChangeStartsANewHeaderBlock)
 
 TEST_F(LogRecorderTest, ImperialUnitsInHeaderAndRows)
 {
-    g_LogSetupDlg.m_bImperialUnits = true;
+    view.SetLinks({.pProtocol = &protocol, .bImperialUnits = true});
     view.SetGroup(&Group(0));
     Check(ROW_COOLANT);
     ASSERT_TRUE(view.NewLogFile());
@@ -120,7 +115,7 @@ TEST_F(LogRecorderTest, ChannelColumnsComeFirstAndAUnitlessColumnIsEmpty)
 {
     CFakeAuxProtocol aux(2);
     aux.SetRaw(1, 147);
-    g_pAuxProtocol = &aux;
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
     view.SetGroup(&Group(0));
     Check(FIRST_GROUP_ROWS + 1);
     Check(ROW_ENGINE_SPEED);
@@ -137,7 +132,7 @@ TEST_F(LogRecorderTest, AChannelThatIsNotMeasuringLogsWhatItDoes)
     CFakeAuxProtocol aux(1);
     aux.SetRaw(0, 147);
     aux.SetStatus(0, u"Err 9");
-    g_pAuxProtocol = &aux;
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
     view.SetGroup(&Group(0));
     Check(FIRST_GROUP_ROWS);
     Check(ROW_ENGINE_SPEED);
@@ -175,7 +170,7 @@ TEST_F(LogRecorderTest, FileThatCannotBeOpenedLeavesRecordingOff)
 {
     view.strPromptAnswer = dir.filePath("no such folder/drive.csv");
     ASSERT_TRUE(view.NewLogFile());
-    EXPECT_EQ(view.m_strLogTitle, "drive.csv");
+    EXPECT_EQ(view.GetLogTitle(), "drive.csv");
     view.StartRecording();
     EXPECT_FALSE(view.IsRecording());
 }
@@ -194,13 +189,13 @@ TEST_F(LogRecorderTest, FileLifeCycle)
     view.StartRecording();
     EXPECT_EQ(view.nPrompts, 1);
     EXPECT_FALSE(view.IsRecording());
-    EXPECT_TRUE(view.m_strLogPath.isEmpty());
+    EXPECT_TRUE(view.GetLogPath().isEmpty());
 
     view.strPromptAnswer = path;
     view.StartRecording();
     EXPECT_EQ(view.nPrompts, 2);
     ASSERT_TRUE(view.IsRecording());
-    EXPECT_EQ(view.m_strLogPath, path);
+    EXPECT_EQ(view.GetLogPath(), path);
 
     // A second Record writes no second header.
     view.StartRecording();
@@ -214,8 +209,8 @@ TEST_F(LogRecorderTest, FileLifeCycle)
     view.strPromptAnswer.clear();
     EXPECT_FALSE(view.NewLogFile());
     EXPECT_FALSE(view.IsRecording());
-    EXPECT_EQ(view.m_strLogPath, path);
-    EXPECT_EQ(view.m_strLogTitle, "drive.csv");
+    EXPECT_EQ(view.GetLogPath(), path);
+    EXPECT_EQ(view.GetLogTitle(), "drive.csv");
 
     // Record again appends to the same file without asking.
     view.StartRecording();

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/QtPrinters.h"
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
 #include "views/MemMapView.h"
@@ -27,15 +25,14 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(FirstEmbeddedModule().memoryMaps.size(), 3u);
-        g_pProtocol = &protocol;
-        g_LogSetupDlg.m_bImperialUnits = false;
+        view.SetLinks({.pProtocol = &protocol});
         protocol.SetConnected(true);
         view.resize(900, 400);
         view.show();
     }
     void TearDown() override
     {
-        g_pProtocol = nullptr;
+        view.SetLinks({});
         DispatchMessages();
     }
 

@@ -8,8 +8,6 @@
 
 #include <memory>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "protocols/ProtocolSSM1.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/EventLoopWait.h"
@@ -44,16 +42,13 @@ protected:
     {
         ASSERT_TRUE(sim.Start()) << sim.LastError();
         sim.SetLiveValues(false);
-        g_LogSetupDlg.m_bImperialUnits = false;
         pSsm1 = std::make_unique<CProtocolSSM1>(frame.registration.Handle(), sim.SlavePath(),
                                                 &EmbeddedDatabase().vehicles.front(), &FirstEmbeddedModule());
-        g_pProtocol = pSsm1.get();
     }
     void TearDown() override
     {
         if (pSsm1)
             pSsm1->Disconnect();
-        g_pProtocol = nullptr;
         pSsm1.reset();
         sim.Stop();
         DispatchMessages();
@@ -79,6 +74,7 @@ QStringList Lines(const CErrorView& view)
 TEST_F(ViewsEcuTest, TroubleCodesAreReadOnLinkUpAndClearedOnRequest)
 {
     CErrorView view;
+    view.SetLinks({.pProtocol = pSsm1.get()});
     view.show();
     frame.pVisibleView = &view;
     view.Refresh();
@@ -115,6 +111,7 @@ TEST_F(ViewsEcuTest, MapIsReadWholeAndAnEditedCellShowsTheConfirmedByte)
 {
     const MemoryMapDef& map = FirstEmbeddedModule().memoryMaps.at(1);
     CMemMapView view;
+    view.SetLinks({.pProtocol = pSsm1.get()});
     view.resize(900, 400);
     view.show();
     frame.pVisibleView = &view;

@@ -15,6 +15,7 @@
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
 #include "definitions/TextEncoding.h"
+#include "serial/PortNames.h"
 #include "tools/cli/Commands.h"
 
 namespace {
@@ -33,8 +34,6 @@ const char* const AUX_USAGE =
     "Exit status: 0 when stopped, 1 when the port cannot be opened (or, for --mts,\n"
     "no chain sends on it), 2 for a usage error.\n";
 
-enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
-
 // Silence this long is worth telling the user about: the controller sends
 // about 70 packets a second.
 constexpr auto NO_DATA_WARNING = std::chrono::seconds(2);
@@ -51,8 +50,7 @@ extern "C" void OnAuxInterrupt(int)
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "vorneth-cli aux: %s\n\n%s", message.c_str(), AUX_USAGE);
-    return EXIT_USAGE;
+    return ReportUsageError("aux", message, AUX_USAGE);
 }
 
 bool ParseCount(const std::string& text, long min, long max, long& out)
@@ -155,10 +153,8 @@ int RunMts(const AuxOptions& options, HWND hWnd, int nComPort)
     CProtocolMTS mts(hWnd, nComPort);  // learns the chain's channels, within a second
     SetMtsDriverFactory(std::move(previous));
     if (mts.GetChannelCount() == 0 || !mts.Connect()) {
-        std::fprintf(stderr,
-                     "vorneth-cli aux: no MTS chain sends on %s (missing, busy, not a serial port, or silent)\n",
-                     options.port.c_str());
-        return EXIT_FAILED;
+        return ReportFailure("aux", "no MTS chain sends on " + options.port +
+                                        " (missing, busy, not a serial port, or silent)");
     }
     return ListenUntilStopped(mts, options);
 }
@@ -197,18 +193,14 @@ int RunAuxCommand(const CliArgs& args)
     CQuietWindow window;
     CWindowRegistration registration(&window);
 
-    long number = 0;
-    const bool bComNumber = options.port.size() > 3 && options.port.compare(0, 3, "COM") == 0 &&
-                            ParseCount(options.port.substr(3), 1, 255, number);
+    const int nComPort = PortNumberOfName(options.port);
     if (options.bMts)
-        return RunMts(options, registration.Handle(), bComNumber ? static_cast<int>(number) : 0);
-    CProtocolZT2 zt2(registration.Handle(), bComNumber ? static_cast<int>(number) : 0, ZT2_RPM_DIVISOR, &database);
-    if (!bComNumber)
+        return RunMts(options, registration.Handle(), nComPort);
+    CProtocolZT2 zt2(registration.Handle(), nComPort, ZT2_RPM_DIVISOR, &database);
+    if (nComPort == 0)
         zt2.SetPortPath(options.port);
     if (!zt2.Connect()) {
-        std::fprintf(stderr, "vorneth-cli aux: cannot open %s (missing, busy, or not a serial port)\n",
-                     options.port.c_str());
-        return EXIT_FAILED;
+        return ReportFailure("aux", "cannot open " + options.port + " (missing, busy, or not a serial port)");
     }
     return ListenUntilStopped(zt2, options);
 }

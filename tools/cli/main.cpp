@@ -1,6 +1,7 @@
 // vorneth-cli: the program's command-line companion.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tools/cli/Commands.h"
 
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::fputs(USAGE, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+        return argc < 2 ? EXIT_USAGE : EXIT_OK;
     }
     CliArgs rest(argv + 2, argv + argc);
     if (std::strcmp(argv[1], "defs") == 0)
@@ -34,6 +35,5 @@ int main(int argc, char** argv)
         return RunEcuCommand(rest);
     if (std::strcmp(argv[1], "aux") == 0)
         return RunAuxCommand(rest);
-    std::fprintf(stderr, "vorneth-cli: unknown command '%s'\n\n%s", argv[1], USAGE);
-    return 2;
+    return ReportUsageError(nullptr, "unknown command '" + std::string(argv[1]) + "'", USAGE);
 }

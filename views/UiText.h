@@ -1,4 +1,4 @@
-// Texts that the application shell shows to the user, in one place.
+// Texts that the application shell and the views show to the user, in one place.
 #pragma once
 
 namespace UiText {
@@ -27,5 +27,24 @@ inline constexpr const char* ESTABLISH_CONNECTION = "Establish connection first.
 inline constexpr const char* RESET_MEMORY_CAPTION = "Reset Memory";
 inline constexpr const char* MEMORY_RESET_CAPTION = "Memory Reset";
 inline constexpr const char* SELECT_VEHICLE = "Select a vehicle.";
+
+// Live data list.
+inline constexpr const char* COLUMN_PARAMETER = "Parameter";
+inline constexpr const char* COLUMN_VALUE = "Value";
+inline constexpr const char* COLUMN_UNITS = "Units";
+inline constexpr const char* WRITEABLE_SUFFIX = " (Writeable)";
+
+// Value editor.
+inline constexpr const char* EDIT_BALLOON_TITLE = "Edit Parameter";
+inline constexpr const char* INVALID_CHARACTER = "Invalid character.";
+inline constexpr const char* ENTER_NEW_VALUE = "Enter new parameter value here.";
+
+// Trouble code view.
+inline constexpr const char* ERRORS_READING = "Connected. Reading errors...";
+inline constexpr const char* ERRORS_NOT_CONNECTED = "Not connected. Establish connection to read errors.";
+
+// Memory map grid.
+inline constexpr const char* GRID_TITLE_X = "X Axis";
+inline constexpr const char* GRID_TITLE_Y = "Y Axis";
 
 }  // namespace UiText

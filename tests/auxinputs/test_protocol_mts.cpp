@@ -9,6 +9,7 @@
 #include "auxinputs/ProtocolMTS.h"
 
 #include "tests/auxinputs/FakeMtsDriver.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ std::shared_ptr<FakeMtsState> ChainOfFour()
 bool WaitForPolls(FakeMtsState& state, int count)
 {
     const int target = state.samplesRead + count;
-    for (int i = 0; i < 200 && state.samplesRead < target; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return state.samplesRead >= target;
+    return WaitFor([&] { return state.samplesRead >= target; }, std::chrono::seconds(2));
 }
 
 }  // namespace
