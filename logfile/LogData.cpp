@@ -18,8 +18,12 @@ double LogData::GapSeconds() const
     return typicalIntervalSeconds * GAP_INTERVALS;
 }
 
+std::string ChannelLabel(const std::string& name, const std::string& unit)
+{
+    return unit.empty() || unit == name ? name : name + " (" + unit + ")";
+}
+
 std::string LogData::Label(std::size_t channel) const
 {
-    const LogChannel& c = channels[channel];
-    return c.unit.empty() ? c.name : c.name + " (" + c.unit + ")";
+    return ChannelLabel(channels[channel].name, channels[channel].unit);
 }

@@ -21,6 +21,10 @@ enum class LogTimeForm {
     Milliseconds,
 };
 
+// "Name (unit)", or the name alone when there is no unit or the unit is the
+// name ("AFR (AFR)" says nothing more).
+std::string ChannelLabel(const std::string& name, const std::string& unit);
+
 struct LogChannel {
     std::string name;  // UTF-8
     std::string unit;  // UTF-8; empty when the column has none

@@ -2,52 +2,16 @@
 // what it says about files it cannot read.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
 #include "tests/logfile/LogFixtures.h"
-#include "tools/cli/Commands.h"
+#include "tests/support/CommandTest.h"
 
 using namespace LogFixtures;
 
 namespace {
 
-struct CommandResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-class LogCommandTest : public testing::Test {
+class LogCommandTest : public CCommandTest {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("vorneth-log-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
-    std::string Write(const char* name, const std::string& bytes)
-    {
-        const std::filesystem::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
-    static CommandResult Run(const CliArgs& args)
-    {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int code = RunLogCommand(args);
-        std::fflush(stdout);
-        return {code, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-    }
-
-    std::filesystem::path m_dir;
+    static CommandResult Run(const CliArgs& args) { return RunCaptured(RunLogCommand, args); }
 };
 
 TEST_F(LogCommandTest, InfoPrintsTheKnownFigures)
