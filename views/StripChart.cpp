@@ -70,6 +70,8 @@ CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
     auto* pScroll = new QScrollArea;
     pScroll->setWidgetResizable(true);
     pScroll->setFrameShape(QFrame::NoFrame);
+    // The keys belong to the chart: arrows pan the time axis.
+    pScroll->setFocusPolicy(Qt::NoFocus);
     pScroll->setWidget(m_pPlot);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +82,6 @@ CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
     connect(m_pPlot, &QCustomPlot::mousePress, this, &CStripChart::OnMousePress);
     connect(m_pPlot, &QCustomPlot::mouseMove, this, &CStripChart::OnMouseMove);
     connect(m_pPlot, &QCustomPlot::mouseRelease, this, &CStripChart::OnMouseRelease);
-    connect(m_pPlot, &QCustomPlot::mouseWheel, this, &CStripChart::OnMouseWheel);
     // A new size is known once the plot has laid itself out; the points are
     // reduced again before they are drawn.
     connect(m_pPlot, &QCustomPlot::afterLayout, this, [this] {
@@ -432,6 +433,12 @@ void CStripChart::keyPressEvent(QKeyEvent* event)
 
 bool CStripChart::eventFilter(QObject* pWatched, QEvent* event)
 {
+    // The wheel zooms time; taken here so that the scroll area around the
+    // plot does not scroll the strips at the same time.
+    if (pWatched == m_pPlot && event->type() == QEvent::Wheel) {
+        OnMouseWheel(static_cast<QWheelEvent*>(event));
+        return true;
+    }
     if (pWatched == m_pPlot && event->type() == QEvent::Leave && m_cursor) {
         m_cursor.reset();
         UpdateCursorLines();
