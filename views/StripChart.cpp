@@ -59,6 +59,9 @@ CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
     m_pPlot->setMouseTracking(true);
     m_pPlot->setFocusPolicy(Qt::NoFocus);
     m_pPlot->setNoAntialiasingOnDrag(true);
+    // Reduced channels are dense polylines; the joins of the fast method do
+    // not show at these widths.
+    m_pPlot->setPlottingHint(QCP::phFastPolylines, true);
     // Each strip has a legend of its own.
     m_pPlot->setAutoAddPlottableToLegend(false);
     m_pPlot->legend->setVisible(false);
