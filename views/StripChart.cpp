@@ -50,6 +50,16 @@ QString AxisLabel(const ISampleSource& source, const std::vector<std::size_t>& c
     return units.join(QStringLiteral(", "));
 }
 
+// Times of day past midnight read 0:00:01, not 24:00:01.
+class CTimeOfDayTicker : public QCPAxisTickerTime {
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
+    {
+        constexpr double SECONDS_PER_DAY = 86'400.0;
+        return QCPAxisTickerTime::getTickLabel(std::fmod(tick, SECONDS_PER_DAY), locale, formatChar, precision);
+    }
+};
+
 }  // namespace
 
 CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
@@ -312,7 +322,7 @@ void CStripChart::UpdateTimeAxis()
 {
     QSharedPointer<QCPAxisTicker> ticker;
     if (m_pSource && m_pSource->TimeOfDay()) {
-        auto timeTicker = QSharedPointer<QCPAxisTickerTime>::create();
+        auto timeTicker = QSharedPointer<CTimeOfDayTicker>::create();
         timeTicker->setTimeFormat(m_to - m_from < MILLISECOND_TICKS_BELOW_SECONDS ? QStringLiteral("%h:%m:%s.%z")
                                                                                   : QStringLiteral("%h:%m:%s"));
         ticker = timeTicker;
