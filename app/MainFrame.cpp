@@ -18,6 +18,7 @@
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/ToolBarIcons.h"
+#include "views/LogViewerWindow.h"
 #include "views/UiText.h"
 #include "definitions/Definitions.h"
 #include "auxinputs/AuxProtocol.h"
@@ -90,7 +91,7 @@ bool CMainFrame::Create()
 
 void CMainFrame::CreateActions()
 {
-    const int ids[] = {ID_LOG_NEW,        ID_LOG_RECORD,      ID_LOG_STOP,         ID_APP_EXIT,
+    const int ids[] = {ID_LOG_NEW,        ID_LOG_RECORD,      ID_LOG_STOP,         ID_LOG_OPEN,        ID_APP_EXIT,
                        ID_SCAN_CONNECT,   ID_SCAN_DISCONNECT, ID_SCAN_SETUP,       ID_VIEW_TOOLBAR,
                        ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_APP_ABOUT, ID_MODULE_RESET_MEMORY};
     for (int id : ids) {
@@ -110,6 +111,7 @@ void CMainFrame::CreateActions()
     // The menu texts carry the shortcut labels; these make the keys work.
     m_actions[ID_LOG_NEW]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     m_actions[ID_LOG_RECORD]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_actions[ID_LOG_OPEN]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
 }
 
 void CMainFrame::CreateMenus()
@@ -124,7 +126,7 @@ void CMainFrame::CreateMenus()
                 pMenu->addAction(m_actions[id]);
         }
     };
-    add("&Log", {ID_LOG_NEW, 0, ID_LOG_RECORD, ID_LOG_STOP, 0, ID_APP_EXIT});
+    add("&Log", {ID_LOG_NEW, 0, ID_LOG_RECORD, ID_LOG_STOP, 0, ID_LOG_OPEN, 0, ID_APP_EXIT});
     add("&Scan", {ID_SCAN_CONNECT, ID_SCAN_DISCONNECT, 0, ID_SCAN_SETUP});
     add("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE});
     add("&Help", {ID_APP_ABOUT});
@@ -230,6 +232,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_LOG_NEW: OnLogNew(); break;
     case ID_LOG_RECORD: OnLogRecord(); break;
     case ID_LOG_STOP: OnLogStop(); break;
+    case ID_LOG_OPEN: CLogViewerWindow::OpenWithDialog(this); break;
     default: break;
     }
 }

@@ -17,6 +17,7 @@ const char* const USAGE =
     "                       talk to an ECU over the SSM1 link\n"
     "  aux --zt2|--mts [--port COMn|DEVICE] [--imperial] [--updates N]\n"
     "                       print the channels of a ZT-2 wideband controller or an MTS chain\n"
+    "  log info FILE        print what a log file holds: segments, channels, rows, times, figures\n"
     "\n"
     "Run 'vorneth-cli COMMAND --help' for the details of one command.\n";
 
@@ -35,5 +36,7 @@ int main(int argc, char** argv)
         return RunEcuCommand(rest);
     if (std::strcmp(argv[1], "aux") == 0)
         return RunAuxCommand(rest);
+    if (std::strcmp(argv[1], "log") == 0)
+        return RunLogCommand(rest);
     return ReportUsageError(nullptr, "unknown command '" + std::string(argv[1]) + "'", USAGE);
 }
