@@ -43,7 +43,7 @@ std::vector<const ParameterDef*> LoggedColumns(const ParameterGroup* pGroup)
 bool CLogView::NewLogFile()
 {
     // Recording stops here even when the user then cancels.
-    CloseLogFile();
+    StopRecording();
     QString strPath = m_strLogPath;
     if (!PromptLogPath(strPath) || strPath.isEmpty())
         return false;
@@ -83,11 +83,15 @@ void CLogView::StartRecording()
     m_file = fd;
     m_bHeaderWritten = false;
     m_bRowOpen = false;
+    emit RecordingChanged(true);
 }
 
 void CLogView::StopRecording()
 {
+    const bool bWasRecording = IsRecording();
     CloseLogFile();
+    if (bWasRecording)
+        emit RecordingChanged(false);
 }
 
 void CLogView::CloseLogFile()

@@ -63,6 +63,7 @@ void CLogView::StartCycle()
         if (channel.logged) {
             const float value = g_pAuxProtocol->GetChannelValue(i, g_LogSetupDlg.m_bImperialUnits);
             SetValueText(nParams + i, FormatValueText(value, channel.decimals));
+            emit ValueShown(&channel, value);
         }
     }
     m_nCycleStart = m_nCurrent;
@@ -120,4 +121,5 @@ void CLogView::UpdateValue(const ParameterDef* pParam, float value)
     const QString strText = FormatValueText(value, pParam->decimals);
     SetValueText(nIndex, strText);
     RecordValue(nIndex, strText);
+    emit ValueShown(pParam, value);
 }
