@@ -54,8 +54,10 @@ private:
 
 }  // namespace
 
-void DecimateMinMax(std::span<const double> times, std::span<const double> values, double from, double to,
-                    int columns, double gapSeconds, PlotPoints& out, bool* rawSamples)
+namespace {
+
+void Decimate(std::span<const double> times, std::span<const double> values, double from, double to, int columns,
+              double gapSeconds, bool nanIsBreak, PlotPoints& out, bool* rawSamples)
 {
     out.Clear();
     if (to < from)
@@ -89,8 +91,11 @@ void DecimateMinMax(std::span<const double> times, std::span<const double> value
         const double v = values[i];
         // A missing value is skipped: sparse columns still draw as lines.
         // What breaks a line is a long step between two real samples.
-        if (std::isnan(v))
+        if (std::isnan(v)) {
+            if (nanIsBreak)
+                bucket.Break();
             continue;
+        }
         if (t - previousTime > gapSeconds)
             bucket.Break();
         previousTime = t;
@@ -111,4 +116,18 @@ void DecimateMinMax(std::span<const double> times, std::span<const double> value
     // A trailing break carries nothing.
     while (!out.values.empty() && std::isnan(out.values.back()))
         out.keys.pop_back(), out.values.pop_back();
+}
+
+}  // namespace
+
+void DecimateMinMax(std::span<const double> times, std::span<const double> values, double from, double to,
+                    int columns, double gapSeconds, PlotPoints& out, bool* rawSamples)
+{
+    Decimate(times, values, from, to, columns, gapSeconds, false, out, rawSamples);
+}
+
+void DecimateReduced(const PlotPoints& reduced, double from, double to, int columns, PlotPoints& out)
+{
+    Decimate(reduced.keys, reduced.values, from, to, columns, std::numeric_limits<double>::infinity(), true, out,
+             nullptr);
 }

@@ -28,3 +28,7 @@ struct PlotPoints {
 // range holds few enough samples to draw them all (the real points).
 void DecimateMinMax(std::span<const double> times, std::span<const double> values, double from, double to,
                     int columns, double gapSeconds, PlotPoints& out, bool* rawSamples = nullptr);
+
+// The same over points that are already reduced (a coarser level of a long
+// channel): NaN values are breaks in the line, there are no pauses to find.
+void DecimateReduced(const PlotPoints& reduced, double from, double to, int columns, PlotPoints& out);

@@ -1,10 +1,29 @@
 #include "logfile/LogSampleSource.h"
 
+#include <algorithm>
+
+namespace {
+
+// Rows per bucket of the coarse level: a million rows become some 30,000
+// points per channel.
+constexpr std::size_t REDUCED_ROWS = 64;
+// The coarse level serves once a pixel column spans this many of its
+// buckets, so that a bucket across a column's edge hardly matters.
+constexpr std::size_t REDUCED_BUCKETS_PER_COLUMN = 4;
+
+}  // namespace
+
 CLogSampleSource::CLogSampleSource(LogData data) : m_data(std::move(data))
 {
     m_summaries.reserve(m_data.channels.size());
-    for (const LogChannel& channel : m_data.channels)
-        m_summaries.emplace_back(m_data.times, channel.values);
+    m_reduced.resize(m_data.channels.size());
+    const std::size_t buckets = m_data.times.size() / REDUCED_ROWS;
+    for (std::size_t i = 0; i < m_data.channels.size(); ++i) {
+        m_summaries.emplace_back(m_data.times, m_data.channels[i].values);
+        if (buckets > 0)
+            DecimateMinMax(m_data.times, m_data.channels[i].values, m_data.times.front(), m_data.times.back(),
+                           static_cast<int>(buckets), m_data.GapSeconds(), m_reduced[i]);
+    }
 }
 
 SourceChannel CLogSampleSource::Channel(std::size_t channel) const
@@ -34,6 +53,18 @@ std::optional<std::pair<double, double>> CLogSampleSource::ValueRange(std::size_
 void CLogSampleSource::Decimate(std::size_t channel, double from, double to, int columns, PlotPoints& out,
                                 bool* rawSamples) const
 {
+    const auto rowAt = [&](double time) {
+        return static_cast<std::size_t>(std::lower_bound(m_data.times.begin(), m_data.times.end(), time) -
+                                        m_data.times.begin());
+    };
+    const std::size_t rows = rowAt(std::max(from, to)) - rowAt(std::min(from, to));
+    if (!m_reduced[channel].keys.empty() &&
+        rows >= static_cast<std::size_t>(std::max(columns, 1)) * REDUCED_ROWS * REDUCED_BUCKETS_PER_COLUMN) {
+        if (rawSamples)
+            *rawSamples = false;
+        DecimateReduced(m_reduced[channel], from, to, columns, out);
+        return;
+    }
     DecimateMinMax(m_data.times, m_data.channels[channel].values, from, to, columns, m_data.GapSeconds(), out,
                    rawSamples);
 }

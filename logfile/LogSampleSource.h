@@ -28,4 +28,7 @@ public:
 private:
     LogData m_data;
     std::vector<CChannelSummary> m_summaries;  // one per channel, over m_data
+    // Per channel, the extremes of every REDUCED_ROWS rows (with breaks at
+    // pauses): a wide range is reduced from these instead of every row.
+    std::vector<PlotPoints> m_reduced;
 };

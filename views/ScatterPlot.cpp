@@ -24,17 +24,17 @@ constexpr int COLOUR_STEPS = 32;
 constexpr int CELL_PX = 3;
 constexpr int DOT_PX = 5;
 constexpr int AXES_ROOM_PX = 80;
+// Room for the tick labels of engine speeds side by side.
+constexpr int MIN_PLOT_WIDTH_PX = 420;
 
-// The first channel whose lower-case name holds one of the words, or the
-// fallback.
+// The first channel whose lower-case name holds the first of the words that
+// any name holds, or the fallback.
 int FindChannel(const LogData& log, std::initializer_list<const char*> words, int fallback)
 {
-    for (std::size_t i = 0; i < log.channels.size(); ++i) {
-        const QString name = QString::fromStdString(log.channels[i].name).toLower();
-        for (const char* word : words)
-            if (name.contains(QLatin1String(word)))
+    for (const char* word : words)
+        for (std::size_t i = 0; i < log.channels.size(); ++i)
+            if (QString::fromStdString(log.channels[i].name).toLower().contains(QLatin1String(word)))
                 return static_cast<int>(i);
-    }
     return fallback;
 }
 
@@ -49,6 +49,7 @@ CScatterPlot::CScatterPlot(QWidget* pParent) : QWidget(pParent)
         pBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_pPlot = new QCustomPlot;
     m_pPlot->setObjectName(QStringLiteral("scatterPlot"));
+    m_pPlot->setMinimumWidth(MIN_PLOT_WIDTH_PX);
     m_pScale = new QCPColorScale(m_pPlot);
     m_pScale->setGradient(QCPColorGradient(QCPColorGradient::gpJet));
     m_pPlot->plotLayout()->addElement(0, 1, m_pScale);

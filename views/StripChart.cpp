@@ -50,6 +50,16 @@ QString AxisLabel(const ISampleSource& source, const std::vector<std::size_t>& c
     return units.join(QStringLiteral(", "));
 }
 
+// Times of day past midnight read 0:00:01, not 24:00:01.
+class CTimeOfDayTicker : public QCPAxisTickerTime {
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
+    {
+        constexpr double SECONDS_PER_DAY = 86'400.0;
+        return QCPAxisTickerTime::getTickLabel(std::fmod(tick, SECONDS_PER_DAY), locale, formatChar, precision);
+    }
+};
+
 }  // namespace
 
 CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
@@ -59,6 +69,9 @@ CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
     m_pPlot->setMouseTracking(true);
     m_pPlot->setFocusPolicy(Qt::NoFocus);
     m_pPlot->setNoAntialiasingOnDrag(true);
+    // Reduced channels are dense polylines; the joins of the fast method do
+    // not show at these widths.
+    m_pPlot->setPlottingHint(QCP::phFastPolylines, true);
     // Each strip has a legend of its own.
     m_pPlot->setAutoAddPlottableToLegend(false);
     m_pPlot->legend->setVisible(false);
@@ -70,6 +83,8 @@ CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
     auto* pScroll = new QScrollArea;
     pScroll->setWidgetResizable(true);
     pScroll->setFrameShape(QFrame::NoFrame);
+    // The keys belong to the chart: arrows pan the time axis.
+    pScroll->setFocusPolicy(Qt::NoFocus);
     pScroll->setWidget(m_pPlot);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +95,6 @@ CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
     connect(m_pPlot, &QCustomPlot::mousePress, this, &CStripChart::OnMousePress);
     connect(m_pPlot, &QCustomPlot::mouseMove, this, &CStripChart::OnMouseMove);
     connect(m_pPlot, &QCustomPlot::mouseRelease, this, &CStripChart::OnMouseRelease);
-    connect(m_pPlot, &QCustomPlot::mouseWheel, this, &CStripChart::OnMouseWheel);
     // A new size is known once the plot has laid itself out; the points are
     // reduced again before they are drawn.
     connect(m_pPlot, &QCustomPlot::afterLayout, this, [this] {
@@ -352,7 +366,7 @@ void CStripChart::UpdateTimeAxis()
 {
     QSharedPointer<QCPAxisTicker> ticker;
     if (m_pSource && m_pSource->TimeOfDay()) {
-        auto timeTicker = QSharedPointer<QCPAxisTickerTime>::create();
+        auto timeTicker = QSharedPointer<CTimeOfDayTicker>::create();
         timeTicker->setTimeFormat(m_to - m_from < MILLISECOND_TICKS_BELOW_SECONDS ? QStringLiteral("%h:%m:%s.%z")
                                                                                   : QStringLiteral("%h:%m:%s"));
         ticker = timeTicker;
@@ -476,6 +490,12 @@ void CStripChart::keyPressEvent(QKeyEvent* event)
 
 bool CStripChart::eventFilter(QObject* pWatched, QEvent* event)
 {
+    // The wheel zooms time; taken here so that the scroll area around the
+    // plot does not scroll the strips at the same time.
+    if (pWatched == m_pPlot && event->type() == QEvent::Wheel) {
+        OnMouseWheel(static_cast<QWheelEvent*>(event));
+        return true;
+    }
     if (pWatched == m_pPlot && event->type() == QEvent::Leave && m_cursor) {
         m_cursor.reset();
         UpdateCursorLines();

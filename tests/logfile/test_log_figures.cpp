@@ -8,6 +8,7 @@
 #include <random>
 
 #include "logfile/Decimation.h"
+#include "logfile/LogSampleSource.h"
 #include "logfile/LogStatistics.h"
 #include "logfile/ScatterBins.h"
 
@@ -188,6 +189,37 @@ TEST(ScatterBins, OnePointPerCellWithTheMeanColour)
     // Only the time range counts.
     EXPECT_EQ(BinScatter({times, xs, ys, {}, 0, 1}, 10, 10).size(), 2u);
     EXPECT_TRUE(BinScatter({times, xs, ys, {}, 10, 20}, 10, 10).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A long log reduces a wide range from its coarse level: the peaks and the
+// pause survive, and a narrow range still shows the real samples.
+TEST(LogSampleSource, WideRangesComeFromTheCoarseLevelWithPeaksAndPauses)
+{
+    LogData log;
+    const std::size_t rows = 200'000;
+    log.channels.resize(1);
+    for (std::size_t i = 0; i < rows; ++i) {
+        log.times.push_back(static_cast<double>(i) * 0.1 + (i >= rows / 2 ? 100.0 : 0.0));
+        log.channels[0].values.push_back(i == 12'345 ? 999.0 : i == 150'001 ? -999.0 : static_cast<double>(i % 50));
+    }
+    log.typicalIntervalSeconds = 0.1;
+    const CLogSampleSource source(std::move(log));
+    const double first = source.Data().times.front(), last = source.Data().times.back();
+    PlotPoints out;
+    bool raw = true;
+    source.Decimate(0, first, last, 200, out, &raw);
+    EXPECT_FALSE(raw);
+    EXPECT_LT(out.Size(), 1000u);
+    EXPECT_NE(std::find(out.values.begin(), out.values.end(), 999.0), out.values.end());
+    EXPECT_NE(std::find(out.values.begin(), out.values.end(), -999.0), out.values.end());
+    EXPECT_EQ(std::count_if(out.values.begin(), out.values.end(), [](double v) { return std::isnan(v); }), 1);
+    source.Decimate(0, first, first + 5.0, 200, out, &raw);
+    EXPECT_TRUE(raw);
+    EXPECT_EQ(out.Size(), 52u);  // 51 samples in range and the one after
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // pan; a file it cannot read leaves a message.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDockWidget>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
@@ -163,6 +165,16 @@ TEST_F(LogViewerTest, KeysAndBoxZoomAndPanTheTimeAxis)
     EXPECT_NEAR(panned.first - range.first, (range.second - range.first) * 0.1, 1e-6);
     QTest::keyClick(&Chart(), Qt::Key_Home);
     EXPECT_EQ(Chart().TimeRange(), std::make_pair(from, to));
+    // One wheel notch up zooms in around the mouse.
+    Chart().Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    const QPointF at(PixelOf(36010.0), 40);
+    QWheelEvent wheel(at, Chart().Plot()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Chart().Plot(), &wheel);
+    range = Chart().TimeRange();
+    EXPECT_LT(range.second - range.first, to - from);
+    EXPECT_GT(range.first, from);
+    QTest::keyClick(&Chart(), Qt::Key_Home);
     // A box dragged from 10:00:01 to 10:00:03 zooms to it.
     Chart().Plot()->replot(QCustomPlot::rpImmediateRefresh);
     QWidget* pPlot = Chart().Plot();
