@@ -16,6 +16,7 @@ const CommandText COMMAND_TEXTS[] = {
     {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", "Toggle ToolBar"},
     {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", "Toggle StatusBar"},
     {ID_VIEW_MODULE_PANE, "&Module Pane", "", ""},
+    {ID_VIEW_CHART_PANE, "&Chart Pane", "Show or hide the live chart", ""},
     {ID_APP_ABOUT, "&About Vorneth...", "Display program information, version number and copyright", "About"},
     {ID_MODULE_RESET_MEMORY, "&Reset Memory", "", ""},
     {ID_ERRORS_REFRESH, "&Refresh", "", ""},

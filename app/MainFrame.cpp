@@ -17,6 +17,7 @@
 #include "app/Commands.h"
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
+#include "app/PaneSettings.h"
 #include "app/ToolBarIcons.h"
 #include "views/LogViewerWindow.h"
 #include "views/UiText.h"
@@ -35,6 +36,8 @@ constexpr QSize TOOLBAR_IMAGE_SIZE(16, 15);
 // Start-up share of the module tree and of the live data view.
 constexpr int MODULES_PANE_PCT = 25;
 constexpr int LOGGING_PANE_PCT = 75;
+// The live data list's share beside the chart.
+constexpr int LIST_BESIDE_CHART_PCT = 40;
 // A first size that shows a parameter group without scrolling.
 constexpr QSize DEFAULT_FRAME_SIZE(820, 600);
 
@@ -48,6 +51,7 @@ QString Text(const char* text)
 CMainFrame::CMainFrame()
     : m_modulesPane(Text(UiText::MODULES_PANE), true),
       m_loggingPane(Text(UiText::LOGGING_PANE), false),
+      m_chartPane(Text(UiText::CHART_PANE), true),
       m_errorPane(Text(UiText::ERROR_CODES), true)
 {
 }
@@ -74,6 +78,7 @@ bool CMainFrame::Create()
     CreateStatusBar();
     CreatePanes();
     CreateContextMenus();
+    ShowChartPane(ReadChartPaneShown());
 
     for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE})
         m_actions[id]->setChecked(true);
@@ -93,7 +98,8 @@ void CMainFrame::CreateActions()
 {
     const int ids[] = {ID_LOG_NEW,        ID_LOG_RECORD,      ID_LOG_STOP,         ID_LOG_OPEN,        ID_APP_EXIT,
                        ID_SCAN_CONNECT,   ID_SCAN_DISCONNECT, ID_SCAN_SETUP,       ID_VIEW_TOOLBAR,
-                       ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_APP_ABOUT, ID_MODULE_RESET_MEMORY};
+                       ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE, ID_APP_ABOUT,
+                       ID_MODULE_RESET_MEMORY};
     for (int id : ids) {
         const CommandText* pText = FindCommandText(id);
         auto* pAction = new QAction(Text(pText->menuText), this);
@@ -106,7 +112,7 @@ void CMainFrame::CreateActions()
         connect(pAction, &QAction::triggered, this, [this, id] { OnCommand(id); });
         m_actions[id] = pAction;
     }
-    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE})
+    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE})
         m_actions[id]->setCheckable(true);
     // The menu texts carry the shortcut labels; these make the keys work.
     m_actions[ID_LOG_NEW]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -128,7 +134,7 @@ void CMainFrame::CreateMenus()
     };
     add("&Log", {ID_LOG_NEW, 0, ID_LOG_RECORD, ID_LOG_STOP, 0, ID_LOG_OPEN, 0, ID_APP_EXIT});
     add("&Scan", {ID_SCAN_CONNECT, ID_SCAN_DISCONNECT, 0, ID_SCAN_SETUP});
-    add("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE});
+    add("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE});
     add("&Help", {ID_APP_ABOUT});
 }
 
@@ -182,6 +188,9 @@ void CMainFrame::CreatePanes()
 
     m_loggingPane.setObjectName(QStringLiteral("loggingPane"));
     m_loggingPane.SetClient(&m_logView);
+    m_chartPane.setObjectName(QStringLiteral("chartPane"));
+    m_chartPane.SetClient(&m_liveChart);
+    m_liveChart.Follow(&m_logView);
 
     m_errorPane.setObjectName(QStringLiteral("errorPane"));
     m_errorView.hide();
@@ -192,14 +201,18 @@ void CMainFrame::CreatePanes()
     m_vertical.setObjectName(QStringLiteral("verticalSplitter"));
     m_horizontal.setObjectName(QStringLiteral("horizontalSplitter"));
     m_vertical.SetSplitterPanes(&m_modulesPane, &m_horizontal);
-    m_horizontal.SetSplitterPanes(&m_loggingPane, &m_errorPane);
+    m_chartSplitter.setObjectName(QStringLiteral("chartSplitter"));
+    m_chartSplitter.SetSplitterPanes(&m_loggingPane, &m_chartPane);
+    m_horizontal.SetSplitterPanes(&m_chartSplitter, &m_errorPane);
     m_horizontal.SetSinglePaneMode(CSplitterWindow::SPLIT_PANE_TOP);
     setCentralWidget(&m_vertical);
     m_vertical.SetSplitterPosPct(MODULES_PANE_PCT);
     m_horizontal.SetSplitterPosPct(LOGGING_PANE_PCT);
+    m_chartSplitter.SetSplitterPosPct(LIST_BESIDE_CHART_PCT);
 
     connect(&m_modulesPane, &CPaneContainer::closeRequested, this, &CMainFrame::OnPaneClose);
     connect(&m_errorPane, &CPaneContainer::closeRequested, this, &CMainFrame::OnPaneClose);
+    connect(&m_chartPane, &CPaneContainer::closeRequested, this, &CMainFrame::OnPaneClose);
     connect(&m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* pItem) { OnTreeSelChanged(pItem); });
     connect(&m_tree, &QWidget::customContextMenuRequested, this, &CMainFrame::OnTreeContextMenu);
@@ -225,6 +238,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_VIEW_STATUS_BAR: OnViewStatusBar(); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_VIEW_MODULE_PANE: OnViewModulePane(); break;
+    case ID_VIEW_CHART_PANE: OnViewChartPane(); break;
     case ID_SCAN_CONNECT: OnConnect(); break;
     case ID_SCAN_DISCONNECT: OnDisconnect(); break;
     case ID_SCAN_SETUP: OnSetup(); break;
@@ -275,6 +289,19 @@ void CMainFrame::OnViewModulePane()
     m_actions[ID_VIEW_MODULE_PANE]->setChecked(!bBoth);
 }
 
+void CMainFrame::ShowChartPane(bool bShow)
+{
+    m_chartSplitter.SetSinglePaneMode(bShow ? CSplitterWindow::SPLIT_PANE_NONE : CSplitterWindow::SPLIT_PANE_LEFT);
+    m_actions[ID_VIEW_CHART_PANE]->setChecked(bShow);
+}
+
+void CMainFrame::OnViewChartPane()
+{
+    const bool bShow = m_chartSplitter.GetSinglePaneMode() != CSplitterWindow::SPLIT_PANE_NONE;
+    ShowChartPane(bShow);
+    WriteChartPaneShown(bShow);
+}
+
 void CMainFrame::OnPaneClose(CPaneContainer* pPane)
 {
     if (pPane == &m_modulesPane) {
@@ -282,6 +309,9 @@ void CMainFrame::OnPaneClose(CPaneContainer* pPane)
         m_actions[ID_VIEW_MODULE_PANE]->setChecked(false);
     } else if (pPane == &m_errorPane) {
         m_horizontal.SetSinglePaneMode(CSplitterWindow::SPLIT_PANE_TOP);
+    } else if (pPane == &m_chartPane) {
+        ShowChartPane(false);
+        WriteChartPaneShown(false);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/SplitterWindow.h"
 #include "platform/Window.h"
 #include "views/ErrorView.h"
+#include "views/LiveChart.h"
 #include "views/LogView.h"
 #include "views/MemMapView.h"
 #include "views/PaneContainer.h"
@@ -69,6 +70,10 @@ private:
     void OnViewToolBar();
     void OnViewStatusBar();
     void OnViewModulePane();
+    // The live chart beside the live data list; the user's choice is
+    // stored for the next run.
+    void ShowChartPane(bool bShow);
+    void OnViewChartPane();
     void OnPaneClose(CPaneContainer* pPane);
     void OnLogNew();
     void OnLogRecord();
@@ -96,8 +101,13 @@ private:
     CPaneContainer m_modulesPane;
     QTreeWidget m_tree;
     CSplitterWindow m_horizontal{Qt::Vertical};
+    // Members that are children of others come after them, so that each is
+    // destroyed (and leaves its parent) before the parent goes.
+    CSplitterWindow m_chartSplitter{Qt::Horizontal};
     CPaneContainer m_loggingPane;
     CLogView m_logView;
+    CPaneContainer m_chartPane;
+    CLiveChart m_liveChart;
     CPaneContainer m_errorPane;
     CErrorView m_errorView;
     CMemMapView m_memMapView;

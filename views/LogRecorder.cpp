@@ -41,7 +41,7 @@ std::vector<const ParameterDef*> LoggedColumns(CAuxProtocol* pAux, const Paramet
 bool CLogView::NewLogFile()
 {
     // Recording stops here even when the user then cancels.
-    CloseLogFile();
+    StopRecording();
     QString strPath = m_strLogPath;
     if (!PromptLogPath(strPath) || strPath.isEmpty())
         return false;
@@ -81,11 +81,15 @@ void CLogView::StartRecording()
     m_file = fd;
     m_bHeaderWritten = false;
     m_bRowOpen = false;
+    emit RecordingChanged(true);
 }
 
 void CLogView::StopRecording()
 {
+    const bool bWasRecording = IsRecording();
     CloseLogFile();
+    if (bWasRecording)
+        emit RecordingChanged(false);
 }
 
 void CLogView::CloseLogFile()

@@ -88,8 +88,10 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     setRowCount(0);
     m_nChecked = 0;
     m_nCurrent = 0;
-    if (!pGroup)
+    if (!pGroup) {
+        emit CheckedRowsChanged();
         return;
+    }
 
     const int nParams = static_cast<int>(pGroup->parameters.size());
     const int nChannels = m_links.pAuxProtocol ? m_links.pAuxProtocol->GetChannelCount() : 0;
@@ -99,6 +101,7 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     for (int i = 0; i < nChannels; ++i)
         AddRow(nParams + i, &m_links.pAuxProtocol->GetChannel(i));
     resizeColumnToContents(COLUMN_PARAMETER);
+    emit CheckedRowsChanged();
 }
 
 void CLogView::AddRow(int nRow, ParameterDef* pParam)
@@ -155,12 +158,19 @@ void CLogView::OnItemChanged(QTableWidgetItem* pItem)
         --m_nChecked;
         pParam->logged = false;
     }
+    emit CheckedRowsChanged();
 }
 
 ParameterDef* CLogView::GetRowParameter(int nRow) const
 {
     const QTableWidgetItem* pItem = (nRow >= 0 && nRow < rowCount()) ? item(nRow, COLUMN_PARAMETER) : nullptr;
     return pItem ? static_cast<ParameterDef*>(pItem->data(ROLE_PARAMETER).value<void*>()) : nullptr;
+}
+
+QString CLogView::GetRowUnits(int nRow) const
+{
+    const QTableWidgetItem* pItem = item(nRow, COLUMN_UNITS);
+    return pItem ? pItem->text() : QString();
 }
 
 QString CLogView::GetInfoTip(int nRow) const

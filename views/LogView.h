@@ -148,4 +148,15 @@ private:
     int m_nDropFences = 0;
 
     CWindowRegistration m_registration{this};
+
+public:
+    // The unit label a row shows.
+    QString GetRowUnits(int nRow) const;
+
+signals:
+    // A row shows a new value of its parameter or channel (display units).
+    void ValueShown(const ParameterDef* pParam, float value);
+    // Rows were ticked or unticked, or the list shows other rows.
+    void CheckedRowsChanged();
+    void RecordingChanged(bool bRecording);
 };

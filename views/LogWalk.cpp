@@ -48,8 +48,11 @@ void CLogView::StartCycle()
     const int nParams = ParameterRowCount();
     CAuxProtocol* pAux = m_links.pAuxProtocol;
     for (int i = 0; i < ChannelRowCount() && pAux && i < pAux->GetChannelCount(); ++i) {
-        if (pAux->GetChannel(i).logged)
+        const ParameterDef& channel = pAux->GetChannel(i);
+        if (channel.logged) {
             SetValueText(nParams + i, AuxChannelText(*pAux, i, m_links.bImperialUnits));
+            emit ValueShown(&channel, pAux->GetChannelValue(i, m_links.bImperialUnits));
+        }
     }
     m_nCycleStart = m_nCurrent;
     const std::uint32_t dwTick = GetTickCount();
@@ -106,4 +109,5 @@ void CLogView::UpdateValue(const ParameterDef* pParam, float value)
     const QString strText = FormatValueText(value, pParam->decimals);
     SetValueText(nIndex, strText);
     RecordValue(nIndex, strText);
+    emit ValueShown(pParam, value);
 }

@@ -136,6 +136,7 @@ void CStripChart::SetStrips(const std::vector<std::vector<std::size_t>>& strips)
 void CStripChart::Rebuild()
 {
     m_pPlot->clearItems();
+    m_markItems.clear();
     m_pPlot->clearGraphs();
     m_pPlot->plotLayout()->clear();
     m_strips.clear();
@@ -202,8 +203,51 @@ void CStripChart::Rebuild()
         m_strips.push_back(std::move(strip));
     }
     m_pPlot->setMinimumHeight(static_cast<int>(m_layout.size()) * MIN_STRIP_HEIGHT_PX + TIME_AXIS_HEIGHT_PX);
+    AddTimeMarkItems();
     UpdateValueAxes();
     UpdateCursorLines();
+}
+
+void CStripChart::SetTimeMarks(const std::vector<StripTimeMark>& marks)
+{
+    for (QCPAbstractItem* pItem : m_markItems)
+        m_pPlot->removeItem(pItem);
+    m_markItems.clear();
+    m_marks = marks;
+    AddTimeMarkItems();
+    m_pPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void CStripChart::AddTimeMarkItems()
+{
+    for (const StripTimeMark& mark : m_marks) {
+        for (const Strip& strip : m_strips) {
+            QCPAxis* pTime = strip.pRect->axis(QCPAxis::atBottom);
+            QCPAxis* pValue = strip.pRect->axis(QCPAxis::atLeft);
+            auto* pLine = new QCPItemStraightLine(m_pPlot);
+            pLine->setClipAxisRect(strip.pRect);
+            for (QCPItemPosition* pPoint : {pLine->point1, pLine->point2})
+                pPoint->setAxes(pTime, pValue);
+            pLine->point1->setCoords(mark.time, 0);
+            pLine->point2->setCoords(mark.time, 1);
+            pLine->setPen(QPen(mark.colour, 1.5));
+            m_markItems.push_back(pLine);
+            if (&strip != &m_strips.front() || mark.label.isEmpty())
+                continue;
+            auto* pText = new QCPItemText(m_pPlot);
+            pText->setClipAxisRect(strip.pRect);
+            pText->position->setAxes(pTime, pValue);
+            pText->position->setAxisRect(strip.pRect);
+            pText->position->setTypeX(QCPItemPosition::ptPlotCoords);
+            pText->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            pText->position->setCoords(mark.time, 0);
+            pText->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+            pText->setPadding(QMargins(3, 1, 3, 1));
+            pText->setColor(mark.colour);
+            pText->setText(mark.label);
+            m_markItems.push_back(pText);
+        }
+    }
 }
 
 void CStripChart::FitAll()

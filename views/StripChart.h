@@ -19,6 +19,7 @@
 #include "logfile/Decimation.h"
 
 class ISampleSource;
+class QCPAbstractItem;
 class QCustomPlot;
 class QCPAxisRect;
 class QCPGraph;
@@ -27,6 +28,13 @@ class QCPMarginGroup;
 class QMouseEvent;
 class QRubberBand;
 class QWheelEvent;
+
+// A moment marked across all strips, such as the start of a recording.
+struct StripTimeMark {
+    double time = 0.0;
+    QString label;  // shown at the top of the first strip
+    QColor colour;
+};
 
 class CStripChart : public QWidget {
     Q_OBJECT
@@ -53,6 +61,9 @@ public:
     // becomes the last windowSeconds of the source's span.
     void Refresh();
     void SetFollowWindow(double windowSeconds) { m_followSeconds = windowSeconds; }
+
+    void SetTimeMarks(const std::vector<StripTimeMark>& marks);
+    int TimeMarkCount() const { return static_cast<int>(m_marks.size()); }
 
     std::optional<double> Cursor() const { return m_cursor; }
     std::optional<double> Marker() const { return m_marker; }
@@ -87,6 +98,7 @@ private:
     void UpdateTimeAxis();
     void UpdateCursorLines();
     void ReplotCursors();
+    void AddTimeMarkItems();
     std::optional<double> TimeAtPixel(int x) const;
     int PlotWidthPixels() const;
 
@@ -106,6 +118,8 @@ private:
     double m_followSeconds = 0.0;
     std::optional<double> m_cursor;
     std::optional<double> m_marker;
+    std::vector<StripTimeMark> m_marks;
+    std::vector<QCPAbstractItem*> m_markItems;  // owned by the plot
     // Mouse gesture in progress.
     QPoint m_pressPos;
     Qt::MouseButton m_pressButton = Qt::NoButton;

@@ -18,6 +18,7 @@ inline constexpr const char* DISCONNECTED = "Disconnected";
 // Panes and the module tree.
 inline constexpr const char* MODULES_PANE = "Modules";
 inline constexpr const char* LOGGING_PANE = "Logging";
+inline constexpr const char* CHART_PANE = "Chart";
 inline constexpr const char* ERROR_CODES = "Error Codes";
 inline constexpr const char* MODULE_TOOLTIP_SUFFIX = " - Right-click to access commands";
 

@@ -186,6 +186,38 @@ TEST_F(MainFrameTest, ViewTogglesKeepTheirCheckMarks)
     EXPECT_TRUE(m_frame->GetAction(ID_VIEW_MODULE_PANE)->isChecked());
 }
 
+TEST_F(MainFrameTest, ChartPaneIsShownFromTheViewMenuAndRemembered)
+{
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    auto* pChart = m_frame->findChild<CPaneContainer*>("chartPane");
+    ASSERT_NE(pChart, nullptr);
+    // First run: hidden, and the menu says so.
+    EXPECT_FALSE(pChart->isVisible());
+    EXPECT_FALSE(m_frame->GetAction(ID_VIEW_CHART_PANE)->isChecked());
+    EXPECT_TRUE(m_frame->menuBar()->actions().at(2)->menu()->actions().contains(m_frame->GetAction(ID_VIEW_CHART_PANE)));
+
+    m_frame->GetAction(ID_VIEW_CHART_PANE)->trigger();
+    EXPECT_TRUE(pChart->isVisible());
+    EXPECT_TRUE(m_frame->GetAction(ID_VIEW_CHART_PANE)->isChecked());
+    EXPECT_EQ(SettingsSandbox::Store().value("View/Chart Pane").toInt(), 1);
+
+    // The next run shows it again; its close button hides it for the run after.
+    m_frame.reset();  // releases the database, as the end of a run does
+    g_pDatabase = MakeTestDatabase();
+    g_LogSetupDlg.m_pVehicle = &g_pDatabase->vehicles.front();
+    m_frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    pChart = m_frame->findChild<CPaneContainer*>("chartPane");
+    EXPECT_TRUE(pChart->isVisible());
+    EXPECT_TRUE(m_frame->GetAction(ID_VIEW_CHART_PANE)->isChecked());
+    emit pChart->closeRequested(pChart);
+    EXPECT_FALSE(pChart->isVisible());
+    EXPECT_FALSE(m_frame->GetAction(ID_VIEW_CHART_PANE)->isChecked());
+    EXPECT_EQ(SettingsSandbox::Store().value("View/Chart Pane").toInt(), 0);
+}
+
 TEST_F(MainFrameTest, TreeShapeItemDataAndPaneSwitching)
 {
     ASSERT_TRUE(m_frame->Create());
