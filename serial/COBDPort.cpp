@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <system_error>
 
 #include "serial/KernelTermios.h"
@@ -176,10 +177,42 @@ bool COBDPort::Configure(const std::string& strMode, const COMMTIMEOUTS* pTimeou
     return true;
 }
 
+LineTiming COBDPort::GetLineTiming() const
+{
+    LineTiming timing;
+    timing.baud = m_dcbCurrent.BaudRate;
+    timing.bitsPerByte = 1u + m_dcbCurrent.ByteSize + (m_dcbCurrent.Parity != 'N' ? 1u : 0u) + m_dcbCurrent.StopBits;
+    timing.timeoutMultiplierMs = m_timeouts.WriteTotalTimeoutMultiplier;
+    timing.timeoutConstantMs = m_timeouts.WriteTotalTimeoutConstant;
+    return timing;
+}
+
+int COBDPort::QueuedOutput() const
+{
+    int queued = -1;
+    if (!IsOpen() || ioctl(m_hPort, TIOCOUTQ, &queued) != 0)
+        return -1;
+    return queued;
+}
+
+void COBDPort::DrainOutput()
+{
+    // The tracker turns Failed at the write's time-out, so this ends by then
+    // even when the driver never empties its queue.
+    while (m_written.Status(QueuedOutput()) == WriteState::Pending) {
+        const auto wait = m_written.NextChange();
+        const timespec slice{static_cast<time_t>(wait.count() / 1'000'000),
+                             static_cast<long>(wait.count() % 1'000'000) * 1000};
+        nanosleep(&slice, nullptr);
+    }
+    m_written.Reset();
+}
+
 bool COBDPort::Purge()
 {
     if (!IsOpen())
         return Fail(EBADF);
+    m_written.Reset();
     return tcflush(m_hPort, TCIOFLUSH) == 0 || Fail(errno);
 }
 
@@ -199,6 +232,7 @@ bool COBDPort::Close()
         return Fail(EBADF);
     // The break of SetBreak and the exclusive use last only while the port
     // is ours; other openers of the tty may keep it alive after us.
+    DrainOutput();
     ioctl(m_hPort, TIOCCBRK);
     ioctl(m_hPort, TIOCNXCL);
     const bool bRestored = m_pSaved->bValid && RestoreKernelTermios(m_hPort, m_pSaved->state);

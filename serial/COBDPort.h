@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "serial/WriteTracker.h"
+
 // Time-outs in milliseconds, in the order of the platform's record.
 struct COMMTIMEOUTS {
     std::uint32_t ReadIntervalTimeout = 0;
@@ -49,6 +51,14 @@ public:
     // Settings in force (as last applied by Configure), for the line clock.
     const DCB& GetDCB() const { return m_dcbCurrent; }
     const COMMTIMEOUTS& GetTimeouts() const { return m_timeouts; }
+    LineTiming GetLineTiming() const;
+
+    // The bytes written on GetHandle and when they will have left the port.
+    // The line records its writes here, so that Close can let the last
+    // command go out before it puts the old speed and parity back.
+    CWriteTracker& WriteClock() { return m_written; }
+    // Bytes the driver still holds for sending; -1 when it cannot say.
+    int QueuedOutput() const;
 
     // Why the last failed call failed: its errno (ENOENT missing, EBUSY in
     // use, EACCES denied, ENOTTY not a serial line, EINVAL bad mode string)
@@ -59,6 +69,9 @@ public:
 
 private:
     bool Fail(int nError);
+    // Waits, at most until the last write's time-out, until its bytes have
+    // left; changing the line settings earlier garbles them in the UART.
+    void DrainOutput();
 
     int m_hPort = -1;
     DCB m_dcbSaved;            // what the port had when opened (termios kept beside it)
@@ -70,4 +83,6 @@ private:
     SavedTermios* m_pSaved = nullptr;  // the raw termios state to restore
     int m_nLastError = 0;
     std::string m_strLastError;
+    CSteadyLineClock m_clock;
+    CWriteTracker m_written{m_clock};
 };

@@ -36,23 +36,11 @@ int RemainingMs(Clock::time_point deadline)
     return static_cast<int>(std::min<long long>(ms, 0x7FFFFFFF));
 }
 
-LineTiming TimingOf(const COBDPort& port)
-{
-    const DCB& dcb = port.GetDCB();
-    const COMMTIMEOUTS& timeouts = port.GetTimeouts();
-    LineTiming timing;
-    timing.baud = dcb.BaudRate;
-    timing.bitsPerByte = 1u + dcb.ByteSize + (dcb.Parity != 'N' ? 1u : 0u) + dcb.StopBits;
-    timing.timeoutMultiplierMs = timeouts.WriteTotalTimeoutMultiplier;
-    timing.timeoutConstantMs = timeouts.WriteTotalTimeoutConstant;
-    return timing;
-}
-
 class CPortLine final : public ILine {
 public:
     explicit CPortLine(COBDPort& port)
         : m_port(port), m_fd(port.GetHandle()), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-          m_write(m_clock)
+          m_write(port.WriteClock())
     {
     }
     ~CPortLine() override
@@ -89,8 +77,7 @@ private:
     COBDPort& m_port;
     const int m_fd;
     const int m_wakeFd;
-    CSteadyLineClock m_clock;
-    CWriteTracker m_write;
+    CWriteTracker& m_write;  // the port's, so that closing it waits for the last write
     CParityMarkDecoder m_marks;
     std::vector<std::uint8_t> m_data;  // received and unmarked, from m_head on
     std::size_t m_head = 0;
@@ -251,16 +238,13 @@ bool CPortLine::Write(const std::uint8_t* buffer, int count)
         m_write.Refused();
         return false;
     }
-    m_write.Started(count, TimingOf(m_port));
+    m_write.Started(count, m_port.GetLineTiming());
     return true;
 }
 
 WriteState CPortLine::WriteStatus()
 {
-    int queued = -1;
-    if (ioctl(m_fd, TIOCOUTQ, &queued) != 0)
-        queued = -1;
-    return m_write.Status(queued);
+    return m_write.Status(m_port.QueuedOutput());
 }
 
 WriteState CPortLine::WaitWrite(std::uint32_t timeoutMs)
@@ -282,7 +266,6 @@ bool CPortLine::Purge()
     m_head = 0;
     m_marks.Reset();
     m_pendingEvents = 0;
-    m_write.Reset();
     return m_port.Purge();
 }
 
