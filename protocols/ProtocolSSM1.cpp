@@ -1,5 +1,6 @@
 #include "protocols/ProtocolSSM1.h"
 
+#include <cerrno>
 #include <chrono>
 
 #include "definitions/Definitions.h"
@@ -53,8 +54,11 @@ std::unique_ptr<ILine> CProtocolSSM1::OpenPortLine(CProtocolSSM1& protocol)
     if (protocol.m_strPort.empty() || !port.OpenPath(protocol.m_strPort, true))
         return nullptr;
     // A port that refuses the settings still gets its chance: the start-up
-    // exchange shows whether the ECU answers.
-    port.Configure(SSM1_MODE, &SSM1_TIMEOUTS, SSM1_EVENT_CHAR);
+    // exchange shows whether the ECU answers. One whose adapter cannot make
+    // the rate does not: no byte would be understood, and the port's last
+    // error tells the user which adapters can.
+    if (!port.Configure(SSM1_MODE, &SSM1_TIMEOUTS, SSM1_EVENT_CHAR) && port.GetLastError() == ERANGE)
+        return nullptr;
     return CreatePortLine(port);
 }
 

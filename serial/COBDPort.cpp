@@ -14,6 +14,7 @@
 
 #include "serial/KernelTermios.h"
 #include "serial/PortNames.h"
+#include "serial/SerialAdapter.h"
 
 struct COBDPort::SavedTermios {
     KernelTermios state;
@@ -89,7 +90,7 @@ void ApplyDcb(const DCB& dcb, termios& tio)
 
 }  // namespace
 
-COBDPort::COBDPort() : m_pSaved(new SavedTermios) {}
+COBDPort::COBDPort() : m_pSaved(new SavedTermios), m_pReadSpeed(&GetLineSpeed) {}
 
 COBDPort::~COBDPort()
 {
@@ -141,6 +142,7 @@ bool COBDPort::OpenPath(const std::string& strPath, bool bOverlapped)
         return Fail(nError);
     }
     m_hPort = fd;
+    m_strPath = strPath;
     m_pSaved->bValid = SaveKernelTermios(fd, m_pSaved->state);
     m_dcbSaved = DcbFromTermios(fd, tio);
     m_dcbCurrent = m_dcbSaved;
@@ -166,6 +168,8 @@ bool COBDPort::Configure(const std::string& strMode, const COMMTIMEOUTS* pTimeou
         const int nError = errno;
         if (!IsPseudoTerminal(m_hPort))
             return Fail(nError);
+    } else if (!CheckSpeedSet(dcb.BaudRate)) {
+        return false;
     }
     m_dcbCurrent = dcb;
     if (pTimeouts) {
@@ -175,6 +179,22 @@ bool COBDPort::Configure(const std::string& strMode, const COMMTIMEOUTS* pTimeou
                       DEFAULT_TIMEOUT_MS};
     }
     return true;
+}
+
+bool COBDPort::CheckSpeedSet(std::uint32_t asked)
+{
+    // USB adapters set the nearest rate their divisor allows and say which
+    // through the driver; a rate the ECU cannot follow fails here, not later
+    // as a silent line.
+    std::uint32_t got = 0;
+    if (!m_pReadSpeed(m_hPort, got) || got == 0)
+        return true;  // the driver does not say: the start-up exchange will tell
+    const std::string message = CheckBaudReadBack(asked, got, DescribeAdapterOfPath(m_strPath));
+    if (message.empty())
+        return true;
+    Fail(ERANGE);
+    m_strLastError = message;
+    return false;
 }
 
 LineTiming COBDPort::GetLineTiming() const

@@ -61,14 +61,23 @@ public:
     int QueuedOutput() const;
 
     // Why the last failed call failed: its errno (ENOENT missing, EBUSY in
-    // use, EACCES denied, ENOTTY not a serial line, EINVAL bad mode string)
-    // and the system's text for it. 0 and empty until a call fails; a call
+    // use, EACCES denied, ENOTTY not a serial line, EINVAL bad mode string,
+    // ERANGE the adapter set a rate too far from the one asked) and the
+    // system's text for it (for ERANGE the advice for the user). 0 and empty until a call fails; a call
     // that succeeds leaves them as they were.
     int GetLastError() const { return m_nLastError; }
     const std::string& GetLastErrorText() const { return m_strLastError; }
 
+    // How Configure reads back the rate the driver really set; tests put in
+    // one that reports another rate.
+    using SpeedReader = bool (*)(int fd, std::uint32_t& baud);
+    void SetSpeedReader(SpeedReader pReadSpeed) { m_pReadSpeed = pReadSpeed; }
+
 private:
     bool Fail(int nError);
+    // False, with the message for the user, when the driver set a rate more
+    // than a few percent from asked.
+    bool CheckSpeedSet(std::uint32_t asked);
     // Waits, at most until the last write's time-out, until its bytes have
     // left; changing the line settings earlier garbles them in the UART.
     void DrainOutput();
@@ -83,6 +92,8 @@ private:
     SavedTermios* m_pSaved = nullptr;  // the raw termios state to restore
     int m_nLastError = 0;
     std::string m_strLastError;
+    std::string m_strPath;  // as opened, to name the adapter in messages
+    SpeedReader m_pReadSpeed;
     CSteadyLineClock m_clock;
     CWriteTracker m_written{m_clock};
 };

@@ -10,6 +10,7 @@
 
 #include "serial/PortAliases.h"
 #include "serial/PortNames.h"
+#include "serial/SerialAdapter.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +19,6 @@ namespace {
 const fs::path DEVICE_DIRECTORY = "/dev";
 const fs::path SYSFS_TTY_DIRECTORY = "/sys/class/tty";
 const std::string PSEUDO_TERMINAL_PREFIX = "/dev/pts/";
-// How far up from a tty's device the USB device with its product text lies
-// (interface, then device).
-constexpr int PRODUCT_SEARCH_LEVELS = 3;
 
 std::string FirstLine(const fs::path& file)
 {
@@ -42,24 +40,11 @@ bool IsUartPresent(const std::string& name)
     return !type.empty() && type != "0";
 }
 
-std::string ProductOf(const std::string& name)
-{
-    std::error_code error;
-    fs::path device = fs::canonical(SYSFS_TTY_DIRECTORY / name / "device", error);
-    for (int level = 0; !error && level < PRODUCT_SEARCH_LEVELS && !device.empty(); ++level) {
-        const std::string product = FirstLine(device / "product");
-        if (!product.empty())
-            return product;
-        device = device.parent_path();
-    }
-    return {};
-}
-
 std::string Describe(const std::string& path, const char* familyLabel)
 {
     std::error_code error;
     const fs::path target = fs::canonical(path, error);
-    std::string product = error ? std::string() : ProductOf(target.filename().string());
+    std::string product = error ? std::string() : DescribeAdapter(target.filename().string()).product;
     if (product.empty() && !error && target.string().rfind(PSEUDO_TERMINAL_PREFIX, 0) == 0)
         product = "Pseudo-terminal";
     if (product.empty() && familyLabel)
