@@ -1,6 +1,7 @@
 #include "serial/COBDPort.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -88,9 +89,20 @@ void ApplyDcb(const DCB& dcb, termios& tio)
     tio.c_cc[VTIME] = 0;
 }
 
+// Bytes lost because the UART's FIFO or the driver's buffer was full: the
+// frames around them may have slipped.
+bool CountOverruns(int fd, std::uint64_t& count)
+{
+    serial_icounter_struct counts {};
+    if (ioctl(fd, TIOCGICOUNT, &counts) != 0)
+        return false;
+    count = static_cast<std::uint64_t>(counts.overrun) + static_cast<std::uint64_t>(counts.buf_overrun);
+    return true;
+}
+
 }  // namespace
 
-COBDPort::COBDPort() : m_pSaved(new SavedTermios), m_pReadSpeed(&GetLineSpeed) {}
+COBDPort::COBDPort() : m_pSaved(new SavedTermios), m_pReadSpeed(&GetLineSpeed), m_pCountOverruns(&CountOverruns) {}
 
 COBDPort::~COBDPort()
 {

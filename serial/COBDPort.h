@@ -73,6 +73,13 @@ public:
     using SpeedReader = bool (*)(int fd, std::uint32_t& baud);
     void SetSpeedReader(SpeedReader pReadSpeed) { m_pReadSpeed = pReadSpeed; }
 
+    // Receive overruns counted since the port opened, where the driver
+    // counts them (TIOCGICOUNT); false when it does not, as on a
+    // pseudo-terminal. Tests put in a counter of their own.
+    using OverrunCounter = bool (*)(int fd, std::uint64_t& count);
+    bool GetOverrunCount(std::uint64_t& count) const { return IsOpen() && m_pCountOverruns(m_hPort, count); }
+    void SetOverrunCounter(OverrunCounter pCount) { m_pCountOverruns = pCount; }
+
 private:
     bool Fail(int nError);
     // False, with the message for the user, when the driver set a rate more
@@ -94,6 +101,7 @@ private:
     std::string m_strLastError;
     std::string m_strPath;  // as opened, to name the adapter in messages
     SpeedReader m_pReadSpeed;
+    OverrunCounter m_pCountOverruns;
     CSteadyLineClock m_clock;
     CWriteTracker m_written{m_clock};
 };

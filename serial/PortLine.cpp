@@ -42,6 +42,7 @@ public:
         : m_port(port), m_fd(port.GetHandle()), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
           m_write(port.WriteClock())
     {
+        m_bCountsOverruns = port.GetOverrunCount(m_nOverruns);
     }
     ~CPortLine() override
     {
@@ -70,6 +71,8 @@ private:
     bool SleepUntil(Clock::time_point deadline);
     // Moves what the driver holds into m_data; false when the device is gone.
     bool FillFromPort();
+    // An overrun the driver counted since the last look is a line error.
+    void NoteOverruns();
     std::size_t Buffered() const { return m_data.size() - m_head; }
     int Take(std::uint8_t* buffer, int count);
     void MarkHungUp();
@@ -83,6 +86,8 @@ private:
     std::size_t m_head = 0;
     std::uint32_t m_pendingEvents = 0;  // error and break marks not yet reported
     bool m_bHungUp = false;
+    std::uint64_t m_nOverruns = 0;
+    bool m_bCountsOverruns = false;
 };
 
 CPortLine::PollResult CPortLine::PollPort(Clock::time_point deadline)
@@ -127,12 +132,23 @@ bool CPortLine::FillFromPort()
             m_head = 0;
         }
         m_pendingEvents |= m_marks.Decode(raw, static_cast<std::size_t>(n), m_data);
+        NoteOverruns();
         return true;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return true;
     // EIO, or end of file after poll said there was input: the device is gone.
     return false;
+}
+
+void CPortLine::NoteOverruns()
+{
+    std::uint64_t count = 0;
+    if (!m_bCountsOverruns || !m_port.GetOverrunCount(count))
+        return;
+    if (count != m_nOverruns)
+        m_pendingEvents |= EV_ERR;
+    m_nOverruns = count;
 }
 
 int CPortLine::Take(std::uint8_t* buffer, int count)

@@ -97,6 +97,34 @@ TEST_F(PortLine, EscapedMarkByteArrivesAsData)
     EXPECT_EQ(ReadBytes(3, 150), (Bytes{0xFF, 0x00, 0xFF}));
 }
 
+// What a UART driver's TIOCGICOUNT would say; pseudo-terminals count nothing.
+std::uint64_t g_overruns = 0;
+bool CountFakeOverruns(int, std::uint64_t& count)
+{
+    count = g_overruns;
+    return true;
+}
+
+TEST_F(PortLine, OverrunCountedByTheDriverIsALineError)
+{
+    g_overruns = 3;  // counted before this line was opened: not ours
+    m_port.SetOverrunCounter(&CountFakeOverruns);
+    m_line = CreatePortLine(m_port);
+
+    m_pty.Send({0x14});
+    EXPECT_EQ(m_line->WaitEvents(1000), static_cast<std::uint32_t>(EV_RXCHAR));
+    EXPECT_EQ(ReadBytes(1, 150), (Bytes{0x14}));
+
+    // Bytes were lost in the driver while these arrived.
+    g_overruns = 4;
+    m_pty.Send({0x0B, 0x2A});
+    EXPECT_EQ(m_line->WaitEvents(1000), static_cast<std::uint32_t>(EV_RXCHAR | EV_ERR));
+    EXPECT_EQ(ReadBytes(2, 150), (Bytes{0x0B, 0x2A}));
+
+    m_pty.Send({0x14});
+    EXPECT_EQ(m_line->WaitEvents(1000), static_cast<std::uint32_t>(EV_RXCHAR));
+}
+
 TEST_F(PortLine, WaitEventsSeesACharacterOrTimesOut)
 {
     auto start = Clock::now();
