@@ -27,8 +27,9 @@ int WriteByteCount(const ParameterDef& parameter)
 }  // namespace
 
 CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, int nComPort, const VehicleDef* pVehicle, const ModuleDef* pModule)
-    : CProtocolSSM1(hWndOwner, ::PortPath(nComPort), pVehicle, pModule)
+    : CProtocolSSM1(hWndOwner, std::string(), pVehicle, pModule)
 {
+    m_nComPort = nComPort;
 }
 
 CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, const std::string& strPort, const VehicleDef* pVehicle,
@@ -72,6 +73,8 @@ bool CProtocolSSM1::Connect()
     if (m_hThread.joinable())
         return false;
 
+    if (m_nComPort != 0)
+        m_strPort = ::PortPath(m_nComPort);
     m_pLine = m_openLine(*this);
     if (!m_pLine) {
         if (m_port.IsOpen())
