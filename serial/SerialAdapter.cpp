@@ -70,6 +70,7 @@ SerialAdapter DescribeAdapter(const std::string& ttyName, const std::string& sys
         adapter.product = FirstLine(device / "product");
         if (!adapter.product.empty()) {
             adapter.manufacturer = FirstLine(device / "manufacturer");
+            adapter.serialNumber = FirstLine(device / "serial");
             break;
         }
         // The driver of a USB-ACM tty sits on the interface, not the tty.

@@ -16,6 +16,7 @@ struct SerialAdapter {
     std::string product;       // e.g. "FT232R USB UART"; empty when sysfs has none
     std::string manufacturer;  // e.g. "FTDI"
     std::string driver;        // e.g. "ftdi_sio", "cp210x", "ch341", "pl2303"
+    std::string serialNumber;  // the USB serial number; many CH340 and PL2303 have none
     SlowBaudSupport slowBaud = SlowBaudSupport::Unknown;
 };
 

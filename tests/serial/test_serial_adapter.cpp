@@ -2,52 +2,14 @@
 // the rate its driver really set.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 
+#include "FakeSerialTree.h"
 #include "PseudoTerminal.h"
 #include "serial/COBDPort.h"
 #include "serial/SerialAdapter.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// A sysfs tree with USB serial adapters in a temporary folder.
-class FakeSysfs {
-public:
-    FakeSysfs() : m_root(fs::temp_directory_path() / ("vorneth-sysfs-" + std::to_string(::getpid())))
-    {
-        fs::remove_all(m_root);
-    }
-    ~FakeSysfs() { fs::remove_all(m_root); }
-    std::string Root() const { return m_root.string(); }
-
-    // ttyName on a USB device with these texts, bound to driver.
-    void AddUsbAdapter(const std::string& ttyName, const std::string& driver, const std::string& product,
-                       const std::string& manufacturer)
-    {
-        const fs::path usbDevice = m_root / "devices/pci0000:00/usb1" / ("1-" + ttyName);
-        const fs::path port = usbDevice / (ttyName + "-if00") / ttyName;
-        fs::create_directories(port);
-        if (!product.empty())
-            Write(usbDevice / "product", product + "\n");
-        if (!manufacturer.empty())
-            Write(usbDevice / "manufacturer", manufacturer + "\n");
-        const fs::path driverDir = m_root / "bus/usb-serial/drivers" / driver;
-        fs::create_directories(driverDir);
-        fs::create_symlink(driverDir, port / "driver");
-        fs::create_directories(m_root / "class/tty" / ttyName);
-        fs::create_symlink(port, m_root / "class/tty" / ttyName / "device");
-    }
-
-private:
-    static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
-    fs::path m_root;
-};
 
 TEST(SerialAdapter, NamesProductMakerDriverAndWhetherItMakes1953Baud)
 {
@@ -70,12 +32,12 @@ TEST(SerialAdapter, NamesProductMakerDriverAndWhetherItMakes1953Baud)
         {"pl2303", "USB-Serial Controller", "Prolific Technology Inc.", SlowBaudSupport::Unknown, nullptr},
         {"cdc_acm", "", "", SlowBaudSupport::Unknown, "cdc_acm"},
     };
-    FakeSysfs sysfs;
+    CFakeSerialTree tree;
     int index = 0;
     for (const Case& c : cases) {
         const std::string tty = "ttyUSB" + std::to_string(index++);
-        sysfs.AddUsbAdapter(tty, c.driver, c.product, c.manufacturer);
-        const SerialAdapter adapter = DescribeAdapter(tty, sysfs.Root());
+        tree.AddUsbAdapter(tty, c.driver, c.product, c.manufacturer);
+        const SerialAdapter adapter = DescribeAdapter(tty, tree.Tree().sys);
         EXPECT_EQ(adapter.driver, c.driver) << tty;
         EXPECT_EQ(adapter.product, c.product) << tty;
         EXPECT_EQ(adapter.manufacturer, c.manufacturer) << tty;
@@ -84,14 +46,18 @@ TEST(SerialAdapter, NamesProductMakerDriverAndWhetherItMakes1953Baud)
             EXPECT_EQ(AdapterName(adapter), c.name);
         }
     }
-    const SerialAdapter none = DescribeAdapter("ttyUSB31", sysfs.Root());
+    const SerialAdapter none = DescribeAdapter("ttyUSB31", tree.Tree().sys);
     EXPECT_TRUE(AdapterName(none).empty());
     EXPECT_EQ(none.slowBaud, SlowBaudSupport::Unknown);
 }
 
 TEST(SerialAdapter, RateReadBackWithinThreePercentPasses)
 {
-    const SerialAdapter cp2102{"CP2102 USB to UART Bridge Controller", "Silicon Labs", "cp210x", SlowBaudSupport::No};
+    const SerialAdapter cp2102{.product = "CP2102 USB to UART Bridge Controller",
+                               .manufacturer = "Silicon Labs",
+                               .driver = "cp210x",
+                               .serialNumber = {},
+                               .slowBaud = SlowBaudSupport::No};
     struct Case {
         std::uint32_t got;
         bool bAccepted;
