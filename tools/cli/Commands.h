@@ -9,3 +9,4 @@ using CliArgs = std::vector<std::string>;
 int RunDefsCommand(const CliArgs& args);
 int RunEcuCommand(const CliArgs& args);
 int RunAuxCommand(const CliArgs& args);
+int RunPortsCommand(const CliArgs& args);

@@ -16,6 +16,7 @@ const char* const USAGE =
     "                       talk to an ECU over the SSM1 link\n"
     "  aux --zt2 [--port COMn|DEVICE] [--imperial]\n"
     "                       print the channels of a ZT-2 wideband controller\n"
+    "  ports                list the serial ports: adapter, driver, access, holder\n"
     "\n"
     "Run 'vorneth-cli COMMAND --help' for the details of one command.\n";
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
         return RunEcuCommand(rest);
     if (std::strcmp(argv[1], "aux") == 0)
         return RunAuxCommand(rest);
+    if (std::strcmp(argv[1], "ports") == 0)
+        return RunPortsCommand(rest);
     std::fprintf(stderr, "vorneth-cli: unknown command '%s'\n\n%s", argv[1], USAGE);
     return 2;
 }
