@@ -1,5 +1,6 @@
 #include "protocols/ProtocolSSM1.h"
 
+#include <cerrno>
 #include <chrono>
 
 #include "definitions/Definitions.h"
@@ -10,8 +11,9 @@
 #include "serial/PortNames.h"
 
 CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, int nComPort, const VehicleDef* pVehicle, const ModuleDef* pModule)
-    : CProtocolSSM1(hWndOwner, ::PortPath(nComPort), pVehicle, pModule)
+    : CProtocolSSM1(hWndOwner, std::string(), pVehicle, pModule)
 {
+    m_nComPort = nComPort;
 }
 
 CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, const std::string& strPort, const VehicleDef* pVehicle,
@@ -37,8 +39,11 @@ std::unique_ptr<ILine> CProtocolSSM1::OpenPortLine(CProtocolSSM1& protocol)
     if (protocol.m_strPort.empty() || !port.OpenPath(protocol.m_strPort, true))
         return nullptr;
     // A port that refuses the settings still gets its chance: the start-up
-    // exchange shows whether the ECU answers.
-    port.Configure(SSM1_MODE, &SSM1_TIMEOUTS, SSM1_EVENT_CHAR);
+    // exchange shows whether the ECU answers. One whose adapter cannot make
+    // the rate does not: no byte would be understood, and the port's last
+    // error tells the user which adapters can.
+    if (!port.Configure(SSM1_MODE, &SSM1_TIMEOUTS, SSM1_EVENT_CHAR) && port.GetLastError() == ERANGE)
+        return nullptr;
     return CreatePortLine(port);
 }
 
@@ -52,6 +57,8 @@ bool CProtocolSSM1::Connect()
     if (m_hThread.joinable())
         return false;
 
+    if (m_nComPort != 0)
+        m_strPort = ::PortPath(m_nComPort);
     m_pLine = m_openLine(*this);
     if (!m_pLine) {
         if (m_port.IsOpen())

@@ -38,6 +38,7 @@ public:
     bool ResetMemory(HWND hWndTarget) override;
     void ClearRequests() override;
 
+    // The device of the last Connect (a COM number is looked up at each one).
     const std::string& PortPath() const { return m_strPort; }
     // Whether a worker thread exists (it may have ended on a break).
     bool HasWorker() const { return m_hThread.joinable(); }
@@ -53,6 +54,9 @@ private:
     SSM1Frame m_rx{};
     SSM1Command m_tx{};
     std::string m_strPort;
+    // The COM number given, 0 for a path: looked up when connecting, so that
+    // an adapter or simulator that came back under it is found again.
+    int m_nComPort = 0;
     COBDPort m_port;
     std::deque<ProtocolRequest> m_requests;
 

@@ -1,6 +1,7 @@
 #include "serial/COBDPort.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -9,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <system_error>
 
 #include "serial/KernelTermios.h"
 #include "serial/PortNames.h"
+#include "serial/SerialAdapter.h"
 
 struct COBDPort::SavedTermios {
     KernelTermios state;
@@ -86,9 +89,20 @@ void ApplyDcb(const DCB& dcb, termios& tio)
     tio.c_cc[VTIME] = 0;
 }
 
+// Bytes lost because the UART's FIFO or the driver's buffer was full: the
+// frames around them may have slipped.
+bool CountOverruns(int fd, std::uint64_t& count)
+{
+    serial_icounter_struct counts {};
+    if (ioctl(fd, TIOCGICOUNT, &counts) != 0)
+        return false;
+    count = static_cast<std::uint64_t>(counts.overrun) + static_cast<std::uint64_t>(counts.buf_overrun);
+    return true;
+}
+
 }  // namespace
 
-COBDPort::COBDPort() : m_pSaved(new SavedTermios) {}
+COBDPort::COBDPort() : m_pSaved(new SavedTermios), m_pReadSpeed(&GetLineSpeed), m_pCountOverruns(&CountOverruns) {}
 
 COBDPort::~COBDPort()
 {
@@ -140,6 +154,7 @@ bool COBDPort::OpenPath(const std::string& strPath, bool bOverlapped)
         return Fail(nError);
     }
     m_hPort = fd;
+    m_strPath = strPath;
     m_pSaved->bValid = SaveKernelTermios(fd, m_pSaved->state);
     m_dcbSaved = DcbFromTermios(fd, tio);
     m_dcbCurrent = m_dcbSaved;
@@ -165,6 +180,8 @@ bool COBDPort::Configure(const std::string& strMode, const COMMTIMEOUTS* pTimeou
         const int nError = errno;
         if (!IsPseudoTerminal(m_hPort))
             return Fail(nError);
+    } else if (!CheckSpeedSet(dcb.BaudRate)) {
+        return false;
     }
     m_dcbCurrent = dcb;
     if (pTimeouts) {
@@ -176,10 +193,58 @@ bool COBDPort::Configure(const std::string& strMode, const COMMTIMEOUTS* pTimeou
     return true;
 }
 
+bool COBDPort::CheckSpeedSet(std::uint32_t asked)
+{
+    // USB adapters set the nearest rate their divisor allows and say which
+    // through the driver; a rate the ECU cannot follow fails here, not later
+    // as a silent line.
+    std::uint32_t got = 0;
+    if (!m_pReadSpeed(m_hPort, got) || got == 0)
+        return true;  // the driver does not say: the start-up exchange will tell
+    const std::string message = CheckBaudReadBack(asked, got, DescribeAdapterOfPath(m_strPath));
+    if (message.empty())
+        return true;
+    Fail(ERANGE);
+    m_strLastError = message;
+    return false;
+}
+
+LineTiming COBDPort::GetLineTiming() const
+{
+    LineTiming timing;
+    timing.baud = m_dcbCurrent.BaudRate;
+    timing.bitsPerByte = 1u + m_dcbCurrent.ByteSize + (m_dcbCurrent.Parity != 'N' ? 1u : 0u) + m_dcbCurrent.StopBits;
+    timing.timeoutMultiplierMs = m_timeouts.WriteTotalTimeoutMultiplier;
+    timing.timeoutConstantMs = m_timeouts.WriteTotalTimeoutConstant;
+    return timing;
+}
+
+int COBDPort::QueuedOutput() const
+{
+    int queued = -1;
+    if (!IsOpen() || ioctl(m_hPort, TIOCOUTQ, &queued) != 0)
+        return -1;
+    return queued;
+}
+
+void COBDPort::DrainOutput()
+{
+    // The tracker turns Failed at the write's time-out, so this ends by then
+    // even when the driver never empties its queue.
+    while (m_written.Status(QueuedOutput()) == WriteState::Pending) {
+        const auto wait = m_written.NextChange();
+        const timespec slice{static_cast<time_t>(wait.count() / 1'000'000),
+                             static_cast<long>(wait.count() % 1'000'000) * 1000};
+        nanosleep(&slice, nullptr);
+    }
+    m_written.Reset();
+}
+
 bool COBDPort::Purge()
 {
     if (!IsOpen())
         return Fail(EBADF);
+    m_written.Reset();
     return tcflush(m_hPort, TCIOFLUSH) == 0 || Fail(errno);
 }
 
@@ -199,6 +264,7 @@ bool COBDPort::Close()
         return Fail(EBADF);
     // The break of SetBreak and the exclusive use last only while the port
     // is ours; other openers of the tty may keep it alive after us.
+    DrainOutput();
     ioctl(m_hPort, TIOCCBRK);
     ioctl(m_hPort, TIOCNXCL);
     const bool bRestored = m_pSaved->bValid && RestoreKernelTermios(m_hPort, m_pSaved->state);

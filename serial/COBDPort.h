@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "serial/WriteTracker.h"
+
 // Time-outs in milliseconds, in the order of the platform's record.
 struct COMMTIMEOUTS {
     std::uint32_t ReadIntervalTimeout = 0;
@@ -49,16 +51,43 @@ public:
     // Settings in force (as last applied by Configure), for the line clock.
     const DCB& GetDCB() const { return m_dcbCurrent; }
     const COMMTIMEOUTS& GetTimeouts() const { return m_timeouts; }
+    LineTiming GetLineTiming() const;
+
+    // The bytes written on GetHandle and when they will have left the port.
+    // The line records its writes here, so that Close can let the last
+    // command go out before it puts the old speed and parity back.
+    CWriteTracker& WriteClock() { return m_written; }
+    // Bytes the driver still holds for sending; -1 when it cannot say.
+    int QueuedOutput() const;
 
     // Why the last failed call failed: its errno (ENOENT missing, EBUSY in
-    // use, EACCES denied, ENOTTY not a serial line, EINVAL bad mode string)
-    // and the system's text for it. 0 and empty until a call fails; a call
+    // use, EACCES denied, ENOTTY not a serial line, EINVAL bad mode string,
+    // ERANGE the adapter set a rate too far from the one asked) and the
+    // system's text for it (for ERANGE the advice for the user). 0 and empty until a call fails; a call
     // that succeeds leaves them as they were.
     int GetLastError() const { return m_nLastError; }
     const std::string& GetLastErrorText() const { return m_strLastError; }
 
+    // How Configure reads back the rate the driver really set; tests put in
+    // one that reports another rate.
+    using SpeedReader = bool (*)(int fd, std::uint32_t& baud);
+    void SetSpeedReader(SpeedReader pReadSpeed) { m_pReadSpeed = pReadSpeed; }
+
+    // Receive overruns counted since the port opened, where the driver
+    // counts them (TIOCGICOUNT); false when it does not, as on a
+    // pseudo-terminal. Tests put in a counter of their own.
+    using OverrunCounter = bool (*)(int fd, std::uint64_t& count);
+    bool GetOverrunCount(std::uint64_t& count) const { return IsOpen() && m_pCountOverruns(m_hPort, count); }
+    void SetOverrunCounter(OverrunCounter pCount) { m_pCountOverruns = pCount; }
+
 private:
     bool Fail(int nError);
+    // False, with the message for the user, when the driver set a rate more
+    // than a few percent from asked.
+    bool CheckSpeedSet(std::uint32_t asked);
+    // Waits, at most until the last write's time-out, until its bytes have
+    // left; changing the line settings earlier garbles them in the UART.
+    void DrainOutput();
 
     int m_hPort = -1;
     DCB m_dcbSaved;            // what the port had when opened (termios kept beside it)
@@ -70,4 +99,9 @@ private:
     SavedTermios* m_pSaved = nullptr;  // the raw termios state to restore
     int m_nLastError = 0;
     std::string m_strLastError;
+    std::string m_strPath;  // as opened, to name the adapter in messages
+    SpeedReader m_pReadSpeed;
+    OverrunCounter m_pCountOverruns;
+    CSteadyLineClock m_clock;
+    CWriteTracker m_written{m_clock};
 };

@@ -1,6 +1,6 @@
 // The machine's serial ports: present devices of the families (built-in UARTs
-// only when the hardware is really there) and the aliases whose device exists,
-// each described by the adapter's product text and its path.
+// only when the hardware is really there) and the aliases whose device is a
+// terminal, each described by its adapter and a path that stays.
 #include <QString>
 
 #include <filesystem>
@@ -9,18 +9,15 @@
 #include <system_error>
 
 #include "serial/PortAliases.h"
+#include "serial/PortList.h"
 #include "serial/PortNames.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path DEVICE_DIRECTORY = "/dev";
-const fs::path SYSFS_TTY_DIRECTORY = "/sys/class/tty";
-const std::string PSEUDO_TERMINAL_PREFIX = "/dev/pts/";
-// How far up from a tty's device the USB device with its product text lies
-// (interface, then device).
-constexpr int PRODUCT_SEARCH_LEVELS = 3;
+const char* const PSEUDO_TERMINAL_LABEL = "Pseudo-terminal";
+const char* const NO_SLOW_BAUD_WARNING = " - cannot make 1953 baud";
 
 std::string FirstLine(const fs::path& file)
 {
@@ -30,84 +27,149 @@ std::string FirstLine(const fs::path& file)
     return line;
 }
 
-// The 8250 driver registers every possible ttyS; port type 0 means no UART
-// answered there.
-bool IsUartPresent(const std::string& name)
+fs::path Canonical(const fs::path& path)
 {
     std::error_code error;
-    const fs::path tty = SYSFS_TTY_DIRECTORY / name;
+    fs::path target = fs::canonical(path, error);
+    return error ? fs::path() : target;
+}
+
+// The 8250 driver registers every possible ttyS; port type 0 means no UART
+// answered there.
+bool IsUartPresent(const PortTree& tree, const std::string& name)
+{
+    std::error_code error;
+    const fs::path tty = fs::path(tree.sys) / "class/tty" / name;
     if (!fs::exists(tty / "device", error))
         return false;
     const std::string type = FirstLine(tty / "type");
     return !type.empty() && type != "0";
 }
 
-std::string ProductOf(const std::string& name)
+bool IsPseudoTerminalPath(const PortTree& tree, const fs::path& device)
+{
+    return device.parent_path() == Canonical(fs::path(tree.dev) / "pts");
+}
+
+// A terminal the kernel lists as such, or a pseudo-terminal (those are not
+// in sysfs).
+bool IsTerminal(const PortTree& tree, const fs::path& device)
 {
     std::error_code error;
-    fs::path device = fs::canonical(SYSFS_TTY_DIRECTORY / name / "device", error);
-    for (int level = 0; !error && level < PRODUCT_SEARCH_LEVELS && !device.empty(); ++level) {
-        const std::string product = FirstLine(device / "product");
-        if (!product.empty())
-            return product;
-        device = device.parent_path();
+    return !device.empty() &&
+           (IsPseudoTerminalPath(tree, device) ||
+            fs::exists(fs::path(tree.sys) / "class/tty" / device.filename(), error));
+}
+
+// The links of one /dev/serial folder, by the device they lead to.
+std::map<fs::path, std::string> LinksByDevice(const PortTree& tree, const char* folder)
+{
+    std::map<fs::path, std::string> links;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(tree.dev) / "serial" / folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path target = Canonical(it->path());
+        if (!target.empty())
+            links.emplace(target, it->path().string());
     }
-    return {};
+    return links;
 }
 
-std::string Describe(const std::string& path, const char* familyLabel)
+// by-id names come from the adapter's maker, product and serial number; two
+// adapters without serial numbers share one, so those are known by the USB
+// socket they sit in (by-path) instead.
+void ChooseStablePaths(const PortTree& tree, std::vector<SerialPortInfo>& ports)
 {
-    std::error_code error;
-    const fs::path target = fs::canonical(path, error);
-    std::string product = error ? std::string() : ProductOf(target.filename().string());
-    if (product.empty() && !error && target.string().rfind(PSEUDO_TERMINAL_PREFIX, 0) == 0)
-        product = "Pseudo-terminal";
-    if (product.empty() && familyLabel)
-        product = familyLabel;
-    return product.empty() ? path : product + " (" + path + ")";
-}
-
-struct FoundPort {
-    std::string path;
-    const char* familyLabel = nullptr;
-};
-
-bool AddFamilyDevices(std::map<int, FoundPort>& found)
-{
-    std::error_code error;
-    fs::directory_iterator entries(DEVICE_DIRECTORY, error);
-    if (error)
-        return false;
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        const int nPort = FamilyPortOfName(name);
-        const PortFamily* family = FamilyOfPort(nPort);
-        if (!family || (family->prefix == std::string("ttyS") && !IsUartPresent(name)))
+    const auto byId = LinksByDevice(tree, "by-id");
+    const auto byPath = LinksByDevice(tree, "by-path");
+    auto twinOf = [&](const SerialPortInfo& port) {
+        if (!port.adapter.serialNumber.empty() || port.adapter.product.empty())
+            return false;
+        int same = 0;
+        for (const SerialPortInfo& other : ports) {
+            same += other.adapter.serialNumber.empty() && other.adapter.product == port.adapter.product &&
+                    other.adapter.manufacturer == port.adapter.manufacturer &&
+                    other.adapter.driver == port.adapter.driver;
+        }
+        return same > 1;
+    };
+    for (SerialPortInfo& port : ports) {
+        if (!port.stablePath.empty())
             continue;
-        found[nPort] = {entry.path().string(), family->label};
+        const auto id = byId.find(port.device);
+        const auto path = byPath.find(port.device);
+        if (id != byId.end() && !twinOf(port))
+            port.stablePath = id->second;
+        else if (path != byPath.end())
+            port.stablePath = path->second;
     }
-    return true;
+}
+
+bool IsStableName(const PortTree& tree, const std::string& path)
+{
+    const std::string serialFolder = (fs::path(tree.dev) / "serial").string() + "/";
+    return path.compare(0, serialFolder.size(), serialFolder) == 0;
 }
 
 }  // namespace
+
+std::vector<SerialPortInfo> ListSerialPorts(const std::map<int, std::string>& aliases, const PortTree& tree)
+{
+    std::map<int, SerialPortInfo> found;
+    std::error_code error;
+    for (fs::directory_iterator it(tree.dev, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const int nPort = FamilyPortOfName(name);
+        const PortFamily* family = FamilyOfPort(nPort);
+        if (!family || (family->prefix == std::string("ttyS") && !IsUartPresent(tree, name)))
+            continue;
+        found[nPort] = {nPort, Canonical(it->path()).string(), {}, {}};
+    }
+    for (const auto& [nPort, path] : aliases) {
+        const fs::path device = Canonical(path);
+        // The alias hides the family device of its number in any case.
+        found.erase(nPort);
+        if (!IsTerminal(tree, device))
+            continue;
+        // The device keeps the alias's number, not its family one.
+        std::erase_if(found, [&](const auto& entry) { return entry.second.device == device.string(); });
+        found[nPort] = {nPort, device.string(), IsStableName(tree, path) ? path : std::string(), {}};
+    }
+    std::vector<SerialPortInfo> ports;
+    for (auto& [nPort, port] : found) {
+        port.adapter = DescribeAdapter(fs::path(port.device).filename().string(), tree.sys);
+        if (port.adapter.product.empty() && IsPseudoTerminalPath(tree, port.device))
+            port.adapter.product = PSEUDO_TERMINAL_LABEL;
+        if (port.adapter.product.empty()) {
+            if (const PortFamily* family = FamilyOfPort(FamilyPortOfName(fs::path(port.device).filename().string())))
+                port.adapter.product = family->label;
+        }
+        ports.push_back(std::move(port));
+    }
+    ChooseStablePaths(tree, ports);
+    return ports;
+}
+
+std::string DescribePort(const SerialPortInfo& port)
+{
+    const std::string path = port.stablePath.empty() ? port.device : port.stablePath;
+    std::string name = AdapterName(port.adapter);
+    std::string text = name.empty() ? path : name + " (" + path + ")";
+    if (port.adapter.slowBaud == SlowBaudSupport::No)
+        text += NO_SLOW_BAUD_WARNING;
+    return text;
+}
 
 bool EnumerateSerialPorts(std::vector<int>& ports, std::vector<std::u16string>& descriptions)
 {
     ports.clear();
     descriptions.clear();
-    std::map<int, FoundPort> found;
-    if (!AddFamilyDevices(found))
+    std::error_code error;
+    if (!fs::is_directory(PortTree{}.dev, error))
         return false;
-    for (const auto& [nPort, path] : ReadPortAliases()) {
-        std::error_code error;
-        if (fs::exists(path, error))
-            found[nPort] = {path, nullptr};
-        else
-            found.erase(nPort);  // the alias hides the family device of its number
-    }
-    for (const auto& [nPort, port] : found) {
-        ports.push_back(nPort);
-        descriptions.push_back(QString::fromStdString(Describe(port.path, port.familyLabel)).toStdU16String());
+    for (const SerialPortInfo& port : ListSerialPorts(ReadPortAliases())) {
+        ports.push_back(port.nPort);
+        descriptions.push_back(QString::fromStdString(DescribePort(port)).toStdU16String());
     }
     return true;
 }

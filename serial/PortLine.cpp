@@ -36,24 +36,13 @@ int RemainingMs(Clock::time_point deadline)
     return static_cast<int>(std::min<long long>(ms, 0x7FFFFFFF));
 }
 
-LineTiming TimingOf(const COBDPort& port)
-{
-    const DCB& dcb = port.GetDCB();
-    const COMMTIMEOUTS& timeouts = port.GetTimeouts();
-    LineTiming timing;
-    timing.baud = dcb.BaudRate;
-    timing.bitsPerByte = 1u + dcb.ByteSize + (dcb.Parity != 'N' ? 1u : 0u) + dcb.StopBits;
-    timing.timeoutMultiplierMs = timeouts.WriteTotalTimeoutMultiplier;
-    timing.timeoutConstantMs = timeouts.WriteTotalTimeoutConstant;
-    return timing;
-}
-
 class CPortLine final : public ILine {
 public:
     explicit CPortLine(COBDPort& port)
         : m_port(port), m_fd(port.GetHandle()), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-          m_nudgeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_write(m_clock)
+          m_nudgeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_write(port.WriteClock())
     {
+        m_bCountsOverruns = port.GetOverrunCount(m_nOverruns);
     }
     ~CPortLine() override
     {
@@ -89,6 +78,8 @@ private:
     bool SleepUntil(Clock::time_point deadline);
     // Moves what the driver holds into m_data; false when the device is gone.
     bool FillFromPort();
+    // An overrun the driver counted since the last look is a line error.
+    void NoteOverruns();
     std::size_t Buffered() const { return m_data.size() - m_head; }
     int Take(std::uint8_t* buffer, int count);
     void MarkHungUp();
@@ -97,13 +88,15 @@ private:
     const int m_fd;
     const int m_wakeFd;
     const int m_nudgeFd;
-    CSteadyLineClock m_clock;
-    CWriteTracker m_write;
+    CSteadyLineClock m_clock;  // the line's time for the worker
+    CWriteTracker& m_write;    // the port's, so that closing it waits for the last write
     CParityMarkDecoder m_marks;
     std::vector<std::uint8_t> m_data;  // received and unmarked, from m_head on
     std::size_t m_head = 0;
     std::uint32_t m_pendingEvents = 0;  // error and break marks not yet reported
     bool m_bHungUp = false;
+    std::uint64_t m_nOverruns = 0;
+    bool m_bCountsOverruns = false;
 };
 
 CPortLine::PollResult CPortLine::PollPort(Clock::time_point deadline, bool bNudgeable)
@@ -150,12 +143,23 @@ bool CPortLine::FillFromPort()
             m_head = 0;
         }
         m_pendingEvents |= m_marks.Decode(raw, static_cast<std::size_t>(n), m_data);
+        NoteOverruns();
         return true;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return true;
     // EIO, or end of file after poll said there was input: the device is gone.
     return false;
+}
+
+void CPortLine::NoteOverruns()
+{
+    std::uint64_t count = 0;
+    if (!m_bCountsOverruns || !m_port.GetOverrunCount(count))
+        return;
+    if (count != m_nOverruns)
+        m_pendingEvents |= EV_ERR;
+    m_nOverruns = count;
 }
 
 int CPortLine::Take(std::uint8_t* buffer, int count)
@@ -265,16 +269,13 @@ bool CPortLine::Write(const std::uint8_t* buffer, int count)
         m_write.Refused();
         return false;
     }
-    m_write.Started(count, TimingOf(m_port));
+    m_write.Started(count, m_port.GetLineTiming());
     return true;
 }
 
 WriteState CPortLine::WriteStatus()
 {
-    int queued = -1;
-    if (ioctl(m_fd, TIOCOUTQ, &queued) != 0)
-        queued = -1;
-    return m_write.Status(queued);
+    return m_write.Status(m_port.QueuedOutput());
 }
 
 WriteState CPortLine::WaitWrite(std::uint32_t timeoutMs)
@@ -296,7 +297,6 @@ bool CPortLine::Purge()
     m_head = 0;
     m_marks.Reset();
     m_pendingEvents = 0;
-    m_write.Reset();
     return m_port.Purge();
 }
 

@@ -4,7 +4,10 @@
 // real line timing.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "protocols/ProtocolSSM1.h"
 #include "protocols/SSM1Line.h"
 #include "protocols/SSM1Messages.h"
+#include "serial/PortNames.h"
 #include "tests/protocols/MessagePump.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/MessageLog.h"
@@ -281,6 +285,31 @@ TEST(Ssm1PortTest, ConnectToAMissingPortFails)
     EXPECT_FALSE(protocol.Connect());
     EXPECT_FALSE(protocol.HasWorker());
     EXPECT_FALSE(protocol.IsConnected());
+}
+
+TEST(Ssm1PortTest, ComNumberIsLookedUpAtEachConnect)
+{
+    // A settings store of this test's own, so the user's aliases are never touched.
+    char configDir[] = "/tmp/vorneth-ssm1-config-XXXXXX";
+    ASSERT_NE(mkdtemp(configDir), nullptr);
+    setenv("XDG_CONFIG_HOME", configDir, 1);
+    constexpr int COM_PORT = 250;
+    ASSERT_TRUE(SetPortAlias(COM_PORT, "/dev/vorneth-no-such-port"));
+
+    CMessageLog owner;
+    CProtocolSSM1 protocol(owner.Handle(), COM_PORT, &EmbeddedDatabase().vehicles.front(), &FirstEmbeddedModule());
+    EXPECT_FALSE(protocol.Connect());
+
+    // The simulator comes (back) under the number after the port was chosen.
+    CEcuSimulator sim{EcuSimulatorOptions{.paced = false, .comPort = COM_PORT}};
+    ASSERT_TRUE(sim.Start()) << sim.LastError();
+    ASSERT_TRUE(protocol.Connect());
+    EXPECT_EQ(protocol.PortPath(), sim.SlavePath());
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !owner.Messages().empty(); }, LINK_AND_ANSWERS));
+    protocol.Disconnect();
+    sim.Stop();
+    DispatchMessages();
+    std::filesystem::remove_all(configDir);
 }
 
 TEST_F(Ssm1SimulatorTest, DataBytesThatTerminalsTreatSpeciallyComeBackAsTheyAre)

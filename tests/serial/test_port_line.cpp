@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "PseudoTerminal.h"
@@ -87,6 +95,34 @@ TEST_F(PortLine, EscapedMarkByteArrivesAsData)
     m_pty.Send({0xFF, 0x00, 0xFF});
     EXPECT_EQ(m_line->WaitEvents(1000), static_cast<std::uint32_t>(EV_RXCHAR));
     EXPECT_EQ(ReadBytes(3, 150), (Bytes{0xFF, 0x00, 0xFF}));
+}
+
+// What a UART driver's TIOCGICOUNT would say; pseudo-terminals count nothing.
+std::uint64_t g_overruns = 0;
+bool CountFakeOverruns(int, std::uint64_t& count)
+{
+    count = g_overruns;
+    return true;
+}
+
+TEST_F(PortLine, OverrunCountedByTheDriverIsALineError)
+{
+    g_overruns = 3;  // counted before this line was opened: not ours
+    m_port.SetOverrunCounter(&CountFakeOverruns);
+    m_line = CreatePortLine(m_port);
+
+    m_pty.Send({0x14});
+    EXPECT_EQ(m_line->WaitEvents(1000), static_cast<std::uint32_t>(EV_RXCHAR));
+    EXPECT_EQ(ReadBytes(1, 150), (Bytes{0x14}));
+
+    // Bytes were lost in the driver while these arrived.
+    g_overruns = 4;
+    m_pty.Send({0x0B, 0x2A});
+    EXPECT_EQ(m_line->WaitEvents(1000), static_cast<std::uint32_t>(EV_RXCHAR | EV_ERR));
+    EXPECT_EQ(ReadBytes(2, 150), (Bytes{0x0B, 0x2A}));
+
+    m_pty.Send({0x14});
+    EXPECT_EQ(m_line->WaitEvents(1000), static_cast<std::uint32_t>(EV_RXCHAR));
 }
 
 TEST_F(PortLine, WaitEventsSeesACharacterOrTimesOut)
@@ -205,6 +241,87 @@ TEST_F(PortLine, PurgeDropsWhatWasReceived)
     EXPECT_TRUE(m_line->Purge());
     EXPECT_EQ(m_line->WaitEvents(20), 0u);
     EXPECT_EQ(m_line->WriteStatus(), WriteState::Done);
+}
+
+
+// The device's side of a pseudo-terminal in packet mode: the bytes the port
+// sends, and a status packet whenever the port changes the terminal's flow
+// control, each with the time it was read.
+struct MasterEvent {
+    Clock::time_point at;
+    bool bSettingsChanged = false;
+    int bytes = 0;
+};
+
+std::vector<MasterEvent> RecordUntilSettingsChange(int master, int timeoutMs)
+{
+    std::vector<MasterEvent> events;
+    const auto start = Clock::now();
+    while (MsSince(start) < timeoutMs) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0)
+            continue;
+        std::uint8_t packet[64];
+        const ssize_t n = read(master, packet, sizeof packet);
+        if (n <= 0)
+            break;
+        // Packet mode: a first byte of 0 carries data, any other is status.
+        const bool bStatus = packet[0] != 0;
+        events.push_back({Clock::now(), bStatus, static_cast<int>(n - 1)});
+        if (bStatus)
+            break;
+    }
+    return events;
+}
+
+TEST(PortClose, LastCommandLeavesBeforeTheOldSettingsReturn)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slavePath = ptsname(master);
+    // Flow control on in what the port finds, so that putting it back shows
+    // on the master side; held open so the settings stay between opens.
+    const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(slave, &tio), 0);
+    tio.c_iflag |= IXON;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &tio), 0);
+    int on = 1;
+    ASSERT_EQ(ioctl(master, TIOCPKT, &on), 0);
+
+    COBDPort port;
+    ASSERT_TRUE(port.OpenPath(slavePath, true));
+    const COMMTIMEOUTS vehicle{200, 100, 500, 200, 500};
+    ASSERT_TRUE(port.Configure("baud=1953 parity=E data=8 stop=1", &vehicle, 0));
+    RecordUntilSettingsChange(master, 1000);  // the status of Configure itself
+
+    std::vector<MasterEvent> events;
+    std::thread recorder([&] { events = RecordUntilSettingsChange(master, 5000); });
+    const std::uint8_t stop[] = {0x12, 0x00, 0x00, 0x00};
+    auto line = CreatePortLine(port);
+    const auto written = Clock::now();
+    ASSERT_TRUE(line->Write(stop, sizeof stop));
+    line.reset();
+    EXPECT_TRUE(port.Close());
+    const long long closeMs = MsSince(written);
+    recorder.join();
+    close(slave);
+    close(master);
+
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(events.back().bSettingsChanged);
+    int bytesBefore = 0;
+    for (const MasterEvent& event : events)
+        bytesBefore += event.bSettingsChanged ? 0 : event.bytes;
+    EXPECT_EQ(bytesBefore, 4) << "every stop byte arrives before the settings change";
+    // Four bytes of 11 bits at 1953 baud take 22.5 ms on the wire; the write
+    // time-out (4 x 200 + 500 ms) bounds the wait.
+    const auto heldMs = std::chrono::duration_cast<std::chrono::milliseconds>(events.back().at - written).count();
+    EXPECT_GE(heldMs, 22);
+    EXPECT_LT(closeMs, 1300 + SLACK_MS);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/tools/SimHost.h"
 
 #include "tools/ecusim/ComAlias.h"
@@ -98,22 +101,38 @@ int WaitExit(pid_t pid, int timeoutMs)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(ComAliasTest, CommandServesItsNumberUntilTerminated)
+// Starts the command with args; its stdout comes out of *out (closed by the caller).
+pid_t SpawnSimulator(std::vector<std::string> args, int* out)
 {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char arg0[] = "vorneth-ecusim", arg1[] = "--com", arg2[] = "240", arg3[] = "--unpaced";
-    char* argv[] = {arg0, arg1, arg2, arg3, nullptr};
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    args.insert(args.begin(), "vorneth-ecusim");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, VORNETH_ECUSIM_PATH, &actions, nullptr, argv, environ), 0);
+    if (posix_spawn(&pid, VORNETH_ECUSIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    close(pipeFds[1]);
+    *out = pipeFds[0];
+    return pid;
+}
 
-    const std::string line = ReadLine(out[0], 5000);
+TEST_F(ComAliasTest, CommandServesItsNumberUntilTerminated)
+{
+    int out = -1;
+    const pid_t pid = SpawnSimulator({"--com", "240", "--unpaced"}, &out);
+    ASSERT_GT(pid, 0);
+
+    const std::string line = ReadLine(out, 5000);
     ASSERT_EQ(line.rfind("COM240 /dev/", 0), 0u) << line;
     const std::string path = line.substr(line.find(' ') + 1);
     EXPECT_EQ(Alias(240).toStdString(), path);
@@ -129,7 +148,49 @@ TEST_F(ComAliasTest, CommandServesItsNumberUntilTerminated)
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 5000), 0);
     EXPECT_TRUE(Alias(240).isEmpty());
-    close(out[0]);
+    close(out);
+}
+
+TEST_F(ComAliasTest, CommandDropsWhatAKilledSimulatorLeftAndKeepsTakenNumbers)
+{
+    // A pseudo-terminal another program holds now, under a simulator's number.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    CComAlias reused, gone, notASimulators, belowTheRange;
+    ASSERT_TRUE(reused.Register(221, ptsname(master)));
+    ASSERT_TRUE(gone.Register(220, "/dev/pts/999999"));
+    ASSERT_TRUE(notASimulators.Register(222, "/dev/null"));
+    ASSERT_TRUE(belowTheRange.Register(199, "/dev/pts/999998"));
+
+    int out = -1;
+    const pid_t pid = SpawnSimulator({"--com", "230", "--unpaced"}, &out);
+    ASSERT_GT(pid, 0);
+    const std::string line = ReadLine(out, 5000);
+    ASSERT_EQ(line.rfind("COM230 /dev/pts/", 0), 0u) << line;
+    EXPECT_TRUE(Alias(220).isEmpty());
+    EXPECT_TRUE(Alias(221).isEmpty());
+    EXPECT_EQ(Alias(222), QStringLiteral("/dev/null"));
+    EXPECT_EQ(Alias(199), QStringLiteral("/dev/pts/999998"));
+
+    // A second simulator leaves the live one alone and refuses its number,
+    // and that of a device that is there.
+    for (const char* taken : {"230", "222"}) {
+        int refusedOut = -1;
+        const pid_t refused = SpawnSimulator({"--com", taken}, &refusedOut);
+        ASSERT_GT(refused, 0);
+        EXPECT_EQ(WaitExit(refused, 5000), 1) << taken;
+        close(refusedOut);
+    }
+    EXPECT_EQ(Alias(230).toStdString(), line.substr(line.find(' ') + 1));
+
+    // Closing the terminal it runs in stops it as Ctrl+C does.
+    kill(pid, SIGHUP);
+    EXPECT_EQ(WaitExit(pid, 5000), 0);
+    EXPECT_TRUE(Alias(230).isEmpty());
+    close(out);
+    close(master);
 }
 
 TEST(SimCommand, RefusesBadArgumentsWithUsage)

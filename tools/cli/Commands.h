@@ -10,6 +10,7 @@ int RunDefsCommand(const CliArgs& args);
 int RunEcuCommand(const CliArgs& args);
 int RunAuxCommand(const CliArgs& args);
 int RunLogCommand(const CliArgs& args);
+int RunPortsCommand(const CliArgs& args);
 
 // Exit status of every command: done, failed (a port, the device or a file
 // let it down), or called wrongly.

@@ -18,6 +18,7 @@ const char* const USAGE =
     "  aux --zt2|--mts [--port COMn|DEVICE] [--imperial] [--updates N]\n"
     "                       print the channels of a ZT-2 wideband controller or an MTS chain\n"
     "  log info FILE        print what a log file holds: segments, channels, rows, times, figures\n"
+    "  ports                list the serial ports: adapter, driver, access, holder\n"
     "\n"
     "Run 'vorneth-cli COMMAND --help' for the details of one command.\n";
 
@@ -38,5 +39,7 @@ int main(int argc, char** argv)
         return RunAuxCommand(rest);
     if (std::strcmp(argv[1], "log") == 0)
         return RunLogCommand(rest);
+    if (std::strcmp(argv[1], "ports") == 0)
+        return RunPortsCommand(rest);
     return ReportUsageError(nullptr, "unknown command '" + std::string(argv[1]) + "'", USAGE);
 }

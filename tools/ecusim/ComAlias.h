@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CComAlias {
 public:
@@ -21,6 +22,15 @@ public:
     // The first COM number from nFirst to nLast that names no device yet; 0
     // when all do.
     static int FirstFree(int nFirst, int nLast);
+
+    // Whether COM<nPort> already names a device that is there: a live alias
+    // or a port of the machine.
+    static bool IsTaken(int nPort);
+    // Drops the aliases from nFirst to nLast that a simulator left behind when
+    // it was killed: those naming a pseudo-terminal whose master no process
+    // running simulatorProgram holds (gone, or handed to another program
+    // since). Returns the numbers dropped.
+    static std::vector<int> DropStale(int nFirst, int nLast, const std::string& simulatorProgram);
 
 private:
     int m_nPort = 0;

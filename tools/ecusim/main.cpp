@@ -1,5 +1,7 @@
 // vorneth-ecusim: a simulated ECU on a pseudo-terminal, registered as a COM
 // number, for trying the program and its tools without a car.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -7,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "serial/OpenFiles.h"
+#include "serial/PortNames.h"
 #include "tools/ecusim/ComAlias.h"
 #include "tools/ecusim/EcuSimulator.h"
 #include "tools/ecusim/MtsSimulator.h"
@@ -60,7 +64,7 @@ void WaitForStopSignal(const sigset_t& signals)
     const timespec slice{SIGNAL_WAIT_S, 0};
     for (;;) {
         const int sig = sigtimedwait(&signals, nullptr, &slice);
-        if (sig == SIGINT || sig == SIGTERM)
+        if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)
             return;
     }
 }
@@ -86,7 +90,16 @@ int main(int argc, char** argv)
         std::fprintf(stdout, "%s%s", SIM_USAGE, OTHER_DEVICES_USAGE);
         return 0;
     }
+    // A simulator that was killed left its alias behind; the terminal it
+    // names may belong to another program by now.
+    for (const int nStale : CComAlias::DropStale(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT, ExecutableOf(getpid())))
+        std::fprintf(stderr, "vorneth-ecusim: dropped COM%d, left behind by a simulator that has gone\n", nStale);
     int nComPort = options.comPort;
+    if (nComPort != 0 && CComAlias::IsTaken(nComPort)) {
+        std::fprintf(stderr, "vorneth-ecusim: COM%d is already %s; choose another number with --com\n", nComPort,
+                     PortPath(nComPort).c_str());
+        return 1;
+    }
     if (nComPort == 0)
         nComPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
     if (nComPort == 0) {
@@ -101,6 +114,7 @@ int main(int argc, char** argv)
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);  // the terminal it ran in was closed
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     auto device = MakeDevice(options, nComPort, bMts ? SimKind::Mts : bZt2 ? SimKind::Zt2 : SimKind::Ecu);

@@ -1,0 +1,66 @@
+// A /dev and sysfs tree of USB serial adapters in a temporary folder, laid
+// out as the kernel and udev do (the tty under its interface under the USB
+// device, by-id and by-path links beside the devices).
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "serial/PortList.h"
+
+class CFakeSerialTree {
+public:
+    CFakeSerialTree() : m_root(std::filesystem::temp_directory_path() / ("vorneth-tree-" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root / "dev/serial/by-id");
+        std::filesystem::create_directories(m_root / "dev/serial/by-path");
+        std::filesystem::create_directories(m_root / "dev/pts");
+        std::filesystem::create_directories(m_root / "sys/class/tty");
+    }
+    ~CFakeSerialTree() { std::filesystem::remove_all(m_root); }
+    CFakeSerialTree(const CFakeSerialTree&) = delete;
+    CFakeSerialTree& operator=(const CFakeSerialTree&) = delete;
+
+    PortTree Tree() const { return {(m_root / "dev").string(), (m_root / "sys").string()}; }
+    std::string Dev(const std::string& name) const { return (m_root / "dev" / name).string(); }
+
+    // ttyName on a USB device with these texts, bound to driver, in USB
+    // socket usbPort. byIdName empty: udev made no by-id link for it (its
+    // twin has the name).
+    void AddUsbAdapter(const std::string& ttyName, const std::string& driver, const std::string& product,
+                       const std::string& manufacturer, const std::string& serial = {},
+                       const std::string& byIdName = {})
+    {
+        namespace fs = std::filesystem;
+        const std::string socket = "1-" + std::to_string(++m_nSockets);
+        const fs::path usbDevice = m_root / "sys/devices/pci0000:00/usb1" / socket;
+        const fs::path port = usbDevice / (socket + ":1.0") / ttyName;
+        fs::create_directories(port);
+        Write(usbDevice / "product", product);
+        Write(usbDevice / "manufacturer", manufacturer);
+        Write(usbDevice / "serial", serial);
+        const fs::path driverDir = m_root / "sys/bus/usb-serial/drivers" / driver;
+        fs::create_directories(driverDir);
+        fs::create_symlink(driverDir, port / "driver");
+        fs::create_directories(m_root / "sys/class/tty" / ttyName);
+        fs::create_symlink(port, m_root / "sys/class/tty" / ttyName / "device");
+        std::ofstream(m_root / "dev" / ttyName).put('\0');
+        if (!byIdName.empty())
+            fs::create_symlink("../../" + ttyName, m_root / "dev/serial/by-id" / byIdName);
+        fs::create_symlink("../../" + ttyName, m_root / "dev/serial/by-path" / ("pci-0000:00:14.0-usb-0:" +
+                                                                               std::to_string(m_nSockets) + ":1.0-port0"));
+    }
+
+private:
+    static void Write(const std::filesystem::path& file, const std::string& text)
+    {
+        if (!text.empty())
+            std::ofstream(file) << text << "\n";
+    }
+    std::filesystem::path m_root;
+    int m_nSockets = 0;
+};
