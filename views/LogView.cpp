@@ -65,6 +65,7 @@ CLogView::CLogView(QWidget* pParent) : QTableWidget(0, COLUMN_COUNT, pParent), m
     setColumnWidth(COLUMN_UNITS, metrics.horizontalAdvance(COLUMN_HEADERS[COLUMN_UNITS]) + HEADER_PADDING_PX);
 
     connect(this, &QTableWidget::itemChanged, this, &CLogView::OnItemChanged);
+    connect(&m_channelCycleTimer, &QTimer::timeout, this, &CLogView::OnChannelCycle);
     connect(&m_editor, &CEditParam::Command, this, [this](int nCode) { m_editor.OnEditorCommand(nCode, GetHwnd()); });
 }
 
@@ -79,8 +80,10 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     setRowCount(0);
     m_nChecked = 0;
     m_nCurrent = 0;
-    if (!pGroup)
+    if (!pGroup) {
+        UpdateChannelCycles();
         return;
+    }
 
     const int nParams = static_cast<int>(pGroup->parameters.size());
     const int nChannels = g_pAuxProtocol ? g_pAuxProtocol->GetChannelCount() : 0;
@@ -90,6 +93,7 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     for (int i = 0; i < nChannels; ++i)
         AddRow(nParams + i, &g_pAuxProtocol->GetChannel(i));
     resizeColumnToContents(COLUMN_PARAMETER);
+    UpdateChannelCycles();
 }
 
 void CLogView::AddRow(int nRow, ParameterDef* pParam)
@@ -146,6 +150,7 @@ void CLogView::OnItemChanged(QTableWidgetItem* pItem)
         --m_nChecked;
         pParam->logged = false;
     }
+    UpdateChannelCycles();
 }
 
 ParameterDef* CLogView::GetRowParameter(int nRow) const

@@ -14,6 +14,11 @@
 
 namespace {
 
+// With only channel rows checked, cycles run at a fixed 10 a second: faster
+// than a person reads, slow enough for a long log, and about the rate of
+// the serial wideband controllers' own updates.
+constexpr int CHANNEL_ONLY_CYCLE_MS = 100;
+
 int ReplyBytes(const ParameterDef& param)
 {
     // The protocol answers a parameter byte by byte.
@@ -120,4 +125,36 @@ void CLogView::UpdateValue(const ParameterDef* pParam, float value)
     const QString strText = FormatValueText(value, pParam->decimals);
     SetValueText(nIndex, strText);
     RecordValue(nIndex, strText);
+}
+
+bool CLogView::HasCheckedParameterRow() const
+{
+    for (int nRow = 0; nRow < ParameterRowCount(); ++nRow) {
+        if (IsRowChecked(nRow))
+            return true;
+    }
+    return false;
+}
+
+void CLogView::UpdateChannelCycles()
+{
+    const bool bChannelsOnly = m_nChecked > 0 && g_pAuxProtocol && !HasCheckedParameterRow();
+    if (!bChannelsOnly) {
+        m_channelCycleTimer.stop();
+        return;
+    }
+    if (!m_channelCycleTimer.isActive()) {
+        m_channelCycleTimer.setInterval(CHANNEL_ONLY_CYCLE_MS);
+        m_channelCycleTimer.start();
+    }
+}
+
+void CLogView::OnChannelCycle()
+{
+    // Cycles run while the sensor delivers; a silent one adds no rows.
+    if (!g_pAuxProtocol || !g_pAuxProtocol->IsConnected())
+        return;
+    m_nCurrent = -1;
+    StartCycle();
+    RecordChannelRow();
 }
