@@ -17,6 +17,7 @@
 #include "app/Commands.h"
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
+#include "app/MessageBox.h"
 #include "app/ToolBarIcons.h"
 #include "app/UiText.h"
 #include "definitions/Definitions.h"
@@ -195,6 +196,9 @@ void CMainFrame::CreatePanes()
     m_vertical.SetSplitterPosPct(MODULES_PANE_PCT);
     m_horizontal.SetSplitterPosPct(LOGGING_PANE_PCT);
 
+    // Shown once the notification that met the failure has been handled.
+    connect(&m_logView, &CLogView::LogFileFailed, this,
+            [this](const QString& strMessage) { ShowMessageBox(this, strMessage, QString()); }, Qt::QueuedConnection);
     connect(&m_modulesPane, &CPaneContainer::closeRequested, this, &CMainFrame::OnPaneClose);
     connect(&m_errorPane, &CPaneContainer::closeRequested, this, &CMainFrame::OnPaneClose);
     connect(&m_tree, &QTreeWidget::currentItemChanged, this,
@@ -248,6 +252,9 @@ void CMainFrame::OnIdle()
     set(m_pStatusPanes[2], QString::asprintf("%.1f Hz", double(m_logView.GetSampleRate())));
     set(m_pStatusPanes[3], g_pProtocol && g_pProtocol->IsConnected() ? Text(UiText::CONNECTED)
                                                                       : Text(UiText::DISCONNECTED));
+    // Record and Stop are offered only when they can act.
+    m_actions[ID_LOG_RECORD]->setEnabled(!m_logView.IsRecording() && m_logView.m_pGroup);
+    m_actions[ID_LOG_STOP]->setEnabled(m_logView.IsRecording());
 }
 
 void CMainFrame::OnViewToolBar()
@@ -297,7 +304,10 @@ void CMainFrame::OnLogNew()
 void CMainFrame::OnLogRecord()
 {
     m_logView.StartRecording();
-    SetTitleFromLog();
+    if (m_logView.IsRecording())
+        SetTitleFromLog();
+    else if (!m_logView.m_strLogPath.isEmpty())
+        setWindowTitle(Text(UiText::APP_TITLE));  // a file that could not be opened is not claimed
 }
 
 void CMainFrame::OnLogStop()
@@ -335,13 +345,16 @@ void CMainFrame::OnDestroy()
         g_pProtocol->Disconnect();
         delete g_pProtocol;
         g_pProtocol = nullptr;
-        m_logView.OnRequestsDropped();
+        DropViewRequests();
     }
     // The auxiliary input goes too, so that no worker outlives what it reads.
     delete g_pAuxProtocol;
     g_pAuxProtocol = nullptr;
     disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
     UnregisterWindow(m_hWnd);
+    // No worker is left to post. Replies still queued carry pointers into the
+    // definitions: deliver them to the views now, while those still exist.
+    DispatchMessages();
     // The views and the tree point into the definitions: let go before they are released.
     m_logView.SetGroup(nullptr);
     m_tree.clear();

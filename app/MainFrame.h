@@ -79,6 +79,10 @@ private:
     void OnDisconnect();
     void OnResetMemory();
     void SetTitleFromLog();
+    // Empties and closes the bottom pane (trouble codes or memory map).
+    void ClearModulePane();
+    // The vehicle protocol's queue is gone: no view waits for its replies.
+    void DropViewRequests();
 
     // Module tree (ModuleTree.cpp).
     void FillTree();

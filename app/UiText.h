@@ -27,5 +27,11 @@ inline constexpr const char* ESTABLISH_CONNECTION = "Establish connection first.
 inline constexpr const char* RESET_MEMORY_CAPTION = "Reset Memory";
 inline constexpr const char* MEMORY_RESET_CAPTION = "Memory Reset";
 inline constexpr const char* SELECT_VEHICLE = "Select a vehicle.";
+inline constexpr const char* SELECT_AUX_PORT = "Select the type and the port of the auxiliary input, or disable it.";
+inline constexpr const char* RESET_MEMORY_CONFIRM =
+    "Reset the learned memory of the ECU?\n\nWhat it has learned is lost; this cannot be undone.";
+inline constexpr const char* CLEAR_ERRORS_CONFIRM =
+    "Clear the trouble codes stored in the ECU?\n\nCleared codes cannot be read again.";
+inline constexpr const char* CLEAR_ERRORS_CAPTION = "Clear Trouble Codes";
 
 }  // namespace UiText

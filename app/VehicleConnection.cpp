@@ -14,7 +14,8 @@ void CMainFrame::SetupVehicle()
 {
     delete g_pProtocol;  // its destruction stops a running worker first
     g_pProtocol = nullptr;
-    m_logView.OnRequestsDropped();  // its queue went with it
+    DropViewRequests();  // its queue went with it
+    ClearModulePane();
     g_pVehicle = g_LogSetupDlg.m_pVehicle;
     const ModuleDef* pEcu = g_pVehicle && !g_pVehicle->modules.empty() ? &g_pVehicle->modules.front() : nullptr;
     if (g_LogSetupDlg.m_nProtocol == PROTOCOL_SSM_OBD1 && pEcu)
@@ -36,6 +37,26 @@ void CMainFrame::SetupVehicle()
     FillTree();
 }
 
+void CMainFrame::DropViewRequests()
+{
+    m_logView.OnRequestsDropped();
+    m_errorView.OnRequestsDropped();
+    m_memMapView.OnRequestsDropped();
+}
+
+void CMainFrame::ClearModulePane()
+{
+    // The old vehicle's map addresses mean something else, or nothing, to the
+    // next ECU: neither its map nor its trouble codes may stay to be read or
+    // written again.
+    m_memMapView.SetMap(nullptr);
+    m_errorView.clear();
+    m_errorView.m_bWaiting = false;
+    m_errorView.hide();
+    m_memMapView.hide();
+    m_horizontal.SetSinglePaneMode(CSplitterWindow::SPLIT_PANE_TOP);
+}
+
 void CMainFrame::OnConnect()
 {
     if (!g_pProtocol)
@@ -43,7 +64,7 @@ void CMainFrame::OnConnect()
     g_pProtocol->Disconnect();
     // Connect empties the request queue, whether or not the port opens.
     const bool bConnected = g_pProtocol->Connect();
-    m_logView.OnRequestsDropped();
+    DropViewRequests();
     if (!bConnected) {
         ShowMessageBox(this, QString::fromLatin1(UiText::CONNECT_FAILED), QString());
         return;
@@ -63,9 +84,12 @@ void CMainFrame::OnDisconnect()
 
 void CMainFrame::OnResetMemory()
 {
-    if (g_pProtocol && g_pProtocol->IsConnected())
-        g_pProtocol->ResetMemory(m_hWnd);
-    else
+    if (g_pProtocol && g_pProtocol->IsConnected()) {
+        if (AskYesNo(this, QString::fromLatin1(UiText::RESET_MEMORY_CONFIRM),
+                     QString::fromLatin1(UiText::RESET_MEMORY_CAPTION)) &&
+            g_pProtocol && g_pProtocol->IsConnected())
+            g_pProtocol->ResetMemory(m_hWnd);
+    } else
         ShowMessageBox(this, QString::fromLatin1(UiText::ESTABLISH_CONNECTION),
                        QString::fromLatin1(UiText::RESET_MEMORY_CAPTION));
 }

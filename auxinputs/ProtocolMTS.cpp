@@ -125,7 +125,7 @@ bool CProtocolMTS::Disconnect()
 void CProtocolMTS::WorkerThread()
 {
     IMtsDriver& driver = *m_pDriver;
-    m_bConnected = false;
+    MarkLinkDown(m_bConnected, m_hWndOwner);
     if (driver.OpenDevice() == 0 && driver.StartData() == 0)
         m_bConnected = true;
 

@@ -128,7 +128,7 @@ void CProtocolZT2::ReleaseWorker()
 void CProtocolZT2::WorkerThread()
 {
     ILine& line = *m_pLine;
-    m_bConnected = false;
+    MarkLinkDown(m_bConnected, m_hWndOwner);
     line.Purge();
     m_decoder.Reset();
 
@@ -138,11 +138,11 @@ void CProtocolZT2::WorkerThread()
             // The line was put in break (Disconnect's last resort) or the
             // device sent one: stop listening until connected again.
             m_bRunning = false;
-            m_bConnected = false;
+            MarkLinkDown(m_bConnected, m_hWndOwner);
             break;
         }
         if (events & EV_ERR)
-            m_bConnected = false;
+            MarkLinkDown(m_bConnected, m_hWndOwner);
 
         if (events & EV_RXCHAR) {
             if (!m_bConnected) {
@@ -152,7 +152,7 @@ void CProtocolZT2::WorkerThread()
             const int wanted = m_decoder.ReadLength();
             const int got = line.Read(m_decoder.ReadBuffer(), wanted, ZT2_READ_WAIT_MS);
             if (got < wanted)
-                m_bConnected = false;
+                MarkLinkDown(m_bConnected, m_hWndOwner);
             // What a short read brought is decoded too: nothing that arrived is lost.
             Zt2Reading reading;
             if (got > 0 && m_decoder.Decode(got, reading))
@@ -161,7 +161,7 @@ void CProtocolZT2::WorkerThread()
 
         events = line.WaitEvents(ZT2_EVENT_WAIT_MS);
     }
-    m_bConnected = false;
+    MarkLinkDown(m_bConnected, m_hWndOwner);
 }
 
 void CProtocolZT2::Publish(const Zt2Reading& reading)

@@ -31,6 +31,16 @@ extern const char16_t* const TEXT_RESET_DONE;    // "Turn ignition off longer th
 extern const char16_t* const TEXT_RESET_FAILED;  // "Could not reset the memory."
 extern const char16_t* const TEXT_ERRORS_CLEARED;  // "Errors cleared."
 
+// Clears a worker's link flag. The first clear after a link-up posts
+// WM_PROTOCOL_CONNECTED with 0 to the owner: a lost link then wakes the GUI
+// thread like any other notification, so the status bar says so at once
+// instead of when some unrelated event happens to arrive.
+inline void MarkLinkDown(std::atomic<bool>& bConnected, HWND hWndOwner)
+{
+    if (bConnected.exchange(false))
+        PostMessage(hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
+}
+
 class CProtocol {
 public:
     explicit CProtocol(HWND hWndOwner);

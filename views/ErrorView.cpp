@@ -11,6 +11,19 @@
 
 namespace {
 
+// One read per parameter of every trouble code of the module, as the
+// protocol queues them for ReadErrors.
+int TroubleCodeReads(const ModuleDef* pModule)
+{
+    int nReads = 0;
+    if (!pModule)
+        return nReads;
+    for (const TroubleCodeDef& code : pModule->troubleCodes)
+        for (const ParameterDef* p : {code.current, code.history, code.extra})
+            nReads += p ? 1 : 0;
+    return nReads;
+}
+
 const ParameterDef* RowParameter(const QTreeWidgetItem* pItem)
 {
     if (!pItem)
@@ -40,7 +53,8 @@ void CErrorView::Refresh()
     m_bWaiting = true;
     if (g_pProtocol && g_pProtocol->IsConnected()) {
         AddStatusLine(ViewTexts::ERRORS_READING);
-        g_pProtocol->ReadErrors(GetHwnd());
+        if (g_pProtocol->ReadErrors(GetHwnd()))
+            m_nRepliesDue += TroubleCodeReads(g_pProtocol->Module());
     } else {
         AddStatusLine(ViewTexts::ERRORS_NOT_CONNECTED);
     }
@@ -75,7 +89,8 @@ void CErrorView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PROTOCOL_CONNECTED:
-        if (wParam != 0)
+        // After a short blip the read on its way is answered all the same.
+        if (wParam != 0 && m_nRepliesDue == 0)
             Refresh();
         break;
     case WM_PROTOCOL_READ_PARAMETER:
@@ -101,6 +116,8 @@ void CErrorView::OnReadParameter(std::uint32_t raw, const ParameterDef* pParam)
         pItem->setText(0, QString::fromStdU16String(pParam->name));
         pItem->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(pParam)));
     }
+    if (m_nRepliesDue > 0 && --m_nRepliesDue == 0 && topLevelItemCount() == 0)
+        AddStatusLine(ViewTexts::ERRORS_NONE_SET);  // "none" must not look like "still reading"
 }
 
 void CErrorView::AddStatusLine(const char* pszText)

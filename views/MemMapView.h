@@ -20,10 +20,13 @@ public:
     explicit CMemMapView(QWidget* pParent = nullptr);
     ~CMemMapView() override;
 
-    // Builds the grid for the map: titles, size and labels.
+    // Builds the grid for the map: titles, size and labels; none empties it.
     void SetMap(const MemoryMapDef* pMap);
     // Empties the cells and reads the whole map, when connected.
     void Refresh();
+    // The protocol's queue was emptied (Connect) or the protocol went: the
+    // bytes still owed will never come.
+    void OnRequestsDropped() { m_nRepliesDue = 0; }
     // A command of the "MemMap" context menu; false for any other id.
     bool OnCommand(int nId);
 
@@ -40,5 +43,8 @@ private:
     void UpdateCell(std::uint32_t byte, LPARAM address);
 
     const MemoryMapDef* m_pMap = nullptr;
+    // Bytes of the map still owed to the reads queued: a link-up while some
+    // are owed finds the read on its way and queues no second one.
+    int m_nRepliesDue = 0;
     CWindowRegistration m_registration{this};
 };

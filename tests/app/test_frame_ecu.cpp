@@ -3,10 +3,13 @@
 // commands and the live data list's check boxes as a user drives them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -164,6 +167,48 @@ TEST_F(FrameEcuTest, Zt2ChannelsShowTheirValuesBesideTheEcu)
     EXPECT_EQ(Value(QStringLiteral("ZT-2 EGT")), QStringLiteral("300"));
     for (const char* name : channels)
         EXPECT_FALSE(Value(QString::fromLatin1(name)).isEmpty()) << name;
+}
+
+// A lost link reaches the window as a notification: the status bar says so
+// with no mouse move or key press to wake the event loop.
+TEST_F(FrameEcuTest, StatusSaysDisconnectedWhenTheEcuGoesAwayWithoutInput)
+{
+    OpenFrame();
+    Tick(QStringLiteral("Engine Speed"));
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ASSERT_TRUE(StatusShows("Connected"));
+
+    m_pEcu->SetFaults(EcuFaults{.silence = true});
+    // Nothing but this one timer runs the loop; it reads the pane before the
+    // loop's own idle update after it could change it.
+    constexpr int LINK_DOWN_BOUND_MS = 3000;
+    QString shown;
+    QEventLoop loop;
+    QTimer::singleShot(LINK_DOWN_BOUND_MS, &loop, [&] {
+        shown = m_pFrame->GetStatusText(3);
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(shown, QStringLiteral("Disconnected"));
+}
+
+// Replies still queued when the window closes never reach a view after the
+// definitions they point into are gone (AddressSanitizer watches this).
+TEST_F(FrameEcuTest, ClosingWhilePollingDeliversNothingLate)
+{
+    OpenFrame();
+    Tick(QStringLiteral("Engine Speed"));
+    Tick(QStringLiteral("Coolant Temperature"));
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ASSERT_TRUE(WaitForCondition([&] { return Value(QStringLiteral("Engine Speed")) == QStringLiteral("2500"); },
+                                 LINK_AND_VALUES_MS));
+    // Let the worker answer while nothing is delivered: the reply waits in the queue.
+    QTest::qSleep(300);
+    m_pFrame->close();
+    EXPECT_EQ(g_pDatabase, nullptr);
+    DispatchMessages();
+    QApplication::processEvents();
+    EXPECT_EQ(DispatchMessages(), 0);
 }
 
 TEST_F(FrameEcuTest, PortThatCannotBeOpenedIsReported)
