@@ -70,9 +70,7 @@ std::string ChannelLine(CAuxProtocol& input, bool bImperial)
     std::string line;
     for (int i = 0; i < input.GetChannelCount(); ++i) {
         const ParameterDef& channel = input.GetChannel(i);
-        char value[64];
-        std::snprintf(value, sizeof value, "%.*f", channel.decimals,
-                      static_cast<double>(input.GetChannelValue(i, bImperial)));
+        const std::string value = FormatDecimal(input.GetChannelValue(i, bImperial), channel.decimals);
         if (!line.empty())
             line += ", ";
         line += ToUtf8(channel.name) + " " + value;
@@ -124,7 +122,8 @@ int RunAuxCommand(const CliArgs& args)
     AuxOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool bHasValue = i + 1 < args.size();
+        // An option's value is never the next option.
+        const bool bHasValue = i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0;
         if (arg == "--help" || arg == "-h") {
             std::fputs(AUX_USAGE, stdout);
             return EXIT_OK;
