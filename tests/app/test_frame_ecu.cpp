@@ -204,7 +204,12 @@ TEST_F(FrameEcuTest, ClosingWhilePollingDeliversNothingLate)
                                  LINK_AND_VALUES_MS));
     // Let the worker answer while nothing is delivered: the reply waits in the queue.
     QTest::qSleep(300);
-    m_pFrame->close();
+    // Closed from the application's loop, which the close then ends. The
+    // last window's own quit request must not end the next test's loops.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(0, m_pFrame.get(), [this] { m_pFrame->close(); });
+    EXPECT_EQ(QApplication::exec(), 1);
+    QApplication::setQuitOnLastWindowClosed(true);
     EXPECT_EQ(g_pDatabase, nullptr);
     DispatchMessages();
     QApplication::processEvents();
