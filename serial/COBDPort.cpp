@@ -8,6 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include "serial/KernelTermios.h"
 #include "serial/PortNames.h"
 
@@ -94,12 +97,21 @@ COBDPort::~COBDPort()
     delete m_pSaved;
 }
 
+bool COBDPort::Fail(int nError)
+{
+    if (nError == 0)
+        nError = EIO;  // a call that failed without saying why
+    m_nLastError = nError;
+    m_strLastError = std::generic_category().message(nError);
+    return false;
+}
+
 bool COBDPort::Open(int nPort, bool bOverlapped)
 {
     const std::string path = PortPath(nPort);
     if (path.empty()) {
         m_bOverlapped = bOverlapped;
-        return false;
+        return Fail(ENOENT);  // no device has that number
     }
     return OpenPath(path, bOverlapped);
 }
@@ -108,17 +120,24 @@ bool COBDPort::OpenPath(const std::string& strPath, bool bOverlapped)
 {
     m_bOverlapped = bOverlapped;
     if (IsOpen())
-        return false;
+        return Fail(EBUSY);
     const int fd = open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return Fail(errno);
     // TIOCEXCL keeps other openers out but root passes it; the lock on the
     // device node catches a second opener of any rank that asks the same.
+    // A lock held elsewhere is the port in use, whatever flock calls it.
     termios tio {};
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0 ||
-        tcgetattr(fd, &tio) != 0) {
+    int nError = 0;
+    if (!isatty(fd))
+        nError = ENOTTY;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        nError = errno == EWOULDBLOCK ? EBUSY : errno;
+    else if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &tio) != 0)
+        nError = errno;
+    if (nError != 0) {
         close(fd);
-        return false;
+        return Fail(nError);
     }
     m_hPort = fd;
     m_pSaved->bValid = SaveKernelTermios(fd, m_pSaved->state);
@@ -131,19 +150,22 @@ bool COBDPort::OpenPath(const std::string& strPath, bool bOverlapped)
 bool COBDPort::Configure(const std::string& strMode, const COMMTIMEOUTS* pTimeouts, char chEvent)
 {
     if (!IsOpen())
-        return false;
+        return Fail(EBADF);
     termios tio {};
     if (tcgetattr(m_hPort, &tio) != 0)
-        return false;
+        return Fail(errno);
     DCB dcb = DcbFromTermios(m_hPort, tio);
     if (!BuildCommDCB(strMode, dcb))
-        return false;
+        return Fail(EINVAL);
     dcb.EvtChar = chEvent;
     ApplyDcb(dcb, tio);
     if (tcsetattr(m_hPort, TCSANOW, &tio) != 0)
-        return false;
-    if (!SetLineSpeed(m_hPort, dcb.BaudRate) && !IsPseudoTerminal(m_hPort))
-        return false;
+        return Fail(errno);
+    if (!SetLineSpeed(m_hPort, dcb.BaudRate)) {
+        const int nError = errno;
+        if (!IsPseudoTerminal(m_hPort))
+            return Fail(nError);
+    }
     m_dcbCurrent = dcb;
     if (pTimeouts) {
         m_timeouts = *pTimeouts;
@@ -156,29 +178,38 @@ bool COBDPort::Configure(const std::string& strMode, const COMMTIMEOUTS* pTimeou
 
 bool COBDPort::Purge()
 {
-    return IsOpen() && tcflush(m_hPort, TCIOFLUSH) == 0;
+    if (!IsOpen())
+        return Fail(EBADF);
+    return tcflush(m_hPort, TCIOFLUSH) == 0 || Fail(errno);
 }
 
 bool COBDPort::SetBreak()
 {
     if (!IsOpen())
-        return false;
-    return ioctl(m_hPort, TIOCSBRK) == 0 || IsPseudoTerminal(m_hPort);
+        return Fail(EBADF);
+    if (ioctl(m_hPort, TIOCSBRK) == 0)
+        return true;
+    const int nError = errno;
+    return IsPseudoTerminal(m_hPort) || Fail(nError);
 }
 
 bool COBDPort::Close()
 {
     if (!IsOpen())
-        return false;
+        return Fail(EBADF);
     // The break of SetBreak and the exclusive use last only while the port
     // is ours; other openers of the tty may keep it alive after us.
     ioctl(m_hPort, TIOCCBRK);
     ioctl(m_hPort, TIOCNXCL);
     const bool bRestored = m_pSaved->bValid && RestoreKernelTermios(m_hPort, m_pSaved->state);
+    const int nRestoreError = bRestored ? 0 : (m_pSaved->bValid ? errno : EIO);
     m_timeouts = m_timeoutsSaved;
     m_dcbCurrent = m_dcbSaved;
     const bool bClosed = close(m_hPort) == 0;
+    const int nCloseError = bClosed ? 0 : errno;
     m_hPort = -1;
     m_pSaved->bValid = false;
-    return bRestored && bClosed;
+    if (!bRestored)
+        return Fail(nRestoreError);
+    return bClosed || Fail(nCloseError);
 }

@@ -1,6 +1,6 @@
 // One serial port, opened exclusively: line settings from a mode string,
 // COMMTIMEOUTS-style time-outs, purge, break, and the settings it found on the
-// port put back on Close.
+// port put back on Close. A failed call leaves its reason in GetLastError.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +50,16 @@ public:
     const DCB& GetDCB() const { return m_dcbCurrent; }
     const COMMTIMEOUTS& GetTimeouts() const { return m_timeouts; }
 
+    // Why the last failed call failed: its errno (ENOENT missing, EBUSY in
+    // use, EACCES denied, ENOTTY not a serial line, EINVAL bad mode string)
+    // and the system's text for it. 0 and empty until a call fails; a call
+    // that succeeds leaves them as they were.
+    int GetLastError() const { return m_nLastError; }
+    const std::string& GetLastErrorText() const { return m_strLastError; }
+
 private:
+    bool Fail(int nError);
+
     int m_hPort = -1;
     DCB m_dcbSaved;            // what the port had when opened (termios kept beside it)
     COMMTIMEOUTS m_timeoutsSaved;
@@ -59,4 +68,6 @@ private:
     COMMTIMEOUTS m_timeouts;
     struct SavedTermios;
     SavedTermios* m_pSaved = nullptr;  // the raw termios state to restore
+    int m_nLastError = 0;
+    std::string m_strLastError;
 };

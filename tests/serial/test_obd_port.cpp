@@ -2,7 +2,9 @@
 
 #include <termios.h>
 
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "PseudoTerminal.h"
 #include "serial/COBDPort.h"
@@ -158,6 +160,40 @@ TEST_F(ObdPort, OperationsOnAClosedPortFail)
     EXPECT_FALSE(port.Purge());
     EXPECT_FALSE(port.SetBreak());
     EXPECT_FALSE(port.Close());
+}
+
+// Callers tell a missing port from one in use or refused by the errno kept.
+TEST_F(ObdPort, FailuresKeepTheirReason)
+{
+    {
+        COBDPort port;
+        EXPECT_EQ(port.GetLastError(), 0);
+        EXPECT_EQ(port.GetLastErrorText(), "");
+        EXPECT_FALSE(port.OpenPath("/dev/no-such-serial-device", true));
+        EXPECT_EQ(port.GetLastError(), ENOENT);
+        EXPECT_EQ(port.GetLastErrorText(), std::generic_category().message(ENOENT));
+        // a later success leaves the reason of the last failure readable
+        ASSERT_TRUE(port.OpenPath(m_pty.SlavePath(), true));
+        EXPECT_EQ(port.GetLastError(), ENOENT);
+        EXPECT_FALSE(port.OpenPath(m_pty.SlavePath(), true));
+        EXPECT_EQ(port.GetLastError(), EBUSY);
+        EXPECT_FALSE(port.Configure("baud=1953 parity=Z", nullptr, 0));
+        EXPECT_EQ(port.GetLastError(), EINVAL);
+
+        COBDPort second;
+        EXPECT_FALSE(second.OpenPath(m_pty.SlavePath(), true));
+        EXPECT_EQ(second.GetLastError(), EBUSY);
+        EXPECT_FALSE(second.GetLastErrorText().empty());
+    }
+    COBDPort notATerminal;
+    EXPECT_FALSE(notATerminal.OpenPath("/dev/null", true));
+    EXPECT_EQ(notATerminal.GetLastError(), ENOTTY);
+
+    COBDPort closed;
+    for (bool bResult : {closed.Configure(VEHICLE_MODE, nullptr, 0), closed.Purge(), closed.SetBreak(), closed.Close()}) {
+        EXPECT_FALSE(bResult);
+        EXPECT_EQ(closed.GetLastError(), EBADF);
+    }
 }
 
 TEST_F(ObdPort, DestructionRestoresAndReleases)
