@@ -83,6 +83,9 @@ private:
     void ClearModulePane();
     // The vehicle protocol's queue is gone: no view waits for its replies.
     void DropViewRequests();
+    // Shows why the auxiliary input did not start in the first status pane;
+    // empty gives the pane back.
+    void SetAuxFailure(const QString& strText);
 
     // Module tree (ModuleTree.cpp).
     void FillTree();

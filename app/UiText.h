@@ -23,6 +23,7 @@ inline constexpr const char* MODULE_TOOLTIP_SUFFIX = " - Right-click to access c
 
 // Message boxes.
 inline constexpr const char* CONNECT_FAILED = "Could not connect to vehicle";
+inline constexpr const char* AUX_NOT_STARTED = "Wideband input not started: ";
 inline constexpr const char* ESTABLISH_CONNECTION = "Establish connection first.";
 inline constexpr const char* RESET_MEMORY_CAPTION = "Reset Memory";
 inline constexpr const char* MEMORY_RESET_CAPTION = "Memory Reset";

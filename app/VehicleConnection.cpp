@@ -1,5 +1,7 @@
 // The frame's link between the selection and the protocol objects: building
 // them, Connect, Disconnect, Reset Memory, and the notifications they post.
+#include <QLabel>
+
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/MainFrame.h"
@@ -65,12 +67,26 @@ void CMainFrame::OnConnect()
     // Connect empties the request queue, whether or not the port opens.
     const bool bConnected = g_pProtocol->Connect();
     DropViewRequests();
+    SetAuxFailure(QString());
     if (!bConnected) {
-        ShowMessageBox(this, QString::fromLatin1(UiText::CONNECT_FAILED), QString());
+        // The notice names the cause: missing, denied, busy, not a serial device.
+        QString text = QString::fromLatin1(UiText::CONNECT_FAILED);
+        if (!g_pProtocol->GetConnectFailure().empty())
+            text += QStringLiteral("\n\n") + QString::fromStdString(g_pProtocol->GetConnectFailure());
+        ShowMessageBox(this, text, QString());
         return;
     }
-    if (g_pAuxProtocol)
-        g_pAuxProtocol->Connect();
+    // The auxiliary input's failure goes to the status bar: the vehicle link
+    // runs all the same, and its rows would otherwise only show zeros.
+    if (g_pAuxProtocol && !g_pAuxProtocol->Connect())
+        SetAuxFailure(QString::fromLatin1(UiText::AUX_NOT_STARTED) +
+                      QString::fromStdString(g_pAuxProtocol->GetConnectFailure()));
+}
+
+void CMainFrame::SetAuxFailure(const QString& strText)
+{
+    m_pStatusPanes[0]->setText(strText.isEmpty() ? QString::fromLatin1(UiText::READY) : strText);
+    m_pStatusPanes[0]->setToolTip(strText);
 }
 
 void CMainFrame::OnDisconnect()
@@ -80,6 +96,7 @@ void CMainFrame::OnDisconnect()
     g_pProtocol->Disconnect();
     if (g_pAuxProtocol)
         g_pAuxProtocol->Disconnect();
+    SetAuxFailure(QString());
 }
 
 void CMainFrame::OnResetMemory()

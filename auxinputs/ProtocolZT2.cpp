@@ -1,7 +1,9 @@
 #include "auxinputs/ProtocolZT2.h"
 
 #include "protocols/BoundedLock.h"
+#include "serial/PortFailure.h"
 #include "serial/PortLine.h"
+#include "serial/PortNames.h"
 
 namespace {
 
@@ -82,8 +84,11 @@ bool CProtocolZT2::Connect()
         ReleaseWorker();
     }
     m_pLine = OpenLine();
-    if (!m_pLine)
+    if (!m_pLine) {
+        m_strConnectFailure = DescribePortFailure(m_strPath.empty() ? PortPath(m_nPort) : m_strPath, GetLastError());
         return false;
+    }
+    m_strConnectFailure.clear();
     m_pLine->ResetWake();
     StartWorker([this] { WorkerThread(); });
     return true;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/Window.h"
@@ -52,8 +53,12 @@ public:
     virtual bool Disconnect() = 0;
 
     bool IsConnected() const { return m_bConnected.load(); }
+    // Why the last Connect failed, in the user's words (PortFailure.h);
+    // empty after one that succeeded. GUI thread only, as Connect is.
+    const std::string& GetConnectFailure() const { return m_strConnectFailure; }
 
 protected:
+    std::string m_strConnectFailure;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bConnected{false};
     std::thread m_hThread;

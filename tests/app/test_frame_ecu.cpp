@@ -13,6 +13,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "auxinputs/AuxProtocol.h"
@@ -229,10 +233,42 @@ TEST_F(FrameEcuTest, PortThatCannotBeOpenedIsReported)
         pBox->accept();
     });
     m_pFrame->OnCommand(ID_SCAN_CONNECT);
-    EXPECT_EQ(text, QStringLiteral("Could not connect to vehicle"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Could not connect to vehicle\n\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("No serial device has that port number"))) << text.toStdString();
     EXPECT_TRUE(caption.isEmpty()) << caption.toStdString();
     m_pFrame->OnIdle();
     EXPECT_EQ(m_pFrame->GetStatusText(3), QStringLiteral("Disconnected"));
+}
+
+TEST_F(FrameEcuTest, AuxiliaryInputThatCannotOpenSaysSoInTheStatusBar)
+{
+    const int nMissing = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+    StoreSelection(m_pEcu->ComPort(), AUX_ZT2, nMissing);
+    OpenFrame();
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    EXPECT_TRUE(m_pFrame->GetStatusText(0).startsWith(QStringLiteral("Wideband input not started: ")))
+        << m_pFrame->GetStatusText(0).toStdString();
+    ASSERT_TRUE(StatusShows("Connected"));  // the vehicle link runs all the same
+    m_pFrame->OnCommand(ID_SCAN_DISCONNECT);
+    EXPECT_EQ(m_pFrame->GetStatusText(0), QStringLiteral("Ready"));
+}
+
+TEST_F(FrameEcuTest, PortInUseIsReportedAsSuch)
+{
+    OpenFrame();
+    // Another program has the ECU's port open.
+    const int fd = ::open(m_pEcu->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    QString text;
+    OnNextModal([&](QDialog* pBox) {
+        text = qobject_cast<QMessageBox*>(pBox)->text();
+        pBox->accept();
+    });
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ::close(fd);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Could not connect to vehicle"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" is in use by "))) << text.toStdString();
 }
 
 }  // namespace

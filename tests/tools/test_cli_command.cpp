@@ -6,6 +6,10 @@
 #include <string>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/ChildProcess.h"
@@ -91,6 +95,65 @@ TEST(CliArguments, AnOptionDoesNotSwallowTheNextOption)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_LT(r.elapsedMs, USAGE_ANSWER_BOUND_MS);
     }
+}
+
+// Each reason a port cannot be opened reaches the user in words that say
+// what to do, rather than one "missing or in use" for all.
+TEST(CliConnectFailure, MissingPortAndNotASerialDevice)
+{
+    struct Case {
+        const char* port;
+        const char* message;
+    };
+    for (const Case& c : {Case{"/dev/ttyUSB-vorneth-none", "is missing"}, Case{"/dev/null", "is not a serial device"}}) {
+        const ProcessResult r = RunCli({"ecu", "--port", c.port, "errors"});
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(CliConnectFailure, BusyPortNamesTheProgramThatHoldsIt)
+{
+    CSilentDevice ecu;
+    ASSERT_FALSE(ecu.Path().empty());
+    // This test's process holds the port as another program would.
+    const int fd = ::open(ecu.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const ProcessResult r = RunCli({"ecu", "--port", ecu.Path(), "errors"});
+    ::close(fd);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("is in use by"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(process " + std::to_string(::getpid()) + ")"), std::string::npos) << r.err;
+}
+
+// A device of group dialout, mode 0660, as udev makes a USB serial adapter,
+// opened by a user outside the group.
+TEST(CliConnectFailure, PermissionDeniedNamesTheGroupAndTheFix)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the device to group dialout and to run the tool as nobody";
+    const group* pDialout = ::getgrnam("dialout");
+    const passwd* pNobody = ::getpwnam("nobody");
+    if (!pDialout || !pNobody)
+        GTEST_SKIP() << "this machine has no group dialout or no user nobody";
+    const gid_t dialout = pDialout->gr_gid;
+    const uid_t nobodyUid = pNobody->pw_uid;
+    const gid_t nobodyGid = pNobody->pw_gid;
+    CSilentDevice ecu;
+    ASSERT_FALSE(ecu.Path().empty());
+    ASSERT_EQ(::chown(ecu.Path().c_str(), 0, dialout), 0);
+    ASSERT_EQ(::chmod(ecu.Path().c_str(), 0660), 0);
+
+    const ProcessResult r = RunProcess({VORNETH_CLI_PATH, "ecu", "--port", ecu.Path(), "errors"}, RUN_BOUND_MS, [&] {
+        return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid) == 0 && ::setuid(nobodyUid) == 0;
+    });
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("denied"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("group dialout"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("sudo usermod -aG dialout nobody"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("log out and in"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -155,8 +155,8 @@ int RunAuxCommand(const CliArgs& args)
     if (!bComNumber)
         zt2.SetPortPath(options.port);
     if (!zt2.Connect()) {
-        std::fprintf(stderr, "vorneth-cli aux: cannot open %s (missing, busy, or not a serial port)\n",
-                     options.port.c_str());
+        std::fprintf(stderr, "vorneth-cli aux: cannot open %s: %s\n", options.port.c_str(),
+                     zt2.GetConnectFailure().c_str());
         return EXIT_FAILED;
     }
     std::signal(SIGINT, OnAuxInterrupt);

@@ -344,7 +344,7 @@ int RunEcuCommand(const CliArgs& args)
     CEcuSession session(path, pVehicle, &module);
     session.SetStopFlag(&g_bInterrupted);
     if (!session.Open())
-        return Failure("cannot open " + path + ": it is missing or in use");
+        return Failure("cannot connect: " + session.Protocol().GetConnectFailure());
     if (!session.WaitConnected())
         return Failure("no answer from the ECU on " + path + " within " +
                        std::to_string(CEcuSession::CONNECT_TIMEOUT_MS / 1000.0).substr(0, 3) + " s");
