@@ -8,6 +8,7 @@ const CommandText COMMAND_TEXTS[] = {
     {ID_LOG_NEW, "&New\tCtrl+N", "Start a new log file", "New Log"},
     {ID_LOG_RECORD, "&Record\tCtrl+R", "Start recording to log file", "Record"},
     {ID_LOG_STOP, "&Stop", "Stop recording to log file", "Stop"},
+    {ID_LOG_OPEN, "&Open Log...\tCtrl+O", "Open a log file in a viewer window", "Open Log"},
     {ID_APP_EXIT, "E&xit", "Quit the application", "Exit"},
     {ID_SCAN_CONNECT, "&Connect", "Connect to vehicle", "Connect"},
     {ID_SCAN_DISCONNECT, "&Disconnect", "Disconnect from vehicle", "Disconnect"},

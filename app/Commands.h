@@ -17,6 +17,7 @@ enum : int {
     ID_SCAN_DISCONNECT = 32795,
     ID_SCAN_SETUP = 32796,
     ID_MEMMAP_REFRESH = 32801,
+    ID_LOG_OPEN = 32802,  // opens a log viewer window
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
     ID_PANE_CLOSE = 57682,

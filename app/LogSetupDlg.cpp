@@ -25,7 +25,7 @@ const char* AuxProtocolName(int nAuxProtocol)
     return NameAt(AUX_PROTOCOL_NAMES, nAuxProtocol);
 }
 
-int CLogSetupDlg::DoModal(QWidget* pOwner, std::intptr_t /*initParam: unused, as the dialog always starts from the selection*/)
+int CLogSetupDlg::DoModal(QWidget* pOwner)
 {
     CLogSetupWindow window(*this, pOwner);
     return window.exec() == QDialog::Accepted ? IDOK : IDCANCEL;

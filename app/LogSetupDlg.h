@@ -45,7 +45,7 @@ public:
     // Writes all seven values.
     void SaveSettings() const;
     // Shows the dialog modally; IDOK after the selection was updated and saved.
-    int DoModal(QWidget* pOwner = nullptr, std::intptr_t initParam = 0);
+    int DoModal(QWidget* pOwner = nullptr);
 };
 
 extern CLogSetupDlg g_LogSetupDlg;

@@ -39,7 +39,7 @@ QString ReadText(const QSettings& settings, const char* name, int maxChars)
 bool CLogSetupDlg::LoadSettings()
 {
     using namespace SettingsKeys;
-    QSettings settings(ORGANIZATION, APPLICATION);
+    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     if (!settings.childGroups().contains(GROUP) || !settings.isWritable())
         return false;
     settings.beginGroup(GROUP);
@@ -70,7 +70,7 @@ bool CLogSetupDlg::LoadSettings()
 void CLogSetupDlg::SaveSettings() const
 {
     using namespace SettingsKeys;
-    QSettings settings(ORGANIZATION, APPLICATION);
+    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(GROUP);
     settings.setValue(COM_PORT, m_nComPort);
     settings.setValue(PROTOCOL, m_nProtocol);

@@ -20,7 +20,7 @@
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/MessageBox.h"
-#include "app/UiText.h"
+#include "views/UiText.h"
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "serial/PortNames.h"
@@ -122,8 +122,10 @@ void CLogSetupWindow::OnInitDialog()
                                                                                : m_selection.m_nProtocol - 1);
 
     m_pAuxEnable->setChecked(m_selection.m_nAuxProtocol != AUX_NONE);
-    m_pAuxTypeList->addItem(QString::fromLatin1(AuxProtocolName(AUX_ZT2)), AUX_ZT2);
-    m_pAuxTypeList->setCurrentIndex(m_selection.m_nAuxProtocol == AUX_ZT2 ? 0 : NO_ENTRY);
+    // In the list's sorted order.
+    for (int nType : {AUX_MTS, AUX_ZT2})
+        m_pAuxTypeList->addItem(QString::fromLatin1(AuxProtocolName(nType)), nType);
+    m_pAuxTypeList->setCurrentIndex(m_pAuxTypeList->findData(m_selection.m_nAuxProtocol));
 
     (m_selection.m_bImperialUnits ? m_pImperial : m_pMetric)->setChecked(true);
 
@@ -195,7 +197,9 @@ void CLogSetupWindow::OnAuxChanged()
 {
     m_pAuxPortList->clear();
     const bool bEnabled = m_pAuxEnable->isChecked();
-    if (bEnabled && SelectedValue(m_pAuxTypeList) == AUX_ZT2)
+    const int nType = SelectedValue(m_pAuxTypeList);
+    // Both inputs read a serial port: the chain's COM number selects it.
+    if (bEnabled && (nType == AUX_ZT2 || nType == AUX_MTS))
         FillPortList(m_pAuxPortList, m_selection.m_nAuxPort);
     m_pAuxTypeList->setEnabled(bEnabled);
     m_pAuxPortList->setEnabled(bEnabled);

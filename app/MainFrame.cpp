@@ -19,7 +19,8 @@
 #include "app/LogSetupDlg.h"
 #include "app/MessageBox.h"
 #include "app/ToolBarIcons.h"
-#include "app/UiText.h"
+#include "views/LogViewerWindow.h"
+#include "views/UiText.h"
 #include "definitions/Definitions.h"
 #include "auxinputs/AuxProtocol.h"
 #include "protocols/Protocol.h"
@@ -81,6 +82,7 @@ bool CMainFrame::Create()
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CMainFrame::OnIdle);
 
+    LinkViews();
     if (g_LogSetupDlg.m_pVehicle)
         SetupVehicle();
     // The first paint already shows the panes' texts, not blanks until the loop idles.
@@ -90,7 +92,7 @@ bool CMainFrame::Create()
 
 void CMainFrame::CreateActions()
 {
-    const int ids[] = {ID_LOG_NEW,        ID_LOG_RECORD,      ID_LOG_STOP,         ID_APP_EXIT,
+    const int ids[] = {ID_LOG_NEW,        ID_LOG_RECORD,      ID_LOG_STOP,         ID_LOG_OPEN,        ID_APP_EXIT,
                        ID_SCAN_CONNECT,   ID_SCAN_DISCONNECT, ID_SCAN_SETUP,       ID_VIEW_TOOLBAR,
                        ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_APP_ABOUT, ID_MODULE_RESET_MEMORY};
     for (int id : ids) {
@@ -110,6 +112,7 @@ void CMainFrame::CreateActions()
     // The menu texts carry the shortcut labels; these make the keys work.
     m_actions[ID_LOG_NEW]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     m_actions[ID_LOG_RECORD]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_actions[ID_LOG_OPEN]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
 }
 
 void CMainFrame::CreateMenus()
@@ -124,7 +127,7 @@ void CMainFrame::CreateMenus()
                 pMenu->addAction(m_actions[id]);
         }
     };
-    add("&Log", {ID_LOG_NEW, 0, ID_LOG_RECORD, ID_LOG_STOP, 0, ID_APP_EXIT});
+    add("&Log", {ID_LOG_NEW, 0, ID_LOG_RECORD, ID_LOG_STOP, 0, ID_LOG_OPEN, 0, ID_APP_EXIT});
     add("&Scan", {ID_SCAN_CONNECT, ID_SCAN_DISCONNECT, 0, ID_SCAN_SETUP});
     add("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE});
     add("&Help", {ID_APP_ABOUT});
@@ -233,6 +236,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_LOG_NEW: OnLogNew(); break;
     case ID_LOG_RECORD: OnLogRecord(); break;
     case ID_LOG_STOP: OnLogStop(); break;
+    case ID_LOG_OPEN: CLogViewerWindow::OpenWithDialog(this); break;
     default: break;
     }
 }
@@ -253,7 +257,7 @@ void CMainFrame::OnIdle()
     set(m_pStatusPanes[3], g_pProtocol && g_pProtocol->IsConnected() ? Text(UiText::CONNECTED)
                                                                       : Text(UiText::DISCONNECTED));
     // Record and Stop are offered only when they can act.
-    m_actions[ID_LOG_RECORD]->setEnabled(!m_logView.IsRecording() && m_logView.m_pGroup);
+    m_actions[ID_LOG_RECORD]->setEnabled(!m_logView.IsRecording() && m_logView.GetGroup());
     m_actions[ID_LOG_STOP]->setEnabled(m_logView.IsRecording());
 }
 
@@ -290,7 +294,7 @@ void CMainFrame::OnPaneClose(CPaneContainer* pPane)
 
 void CMainFrame::SetTitleFromLog()
 {
-    const QString title = QString(m_logView.m_strLogTitle);
+    const QString title = m_logView.GetLogTitle();
     if (!title.isEmpty())
         setWindowTitle(Text(UiText::APP_TITLE) + Text(UiText::TITLE_SEPARATOR) + title);
 }
@@ -306,7 +310,7 @@ void CMainFrame::OnLogRecord()
     m_logView.StartRecording();
     if (m_logView.IsRecording())
         SetTitleFromLog();
-    else if (!m_logView.m_strLogPath.isEmpty())
+    else if (!m_logView.GetLogPath().isEmpty())
         setWindowTitle(Text(UiText::APP_TITLE));  // a file that could not be opened is not claimed
 }
 
@@ -350,6 +354,7 @@ void CMainFrame::OnDestroy()
     // The auxiliary input goes too, so that no worker outlives what it reads.
     delete g_pAuxProtocol;
     g_pAuxProtocol = nullptr;
+    LinkViews();
     disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
     UnregisterWindow(m_hWnd);
     // No worker is left to post. Replies still queued carry pointers into the

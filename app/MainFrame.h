@@ -86,6 +86,8 @@ private:
     // Shows why the auxiliary input did not start in the first status pane;
     // empty gives the pane back.
     void SetAuxFailure(const QString& strText);
+    // Hands the views the current protocol objects and unit choice.
+    void LinkViews();
 
     // Module tree (ModuleTree.cpp).
     void FillTree();
@@ -108,8 +110,6 @@ private:
     CMemMapView m_memMapView;
 
     QMenu* m_pModuleMenu = nullptr;
-    QMenu* m_pErrorsMenu = nullptr;
-    QMenu* m_pMemMapMenu = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pStatusPanes[4] = {};
     QMap<int, QAction*> m_actions;

@@ -6,7 +6,7 @@
 #include "app/Globals.h"
 #include "app/MainFrame.h"
 #include "app/MessageBox.h"
-#include "app/UiText.h"
+#include "views/UiText.h"
 #include "definitions/Definitions.h"
 
 namespace {
@@ -115,7 +115,8 @@ void CMainFrame::CreateContextMenus()
     m_pModuleMenu->addAction(GetAction(ID_MODULE_RESET_MEMORY));
 
     // The "Errors" and "MemMap" menus send their commands to their view.
-    auto viewMenu = [this](const char* title, std::initializer_list<int> ids, auto* pView) {
+    // The frame owns them as their parent.
+    auto addViewMenu = [this](const char* title, std::initializer_list<int> ids, auto* pView) {
         auto* pMenu = new QMenu(QString::fromLatin1(title), this);
         for (int id : ids) {
             QAction* pAction = pMenu->addAction(QString::fromLatin1(FindCommandText(id)->menuText));
@@ -129,8 +130,7 @@ void CMainFrame::CreateContextMenus()
             });
         }
         connect(pView, &QWidget::customContextMenuRequested, pMenu, [pMenu] { pMenu->popup(QCursor::pos()); });
-        return pMenu;
     };
-    m_pErrorsMenu = viewMenu("Errors", {ID_ERRORS_REFRESH, ID_ERRORS_CLEAR}, &m_errorView);
-    m_pMemMapMenu = viewMenu("MemMap", {ID_MEMMAP_REFRESH}, &m_memMapView);
+    addViewMenu("Errors", {ID_ERRORS_REFRESH, ID_ERRORS_CLEAR}, &m_errorView);
+    addViewMenu("MemMap", {ID_MEMMAP_REFRESH}, &m_memMapView);
 }

@@ -20,7 +20,7 @@ int Run()
 
     // Confirmed or cancelled, start-up goes on with whatever the dialog left.
     if (!g_LogSetupDlg.LoadSettings())
-        g_LogSetupDlg.DoModal(QApplication::activeWindow(), 0);
+        g_LogSetupDlg.DoModal(QApplication::activeWindow());
 
     CMainFrame frame;
     if (!frame.Create())

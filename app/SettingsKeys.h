@@ -1,10 +1,11 @@
-// Where the selection lives in the per-user settings store, and its value names.
+// Where the selection lives in the per-user settings store (SettingsStore.h),
+// and its value names.
 #pragma once
+
+#include "platform/SettingsStore.h"
 
 namespace SettingsKeys {
 
-inline constexpr const char* ORGANIZATION = "Halvernik";
-inline constexpr const char* APPLICATION = "Vorneth";
 inline constexpr const char* GROUP = "Protocol";
 
 inline constexpr const char* COM_PORT = "COM Port";

@@ -94,29 +94,13 @@ QIcon MakeCommandIcon(int nId)
     return QIcon(pixmap);
 }
 
-// A round gauge with its needle in the upper range.
-static void DrawGauge(QPainter& p, const QRectF& r)
-{
-    p.setPen(QPen(INK, r.width() / 12));
-    p.setBrush(Qt::white);
-    p.drawEllipse(r);
-    p.setPen(QPen(GAUGE_AMBER, r.width() / 10, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r.adjusted(r.width() / 5, r.height() / 5, -r.width() / 5, -r.height() / 5), -30 * 16, 90 * 16);
-    p.setPen(QPen(RECORD_RED, r.width() / 14, Qt::SolidLine, Qt::RoundCap));
-    const QPointF c = r.center();
-    p.drawLine(c, c + QPointF(r.width() * 0.30, -r.height() * 0.22));
-    p.setBrush(INK);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(c, r.width() / 12, r.height() / 12);
-}
-
 QIcon MakeAppIcon()
 {
-    QPixmap pixmap = Canvas(32, 32);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    DrawGauge(p, QRectF(2, 2, 28, 28));
-    return QIcon(pixmap);
+    // The same pictures as the desktop's icon theme, from the program's resources.
+    QIcon icon;
+    for (int nSize : APP_ICON_SIZES_PX)
+        icon.addFile(QStringLiteral(":/icons/png/vorneth-%1.png").arg(nSize), QSize(nSize, nSize));
+    return icon;
 }
 
 QPixmap MakeAboutLogo()
@@ -124,7 +108,7 @@ QPixmap MakeAboutLogo()
     QPixmap pixmap = Canvas(LOGO_WIDTH_PX, LOGO_HEIGHT_PX);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    DrawGauge(p, QRectF(2, 2, 28, 28));
+    p.drawPixmap(0, 0, MakeAppIcon().pixmap(QSize(LOGO_HEIGHT_PX, LOGO_HEIGHT_PX), 1.0));
     // A trace of logged values running out of the gauge.
     QPainterPath trace;
     const double samples[] = {20, 17, 18, 12, 14, 9, 11, 7, 10, 8};

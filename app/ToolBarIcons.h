@@ -1,4 +1,4 @@
-// The program's pictures, drawn in code: toolbar images, the window icon and
+// The program's pictures: toolbar images drawn in code, the window icon and
 // the About box logo.
 #pragma once
 
@@ -7,6 +7,9 @@
 
 // The toolbar image of a command; a null icon for a command without one.
 QIcon MakeCommandIcon(int nId);
+// The application icon, as the desktop's icon theme has it.
 QIcon MakeAppIcon();
-// 150 by 32 pixels on a transparent background.
+// The sizes the application icon is drawn in, in pixels.
+inline constexpr int APP_ICON_SIZES_PX[] = {16, 32, 48, 64, 128, 256};
+// 150 by 32 pixels on a transparent background, the application icon at its left.
 QPixmap MakeAboutLogo();

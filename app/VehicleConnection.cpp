@@ -6,7 +6,7 @@
 #include "app/LogSetupDlg.h"
 #include "app/MainFrame.h"
 #include "app/MessageBox.h"
-#include "app/UiText.h"
+#include "views/UiText.h"
 #include "auxinputs/ProtocolMTS.h"
 #include "auxinputs/ProtocolZT2.h"
 #include "definitions/Definitions.h"
@@ -16,19 +16,22 @@ void CMainFrame::SetupVehicle()
 {
     delete g_pProtocol;  // its destruction stops a running worker first
     g_pProtocol = nullptr;
+    delete g_pAuxProtocol;
+    g_pAuxProtocol = nullptr;
+    // The views let go of what went; the list's request went with the old queue.
+    LinkViews();
     DropViewRequests();  // its queue went with it
     ClearModulePane();
+
     g_pVehicle = g_LogSetupDlg.m_pVehicle;
     const ModuleDef* pEcu = g_pVehicle && !g_pVehicle->modules.empty() ? &g_pVehicle->modules.front() : nullptr;
     if (g_LogSetupDlg.m_nProtocol == PROTOCOL_SSM_OBD1 && pEcu)
         g_pProtocol = new CProtocolSSM1(m_hWnd, g_LogSetupDlg.m_nComPort, g_pVehicle, pEcu);
-
-    delete g_pAuxProtocol;
-    g_pAuxProtocol = nullptr;
     if (g_LogSetupDlg.m_nAuxProtocol == AUX_ZT2)
         g_pAuxProtocol = new CProtocolZT2(m_logView.GetHwnd(), g_LogSetupDlg.m_nAuxPort, ZT2_RPM_DIVISOR, g_pDatabase);
     else if (g_LogSetupDlg.m_nAuxProtocol == AUX_MTS)
         g_pAuxProtocol = new CProtocolMTS(m_logView.GetHwnd(), g_LogSetupDlg.m_nAuxPort);
+    LinkViews();
 
     // A vehicle without a module or a group shows an empty list rather than
     // reading past the end.
@@ -57,6 +60,14 @@ void CMainFrame::ClearModulePane()
     m_errorView.hide();
     m_memMapView.hide();
     m_horizontal.SetSinglePaneMode(CSplitterWindow::SPLIT_PANE_TOP);
+}
+
+void CMainFrame::LinkViews()
+{
+    const ViewLinks links{g_pProtocol, g_pAuxProtocol, g_LogSetupDlg.m_bImperialUnits};
+    m_logView.SetLinks(links);
+    m_errorView.SetLinks(links);
+    m_memMapView.SetLinks(links);
 }
 
 void CMainFrame::OnConnect()

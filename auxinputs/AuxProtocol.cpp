@@ -18,6 +18,11 @@ float CAuxProtocol::GetChannelValue(int index, bool imperial)
     return m_pChannels[index].RawToValue(static_cast<std::uint32_t>(raw), imperial);
 }
 
+std::u16string CAuxProtocol::GetChannelStatus(int)
+{
+    return {};
+}
+
 void CAuxProtocol::AllocateChannels(int nChannels)
 {
     m_nChannels = nChannels;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "auxinputs/WorkerEvent.h"
 #include "definitions/Definitions.h"
@@ -22,9 +23,13 @@ enum : int {
 // The longest either side holds the raw value table up: a reading that cannot
 // get it in time is dropped, a value read gives 0.0.
 constexpr std::uint32_t AUX_MUTEX_WAIT_MS = 200;
+// The longest single wait of a serial input's worker: a second without any
+// line event is silence, and the worker looks at its stop flag that often.
+constexpr std::uint32_t AUX_LINE_EVENT_WAIT_MS = 1000;
 // How long Disconnect waits for a worker at each step: one full line-event
-// wait (1000 ms) plus a margin.
-constexpr std::uint32_t AUX_STOP_WAIT_MS = 1100;
+// wait plus a margin.
+constexpr std::uint32_t AUX_STOP_MARGIN_MS = 100;
+constexpr std::uint32_t AUX_STOP_WAIT_MS = AUX_LINE_EVENT_WAIT_MS + AUX_STOP_MARGIN_MS;
 
 class CAuxProtocol : public CProtocol {
 public:
@@ -36,6 +41,9 @@ public:
     const ParameterDef& GetChannel(int index) const { return m_pChannels[index]; }
     // 0.0 when the worker holds the table for more than 200 ms.
     float GetChannelValue(int index, bool imperial);
+    // Empty while the channel gives readings; otherwise what its sensor does
+    // instead ("Heating", "Err 3"), which is shown in place of the value.
+    virtual std::u16string GetChannelStatus(int index);
 
 protected:
     // Channel records and a zeroed raw value table for nChannels channels.

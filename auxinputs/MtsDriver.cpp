@@ -1,12 +1,14 @@
 #include "auxinputs/MtsDriver.h"
 
+#include "auxinputs/MtsSerialDriver.h"
+
 #include <mutex>
 #include <utility>
 
 namespace {
 
-// The one place a driver is "registered", as the component registry is on
-// systems that have the driver.
+// The one place another driver is "registered", as the component registry is
+// on systems that have the vendor's driver.
 std::mutex g_factoryMutex;
 MtsDriverFactory g_factory;
 
@@ -19,7 +21,9 @@ std::unique_ptr<IMtsDriver> CreateMtsDriver()
         std::lock_guard<std::mutex> lock(g_factoryMutex);
         factory = g_factory;
     }
-    return factory ? factory() : nullptr;
+    if (factory)
+        return factory();
+    return std::make_unique<CMtsSerialDriver>();
 }
 
 MtsDriverFactory SetMtsDriverFactory(MtsDriverFactory factory)

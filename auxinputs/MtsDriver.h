@@ -1,5 +1,6 @@
-// The MTS driver as the MTS input calls it: an outside component that knows
-// the devices of an MTS chain and the latest sample of each channel. Every
+// The MTS driver as the MTS input calls it: a component that knows the
+// devices of an MTS chain and the latest sample of each channel; the built-in
+// one reads the chain's serial stream (MtsSerialDriver.h). Every
 // method returns a result code (0 for success); values come back through the
 // last argument. Methods are listed in the order of the driver's interface.
 #pragma once
@@ -9,6 +10,13 @@
 #include <string>
 
 using HRESULT = long;
+
+// Result codes, with the values of the platform's.
+constexpr HRESULT MTS_S_OK = 0;
+constexpr HRESULT MTS_E_ABORT = -2147467260;       // 0x80004004: woken while waiting
+constexpr HRESULT MTS_E_FAIL = -2147467259;        // 0x80004005
+constexpr HRESULT MTS_E_PENDING = -2147483638;     // 0x8000000A: no recent data to give
+constexpr HRESULT MTS_E_INVALIDARG = -2147024809;  // 0x80070057
 
 class IMtsDriver {
 public:
@@ -35,13 +43,32 @@ public:
     virtual HRESULT ChannelSample(int* pnSample) = 0;
     // 0 when acquisition runs.
     virtual HRESULT StartData() = 0;
+
+    // Not in the vendor driver's interface; these defaults are what a driver
+    // that does not know them means.
+    //
+    // What the selected lambda channel's sensor is doing (MtsFunction): 0 for
+    // a reading and for every other kind of channel. While it is not 0,
+    // ChannelSample gives the channel's L as it stands (the oxygen content,
+    // the error code) instead of a lambda sample.
+    virtual HRESULT ChannelFunction(int* pnFunction)
+    {
+        *pnFunction = 0;
+        return MTS_S_OK;
+    }
+    // Any thread: ends the driver's current wait on its device at once, and
+    // every later one until ResetWake, so that a worker inside OpenDevice or
+    // ChannelSample can be stopped without waiting out a time-out.
+    virtual void Wake() {}
+    virtual void ResetWake() {}
 };
 
 using MtsDriverFactory = std::function<std::unique_ptr<IMtsDriver>()>;
 
-// Creates the installed driver; none when no driver is installed, which is the
-// case on Linux unless a build or a test installs one.
+// Creates the installed driver: the one a factory gives when one is
+// installed, the built-in serial driver otherwise.
 std::unique_ptr<IMtsDriver> CreateMtsDriver();
-// Installs the factory behind CreateMtsDriver (an empty one removes it) and
+// Installs the factory behind CreateMtsDriver (an empty one puts the built-in
+// driver back; one that returns none stands for a driver not installed) and
 // returns the one it replaces. Call before creating MTS inputs.
 MtsDriverFactory SetMtsDriverFactory(MtsDriverFactory factory);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "auxinputs/MtsDecoder.h"
 #include "platform/TickCount.h"
 #include "protocols/BoundedLock.h"
 
@@ -9,8 +10,10 @@ namespace {
 
 // Twelve polls a second: what the driver's sample rate is worth showing.
 constexpr std::uint32_t MTS_POLL_PERIOD_MS = 82;
-// Samples are 10-bit.
+// Samples are 10-bit, except those counted in thousandths: lambda runs to
+// 8.69 (sample 8691) and would wrap past 1.023 in 10 bits.
 constexpr int MTS_SAMPLE_BITS = 10;
+constexpr int MTS_THOUSANDTHS_BITS = 16;
 constexpr int MTS_DECIMALS = 2;
 // Type 0 and 1 samples count in thousandths.
 constexpr double MTS_SAMPLE_SCALE = 0.001;
@@ -25,6 +28,28 @@ std::u16string ToText(int number)
 
 }  // namespace
 
+std::u16string MtsStatusText(int function, int detail)
+{
+    switch (function) {
+    case MTS_FUNCTION_LAMBDA:
+        return {};
+    case MTS_FUNCTION_O2:  // detail in tenths of a per cent
+        return u"O2 " + ToText(detail / 10) + u"." + ToText(detail % 10);
+    case MTS_FUNCTION_FREE_AIR_CAL:
+        return u"Air cal";
+    case MTS_FUNCTION_CAL_NEEDED:
+        return u"Cal req";
+    case MTS_FUNCTION_WARM_UP:
+        return u"Heating";
+    case MTS_FUNCTION_HEATER_CAL:
+        return u"Htr cal";
+    case MTS_FUNCTION_ERROR:
+        return u"Err " + ToText(detail);
+    default:
+        return u"State " + ToText(function);
+    }
+}
+
 CProtocolMTS::CProtocolMTS(HWND hWndOwner, int nDevice)
     : CAuxProtocol(hWndOwner, AUX_MTS), m_pDriver(CreateMtsDriver())
 {
@@ -38,6 +63,7 @@ CProtocolMTS::CProtocolMTS(HWND hWndOwner, int nDevice)
     m_pDriver->ChannelCount(&nChannels);
     AllocateChannels(nChannels > 0 ? nChannels : 0);
     m_pUnits = std::make_unique<UnitDef[]>(m_nChannels);
+    m_pStates = std::make_unique<ChannelState[]>(m_nChannels);
     for (int i = 0; i < m_nChannels; ++i)
         BuildChannel(i);
     m_pDriver->CloseDevice();
@@ -66,6 +92,8 @@ void CProtocolMTS::BuildChannel(int index)
     driver.ChannelType(&type);
     float offset = 0.0f;
     float scale = 0.0f;  // an unknown type always reads 0
+    if (type == MTS_TYPE_PLAIN || type == MTS_TYPE_MULTIPLIED)
+        channel.bits = MTS_THOUSANDTHS_BITS;
     if (type == MTS_TYPE_PLAIN) {
         scale = static_cast<float>(MTS_SAMPLE_SCALE);
     } else if (type == MTS_TYPE_MULTIPLIED) {
@@ -104,6 +132,7 @@ bool CProtocolMTS::Connect()
     if (HasWorker() || !m_pDriver)
         return false;
     m_stop.Reset();
+    m_pDriver->ResetWake();
     StartWorker([this] { WorkerThread(); });
     return true;
 }
@@ -113,20 +142,34 @@ bool CProtocolMTS::Disconnect()
     m_bRunning = false;
     if (!HasWorker())
         return true;
+    // The worker's waits are the sleep between polls and the driver's own on
+    // its device; both end at once, and the worker closes the device itself.
     m_stop.Set();
-    WaitWorkerEnded(AUX_STOP_WAIT_MS);
-    // Its only waits are the sleep just ended and the 200 ms table lock; a
-    // driver call still in progress is let finish, and the worker closes the
-    // device itself.
+    m_pDriver->Wake();
     JoinWorker();
     return true;
+}
+
+std::u16string CProtocolMTS::GetChannelStatus(int index)
+{
+    if (index < 0 || index >= m_nChannels)
+        return {};
+    ChannelState state;
+    {
+        CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
+        if (!lock)
+            return {};
+        state = m_pStates[index];
+    }
+    return MtsStatusText(state.function, state.detail);
 }
 
 void CProtocolMTS::WorkerThread()
 {
     IMtsDriver& driver = *m_pDriver;
     MarkLinkDown(m_bConnected, m_hWndOwner);
-    if (driver.OpenDevice() == 0 && driver.StartData() == 0)
+    const bool bStarted = driver.OpenDevice() == 0 && driver.StartData() == 0;
+    if (bStarted)
         m_bConnected = true;
 
     while (m_bRunning) {
@@ -134,17 +177,38 @@ void CProtocolMTS::WorkerThread()
         {
             CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
             if (lock) {
-                for (int i = 0; i < m_nChannels; ++i) {
-                    int sample = 0;
-                    driver.SelectChannel(i);
-                    driver.ChannelSample(&sample);
-                    m_pRawValues[i] = sample;
-                }
+                bool bAllRead = true;
+                for (int i = 0; i < m_nChannels; ++i)
+                    bAllRead &= PollChannel(i);
+                // A chain that has gone quiet is not connected until it sends again.
+                if (bStarted && bAllRead)
+                    m_bConnected = true;
+                else
+                    MarkLinkDown(m_bConnected, m_hWndOwner);
             }
         }
         const std::uint32_t elapsed = GetTickCount() - start;
         if (elapsed < MTS_POLL_PERIOD_MS && m_stop.Wait(MTS_POLL_PERIOD_MS - elapsed))
             break;
     }
+    MarkLinkDown(m_bConnected, m_hWndOwner);
     driver.CloseDevice();
+}
+
+bool CProtocolMTS::PollChannel(int index)
+{
+    IMtsDriver& driver = *m_pDriver;
+    int sample = 0;
+    int function = MTS_FUNCTION_LAMBDA;
+    driver.SelectChannel(index);
+    if (driver.ChannelSample(&sample) != MTS_S_OK)
+        return false;
+    if (driver.ChannelFunction(&function) != MTS_S_OK)
+        function = MTS_FUNCTION_LAMBDA;
+    // Only a reading replaces the value: a sensor warming up or in error
+    // gives no AFR, and the status says so instead.
+    m_pStates[index] = {function, function == MTS_FUNCTION_LAMBDA ? 0 : sample};
+    if (function == MTS_FUNCTION_LAMBDA)
+        m_pRawValues[index] = sample;
+    return true;
 }

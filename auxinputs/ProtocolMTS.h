@@ -1,5 +1,6 @@
 // The MTS input: every channel that the MTS driver reports for one device,
-// polled about twelve times a second. It opens no port and decodes no stream.
+// polled about twelve times a second. The driver reads the chain; this input
+// opens no port and decodes no stream itself.
 #pragma once
 
 #include <memory>
@@ -7,6 +8,15 @@
 #include "auxinputs/AuxProtocol.h"
 #include "auxinputs/MtsDriver.h"
 #include "auxinputs/WorkerEvent.h"
+
+// What the live data list and the log show instead of the value of a lambda
+// channel whose sensor is not measuring (function code and the L it gave):
+// "Heating" while it warms up, "Air cal" during the free-air calibration,
+// "Cal req" when one is needed, "Htr cal" for the heater's, "Err 9" with the
+// error code, "O2 20.9" with the oxygen content in per cent. Empty for a
+// reading. Short enough for the value column, and without commas, as the log
+// takes it into a field as it is.
+std::u16string MtsStatusText(int function, int detail);
 
 class CProtocolMTS : public CAuxProtocol {
 public:
@@ -16,14 +26,28 @@ public:
 
     bool Connect() override;
     bool Disconnect() override;
+    // A lambda channel whose sensor is not measuring says what it does instead.
+    std::u16string GetChannelStatus(int index) override;
 
 protected:
     std::unique_ptr<IMtsDriver> m_pDriver;
     std::unique_ptr<UnitDef[]> m_pUnits;  // each channel's own unit, named by the driver
 
 private:
+    // What a channel's sensor did at the last poll: a reading (function 0,
+    // the raw value holds it) or something else, with the L it gave.
+    struct ChannelState {
+        int function = 0;
+        int detail = 0;
+    };
+
     void BuildChannel(int index);
     void WorkerThread();
+    // One channel's sample into the tables (m_hMutex held); false when the
+    // driver had none to give, which leaves the channel as it was.
+    bool PollChannel(int index);
+
+    std::unique_ptr<ChannelState[]> m_pStates;  // beside m_pRawValues, guarded by m_hMutex
 
     CWorkerEvent m_stop;  // ends the worker's sleep between polls at once
 };

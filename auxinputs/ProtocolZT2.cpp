@@ -16,7 +16,7 @@ const COMMTIMEOUTS ZT2_TIMEOUTS = {200, 100, 500, 200, 500};
 constexpr std::uint32_t ZT2_READ_WAIT_MS = 150;
 // The controller streams about 70 packets a second: a second without any
 // line event is silence, and the loop checks m_bRunning at least that often.
-constexpr std::uint32_t ZT2_EVENT_WAIT_MS = 1000;
+constexpr std::uint32_t ZT2_EVENT_WAIT_MS = AUX_LINE_EVENT_WAIT_MS;
 
 // The controller's engine speed clock: RPM = 4608080 / divisor / period.
 constexpr double ZT2_RPM_CLOCK = 4608080.0;

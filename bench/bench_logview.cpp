@@ -1,19 +1,17 @@
 // Report: the live data list polling four parameters and recording them,
 // against the simulated ECU at the real 1953 baud. Prints the cycle rate the
 // view reaches beside the rate of vorneth-cli polling the same parameters,
-// and the CPU the program spends meanwhile. A report of figures, not a test.
+// the host's reaction from the end of a frame to the next command while the
+// view polls, and the CPU the program spends meanwhile. A report of figures,
+// not a test.
 //
 // The simulator runs in a child process, so that the CPU figure is the
-// program's own: the GUI thread and the protocol worker.
+// program's own: the GUI thread and the protocol worker. The reaction times
+// are taken on the simulator's side (frame ends and the commands' first bytes).
 #include <QApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,14 +21,15 @@
 
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
+#include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "platform/MessagePump.h"
 #include "protocols/ProtocolSSM1.h"
-#include "tools/ecusim/EcuSimulator.h"
 #include "views/LogView.h"
 
 namespace {
 
+using namespace bench;
 using Clock = std::chrono::steady_clock;
 
 const char* const PARAMETER_NAMES[] = {"Engine Speed", "Vehicle Speed", "Coolant Temperature", "TPS Voltage"};
@@ -40,49 +39,7 @@ constexpr int WARM_UP_CYCLES = 10;
 constexpr int MEASURE_MS = 20000;
 constexpr int CLI_CYCLES = 250;
 constexpr int CLI_FIRST_COUNTED_CYCLE = 25;
-// The child checks this often whether the report still runs.
-constexpr int CHILD_POLL_MS = 1000;
 constexpr int LINK_UP_LIMIT_MS = 10000;
-
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Forks the simulator; returns its device path, empty on failure. The child
-// ends when the report closes its end of the pipe.
-std::string StartSimulatorProcess(pid_t& child, int& keepAlive)
-{
-    int pathPipe[2], alivePipe[2];
-    if (pipe(pathPipe) != 0 || pipe(alivePipe) != 0)
-        return {};
-    child = fork();
-    if (child == 0) {
-        close(pathPipe[0]);
-        close(alivePipe[1]);
-        CEcuSimulator sim;
-        if (!sim.Start())
-            _exit(1);
-        const std::string& path = sim.SlavePath();
-        [[maybe_unused]] ssize_t n = write(pathPipe[1], path.c_str(), path.size() + 1);
-        close(pathPipe[1]);
-        pollfd alive{alivePipe[0], POLLIN, 0};
-        while (poll(&alive, 1, CHILD_POLL_MS) == 0) {
-        }
-        sim.Stop();
-        _exit(0);
-    }
-    close(pathPipe[1]);
-    close(alivePipe[0]);
-    keepAlive = alivePipe[1];
-    char buffer[256] = {};
-    const ssize_t n = read(pathPipe[0], buffer, sizeof buffer - 1);
-    close(pathPipe[0]);
-    return n > 0 ? std::string(buffer) : std::string();
-}
 
 // Cycles per second of vorneth-cli's poll between two of its lines; it
 // prints the samples per second since its start after every cycle.
@@ -123,13 +80,13 @@ void RunEventsFor(int ms)
 
 int main(int argc, char** argv)
 {
-    pid_t child = 0;
-    int keepAlive = -1;
-    const std::string strPort = StartSimulatorProcess(child, keepAlive);
-    if (strPort.empty()) {
+    // Before any thread exists, so that the child is a clean copy.
+    SimProcess simProcess;
+    if (!StartSimulatorProcess(simProcess)) {
         std::fprintf(stderr, "bench_logview: the simulator did not start\n");
         return 1;
     }
+    const std::string strPort = simProcess.path;
 
     const double cliRate = CliCycleRate(strPort);
 
@@ -162,11 +119,21 @@ int main(int argc, char** argv)
 
     const int rows0 = view.GetRowCount();
     const double cpu0 = CpuSeconds();
+    const Ns measureStart = NowNs();
     const auto t0 = Clock::now();
     RunEventsFor(MEASURE_MS);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = CpuSeconds() - cpu0;
+    const Ns measureEnd = NowNs();
     const double viewRate = (view.GetRowCount() - rows0) / wall;
+
+    view.StopRecording();
+    ssm1.Disconnect();
+    g_pProtocol = nullptr;
+    const SimRecord sim = StopSimulatorProcess(simProcess);
+    // Every command of the view's walk waits for the reply before it: its
+    // delay after the frame it followed is the whole GUI round trip.
+    const std::vector<double> reactions = ReadReactionsMs(sim, measureStart, measureEnd);
 
     std::printf("four parameters at 1953 baud, recording, %.1f s measured\n", wall);
     std::printf("  view cycles/s (rows counted) : %.2f\n", viewRate);
@@ -174,11 +141,8 @@ int main(int argc, char** argv)
     std::printf("  vorneth-cli cycles/s         : %.2f\n", cliRate);
     std::printf("  view / cli                   : %.1f %%\n", cliRate > 0 ? 100.0 * viewRate / cliRate : 0.0);
     std::printf("  CPU of the program           : %.2f %% of one core\n", 100.0 * cpu / wall);
-
-    view.StopRecording();
-    ssm1.Disconnect();
-    g_pProtocol = nullptr;
-    close(keepAlive);
-    waitpid(child, nullptr, 0);
+    std::printf("  frame end to next command    : median %.2f ms, p99 %.2f ms, max %.2f ms (%zu commands)\n",
+                Percentile(reactions, 0.5), Percentile(reactions, 0.99), Percentile(reactions, 1.0),
+                reactions.size());
     return 0;
 }

@@ -45,6 +45,14 @@ struct ParameterDef {
 
     float RawToValue(uint32_t raw, bool imperial) const;
     int32_t ValueToRaw(float value, bool imperial) const;
+
+    // Bytes of control unit memory a read of the parameter brings back, one
+    // reply each: its width rounded up, at least one (a flag narrower than a
+    // byte still lives in one).
+    int32_t ReadByteCount() const { return bits > 8 ? (bits + 7) / 8 : 1; }
+    // Bytes a write covers: whole bytes only, so 0 for a flag narrower than
+    // a byte, which cannot be written.
+    int32_t WriteByteCount() const { return bits / 8; }
 };
 
 // Lenient text-to-number parser for typed values.

@@ -10,22 +10,6 @@
 #include "serial/PortLine.h"
 #include "serial/PortNames.h"
 
-namespace {
-
-// Bytes a parameter of this width covers: reads round up (a 1-bit flag still
-// lives in one byte), writes round down (only whole bytes are written).
-int ReadByteCount(const ParameterDef& parameter)
-{
-    return (parameter.bits + 7) / 8;
-}
-
-int WriteByteCount(const ParameterDef& parameter)
-{
-    return parameter.bits / 8;
-}
-
-}  // namespace
-
 CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, int nComPort, const VehicleDef* pVehicle, const ModuleDef* pModule)
     : CProtocolSSM1(hWndOwner, ::PortPath(nComPort), pVehicle, pModule)
 {
@@ -124,6 +108,10 @@ bool CProtocolSSM1::Enqueue(const ProtocolRequest& request)
     if (!lock)
         return false;
     m_requests.push_back(request);
+    // A worker that has nothing to send waits for the next frame; wake it so
+    // that the command goes out now rather than a frame later.
+    if (m_requests.size() == 1 && m_pLine)
+        m_pLine->Nudge();
     return true;
 }
 
@@ -131,7 +119,7 @@ bool CProtocolSSM1::ReadParameter(const ParameterDef* pParameter, HWND hWndTarge
 {
     if (!pParameter)
         return false;
-    return Enqueue({REQUEST_READ, hWndTarget, pParameter, pParameter->address, 0, ReadByteCount(*pParameter)});
+    return Enqueue({REQUEST_READ, hWndTarget, pParameter, pParameter->address, 0, pParameter->ReadByteCount()});
 }
 
 bool CProtocolSSM1::ReadErrors(HWND hWndTarget)
@@ -158,9 +146,9 @@ bool CProtocolSSM1::WriteParameter(const ParameterDef* pParameter, int value, HW
 {
     // Narrower than a byte gives no whole byte to write; such a request
     // would never finish and would walk on through ECU memory.
-    if (!pParameter || WriteByteCount(*pParameter) <= 0)
+    if (!pParameter || pParameter->WriteByteCount() <= 0)
         return false;
-    return Enqueue({REQUEST_WRITE, hWndTarget, pParameter, pParameter->address, value, WriteByteCount(*pParameter)});
+    return Enqueue({REQUEST_WRITE, hWndTarget, pParameter, pParameter->address, value, pParameter->WriteByteCount()});
 }
 
 bool CProtocolSSM1::WriteAddress(int address, int value, int count, HWND hWndTarget)

@@ -20,6 +20,13 @@ inline constexpr char SSM1_EVENT_CHAR = 0;
 inline constexpr std::uint32_t SSM1_LINE_EVENT_WAIT_MS = 1000;
 // A frame is 16.9 ms on the wire; 150 ms is plenty once its first byte is in.
 inline constexpr std::uint32_t SSM1_FRAME_WAIT_MS = 150;
+// Once a command has left the port the ECU finishes the frame in progress
+// and then answers: the answer is the second frame at the latest.
+inline constexpr int SSM1_ANSWER_DUE_FRAMES = 2;
+// Frames allowed beyond that before the command counts as lost and is sent
+// again: room for an ECU that answers late and for a host that read the
+// frame in progress a little after the command left.
+inline constexpr int SSM1_ANSWER_GRACE_FRAMES = 2;
 // The GUI thread holds the queue mutex only to append or clear.
 inline constexpr std::uint32_t SSM1_STEP_MUTEX_WAIT_MS = 200;
 inline constexpr std::uint32_t SSM1_PROBE_MUTEX_WAIT_MS = 500;
@@ -29,4 +36,5 @@ inline constexpr std::uint32_t SSM1_STOP_WRITE_WAIT_MS = 500;
 inline constexpr std::uint32_t SSM1_QUEUE_MUTEX_WAIT_MS = 2000;
 inline constexpr std::uint32_t SSM1_CLEAR_MUTEX_WAIT_MS = 5000;
 // Longer than one line-event wait, so a worker in its longest wait ends first.
-inline constexpr std::uint32_t SSM1_DISCONNECT_WAIT_MS = 1100;
+inline constexpr std::uint32_t SSM1_DISCONNECT_MARGIN_MS = 100;
+inline constexpr std::uint32_t SSM1_DISCONNECT_WAIT_MS = SSM1_LINE_EVENT_WAIT_MS + SSM1_DISCONNECT_MARGIN_MS;

@@ -36,8 +36,24 @@ bool CSSM1Worker::RunCycle()
     else
         Idle();
 
-    m_events = m_line.WaitEvents(SSM1_LINE_EVENT_WAIT_MS);
+    m_events = WaitLineEvents();
     return m_shared.bRunning;
+}
+
+std::uint32_t CSSM1Worker::WaitLineEvents()
+{
+    // A nudge does not restart the wait: a second without data still means
+    // the link is down, however many requests were queued meanwhile.
+    constexpr std::uint64_t US_PER_MS = 1000;
+    const std::uint64_t deadlineUs = m_line.NowUs() + SSM1_LINE_EVENT_WAIT_MS * US_PER_MS;
+    for (;;) {
+        const std::uint64_t nowUs = m_line.NowUs();
+        const std::uint64_t leftUs = deadlineUs > nowUs ? deadlineUs - nowUs : 0;
+        const std::uint32_t events = m_line.WaitEvents(static_cast<std::uint32_t>((leftUs + US_PER_MS - 1) / US_PER_MS));
+        if (events != EV_NUDGED)
+            return events & ~std::uint32_t{EV_NUDGED};
+        SendQueued();
+    }
 }
 
 void CSSM1Worker::End()
@@ -128,13 +144,16 @@ WriteState CSSM1Worker::TakeWriteState()
     const WriteState state = m_line.WriteStatus();
     if (state != WriteState::Pending)
         m_bWriteInFlight = false;
+    if (state == WriteState::Failed)
+        m_bCommandLost = true;
     return state;
 }
 
 bool CSSM1Worker::WriteCommand(const SSM1Command& command)
 {
     m_shared.tx = command;
-    if (!m_line.Write(m_shared.tx.data(), static_cast<int>(m_shared.tx.size())))
+    m_bCommandLost = !m_line.Write(m_shared.tx.data(), static_cast<int>(m_shared.tx.size()));
+    if (m_bCommandLost)
         return false;
     m_bWriteInFlight = true;
     m_bStreaming = command != SSM1_STOP;
@@ -150,26 +169,65 @@ void CSSM1Worker::Send()
     if (m_shared.requests.empty() && bRunning)
         return;
 
-    // A command is 22.5 ms on the wire and a frame 16.9 ms, so the previous
-    // command is often still leaving when the next frame is in. That is
-    // normal: skip this re-send rather than queue a command behind it. Only
-    // a write that failed to leave marks the link down.
-    switch (TakeWriteState()) {
-    case WriteState::Pending:
+    if (!LineFree())
         return;
-    case WriteState::Failed:
-        MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
-        return;
-    case WriteState::Done:
-        break;
-    }
 
     if (!bRunning) {
         if (!WriteCommand(SSM1_STOP))
             MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
         return;
     }
-    if (WriteCommand(SSM1CommandFor(m_shared.requests.front(), m_bVerify)))
+    // The answer to a command that has left comes with the frame after the
+    // one in progress; sending it again before then would only keep the next
+    // command off the line for a frame. Past the grace it counts as lost.
+    const ProtocolRequest& head = m_shared.requests.front();
+    if (CommandOnItsWay(head) && ++m_nFramesSinceSent < SSM1_ANSWER_DUE_FRAMES + SSM1_ANSWER_GRACE_FRAMES)
+        return;
+    SendCommandFor(head);
+}
+
+void CSSM1Worker::SendQueued()
+{
+    CBoundedLock lock(m_shared.mutex, SSM1_STEP_MUTEX_WAIT_MS);
+    // While the link is down the start-up decides what goes out first.
+    if (!lock || !m_shared.bRunning || !m_shared.bConnected || m_shared.requests.empty())
+        return;
+    const ProtocolRequest& head = m_shared.requests.front();
+    if (!LineFree() || CommandOnItsWay(head))
+        return;
+    SendCommandFor(head);
+}
+
+bool CSSM1Worker::LineFree()
+{
+    // A command is 22.5 ms on the wire and a frame 16.9 ms, so the previous
+    // command is often still leaving when the next frame is in. That is
+    // normal: skip this send rather than queue a command behind it. Only a
+    // write that failed to leave marks the link down.
+    switch (TakeWriteState()) {
+    case WriteState::Pending:
+        return false;
+    case WriteState::Failed:
+        MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
+        return false;
+    case WriteState::Done:
+        break;
+    }
+    return true;
+}
+
+bool CSSM1Worker::CommandOnItsWay(const ProtocolRequest& head) const
+{
+    // The verify switch changes how the command is sent again, not whether
+    // the one already sent is on its way.
+    return m_bOutstanding && !m_bCommandLost &&
+           (m_shared.tx == SSM1CommandFor(head, false) || m_shared.tx == SSM1CommandFor(head, true));
+}
+
+void CSSM1Worker::SendCommandFor(const ProtocolRequest& head)
+{
+    m_nFramesSinceSent = 0;
+    if (WriteCommand(SSM1CommandFor(head, m_bVerify)))
         m_bOutstanding = true;
     else
         MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);

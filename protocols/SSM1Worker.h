@@ -46,7 +46,18 @@ private:
     bool DropFrameRest();
     void Answer();
     void Send();
+    // A nudge: sends the head's command at once when the link is up, the
+    // line is free and that command has not gone out yet.
+    void SendQueued();
     void Idle();
+    // The line-event wait of a cycle; nudges are served without ending it.
+    std::uint32_t WaitLineEvents();
+    // Whether the last command has left so that another may go; one that
+    // failed to leave marks the link down.
+    bool LineFree();
+    // The head's command went out whole and is awaiting its answer.
+    bool CommandOnItsWay(const ProtocolRequest& head) const;
+    void SendCommandFor(const ProtocolRequest& head);
     void LinkStartUp();
     void AddProbe();
     bool WriteCommand(const SSM1Command& command);
@@ -58,6 +69,8 @@ private:
     SSM1WorkerShared m_shared;
     std::uint32_t m_events = 0;     // line events of the last wait
     bool m_bOutstanding = false;    // a command awaits its answering frame
+    bool m_bCommandLost = false;    // the last command was refused or failed to leave
+    int m_nFramesSinceSent = 0;     // frames read since the last command left
     bool m_bVerify = false;         // the head write is re-sent as a read
     bool m_bWriteInFlight = false;  // a write whose outcome is not yet taken
     bool m_bStreaming = false;      // the ECU was last told to answer, not to stop

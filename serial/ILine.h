@@ -10,6 +10,9 @@ enum : std::uint32_t {
     EV_RXCHAR = 0x0001,  // a character was received
     EV_BREAK = 0x0040,   // a break was detected on input
     EV_ERR = 0x0080,     // a line error: framing, parity, overrun, or the device vanished
+    // Not a platform event: Nudge ended the wait, so that the waiting worker
+    // looks at its queue before the line has anything to say.
+    EV_NUDGED = 0x00010000,
 };
 
 // Where the bytes of the last write are.
@@ -26,6 +29,11 @@ public:
     // Waits up to timeoutMs for a line event; returns the EV_* mask seen, 0 on
     // time-out or when woken. A character already waiting counts as EV_RXCHAR.
     virtual std::uint32_t WaitEvents(std::uint32_t timeoutMs) = 0;
+    // Any thread: ends the current WaitEvents with EV_NUDGED, or the next one
+    // when none is waiting; once per call, and reads and pauses go on.
+    virtual void Nudge() = 0;
+    // The line's monotonic clock, in microseconds: what its waits are timed by.
+    virtual std::uint64_t NowUs() const = 0;
 
     // Reads up to count bytes, returning as soon as count bytes have arrived or
     // timeoutMs has passed (the line's interval time-out applies too). Returns

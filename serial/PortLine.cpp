@@ -52,16 +52,20 @@ class CPortLine final : public ILine {
 public:
     explicit CPortLine(COBDPort& port)
         : m_port(port), m_fd(port.GetHandle()), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-          m_write(m_clock)
+          m_nudgeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_write(m_clock)
     {
     }
     ~CPortLine() override
     {
         if (m_wakeFd >= 0)
             close(m_wakeFd);
+        if (m_nudgeFd >= 0)
+            close(m_nudgeFd);
     }
 
     std::uint32_t WaitEvents(std::uint32_t timeoutMs) override;
+    void Nudge() override;
+    std::uint64_t NowUs() const override { return static_cast<std::uint64_t>(m_clock.Now().count()); }
     int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) override;
     bool Write(const std::uint8_t* buffer, int count) override;
     WriteState WriteStatus() override;
@@ -75,9 +79,12 @@ public:
     void ResetWake() override;
 
 private:
-    enum class PollResult { Input, TimedOut, Woken, HungUp };
+    enum class PollResult { Input, TimedOut, Woken, Nudged, HungUp };
 
-    PollResult PollPort(Clock::time_point deadline);
+    // bNudgeable: a Nudge ends the poll too (only WaitEvents gives way to one).
+    PollResult PollPort(Clock::time_point deadline, bool bNudgeable = false);
+    // Takes a pending Nudge; true when there was one.
+    bool TakeNudge();
     // Sleeps on the wake-up descriptor alone; true when woken.
     bool SleepUntil(Clock::time_point deadline);
     // Moves what the driver holds into m_data; false when the device is gone.
@@ -89,6 +96,7 @@ private:
     COBDPort& m_port;
     const int m_fd;
     const int m_wakeFd;
+    const int m_nudgeFd;
     CSteadyLineClock m_clock;
     CWriteTracker m_write;
     CParityMarkDecoder m_marks;
@@ -98,17 +106,19 @@ private:
     bool m_bHungUp = false;
 };
 
-CPortLine::PollResult CPortLine::PollPort(Clock::time_point deadline)
+CPortLine::PollResult CPortLine::PollPort(Clock::time_point deadline, bool bNudgeable)
 {
     for (;;) {
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        const int n = poll(fds, 2, RemainingMs(deadline));
+        pollfd fds[3] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}, {m_nudgeFd, POLLIN, 0}};
+        const int n = poll(fds, bNudgeable ? 3 : 2, RemainingMs(deadline));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return PollResult::HungUp;
         if (fds[1].revents & POLLIN)
             return PollResult::Woken;
+        if (bNudgeable && (fds[2].revents & POLLIN))
+            return PollResult::Nudged;
         // Data that arrived before a hang-up is read first.
         if (fds[0].revents & POLLIN)
             return PollResult::Input;
@@ -179,10 +189,14 @@ std::uint32_t CPortLine::WaitEvents(std::uint32_t timeoutMs)
             // sooner than the wait's time, so no caller spins on it.
             return SleepUntil(deadline) ? 0u : std::uint32_t{EV_ERR};
         }
-        switch (PollPort(deadline)) {
+        switch (PollPort(deadline, true)) {
         case PollResult::Woken:
         case PollResult::TimedOut:
             return 0;
+        case PollResult::Nudged:
+            if (TakeNudge())
+                return EV_NUDGED;
+            break;
         case PollResult::HungUp:
             MarkHungUp();
             break;
@@ -284,6 +298,18 @@ bool CPortLine::Purge()
     m_pendingEvents = 0;
     m_write.Reset();
     return m_port.Purge();
+}
+
+void CPortLine::Nudge()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(m_nudgeFd, &one, sizeof one);
+}
+
+bool CPortLine::TakeNudge()
+{
+    std::uint64_t count = 0;
+    return read(m_nudgeFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count) && count > 0;
 }
 
 void CPortLine::Wake()

@@ -4,17 +4,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "platform/SettingsStore.h"
 #include "serial/PortAliases.h"
 
 namespace {
 
 // Where the alias table lives: the program's settings store, group "Ports",
 // one value "COM<n>" = device path per alias.
-constexpr const char* SETTINGS_ORGANIZATION = "Halvernik";
-constexpr const char* SETTINGS_APPLICATION = "Vorneth";
 constexpr const char* PORTS_GROUP = "Ports";
 constexpr const char* DEVICE_DIRECTORY = "/dev/";
 
@@ -26,22 +27,6 @@ bool IsPortNumber(int nPort)
 QString AliasKey(int nPort)
 {
     return QStringLiteral("COM%1").arg(nPort);
-}
-
-// The number in "COM<digits>" (any letter case), 0 for any other name.
-int PortNumberOfKey(const QString& key)
-{
-    if (key.size() <= 3 || !key.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
-        return 0;
-    int nPort = 0;
-    for (QChar c : key.mid(3)) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
-        nPort = nPort * 10 + (c.unicode() - '0');
-        if (nPort > LAST_COM_PORT)
-            return 0;
-    }
-    return IsPortNumber(nPort) ? nPort : 0;
 }
 
 std::string FamilyPath(int nPort)
@@ -60,6 +45,26 @@ int FamilyNumber(const std::string& path)
 }
 
 }  // namespace
+
+int PortNumberOfName(const std::string& name)
+{
+    constexpr std::string_view PREFIX = "COM";
+    if (name.size() <= PREFIX.size())
+        return 0;
+    for (std::size_t i = 0; i < PREFIX.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(name[i])) != PREFIX[i])
+            return 0;
+    }
+    int nPort = 0;
+    for (char c : name.substr(PREFIX.size())) {
+        if (c < '0' || c > '9')
+            return 0;
+        nPort = nPort * 10 + (c - '0');
+        if (nPort > LAST_COM_PORT)
+            return 0;
+    }
+    return IsPortNumber(nPort) ? nPort : 0;
+}
 
 const PortFamily* FamilyOfPort(int nPort)
 {
@@ -92,7 +97,7 @@ std::map<int, std::string> ReadPortAliases()
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(PORTS_GROUP);
     for (const QString& key : settings.childKeys()) {
-        const int nPort = PortNumberOfKey(key);
+        const int nPort = PortNumberOfName(key.toStdString());
         const std::string path = settings.value(key).toString().toStdString();
         if (nPort != 0 && !path.empty())
             aliases[nPort] = path;
@@ -145,7 +150,7 @@ bool RemovePortAlias(int nPort)
     settings.beginGroup(PORTS_GROUP);
     // Keys written by hand may differ in letter case.
     for (const QString& key : settings.childKeys()) {
-        if (PortNumberOfKey(key) == nPort)
+        if (PortNumberOfName(key.toStdString()) == nPort)
             settings.remove(key);
     }
     settings.sync();

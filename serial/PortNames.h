@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The number of a port name "COM<decimal digits>" in any letter case
+// ("COM010" is 10), 0 for any other text or a number outside the port names.
+int PortNumberOfName(const std::string& name);
+
 // The device path that COM port number names; empty when it names none.
 std::string PortPath(int nPort);
 // The COM number of a device path (aliases first), 0 when it has none.

@@ -1,18 +1,8 @@
 #include "views/AnsiText.h"
 
-#include <array>
+#include "logfile/Windows1252.h"
 
 namespace {
-
-// Bytes 0x80..0x9F of Windows-1252 and the characters they stand for; 0 marks
-// the five bytes the code page leaves undefined, which map to the C1 control
-// of the same number.
-constexpr std::array<char16_t, 32> CP1252_HIGH_CONTROLS = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
 
 char ToAnsiChar(char32_t c)
 {

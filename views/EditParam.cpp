@@ -3,13 +3,11 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
 #include "views/BalloonTip.h"
 #include "views/NumericFilter.h"
-#include "views/ViewTexts.h"
+#include "views/UiText.h"
 
 namespace {
 
@@ -29,7 +27,7 @@ CEditParam::CEditParam(QWidget* pList) : QLineEdit(pList)
 
 bool CEditParam::BeginEdit(const ParameterDef* pParam, const QRect& rcValueCell)
 {
-    if (!g_pProtocol || !g_pProtocol->IsConnected())
+    if (!m_links.pProtocol || !m_links.pProtocol->IsConnected())
         return false;
     m_pParam = pParam;
     clear();
@@ -38,8 +36,8 @@ bool CEditParam::BeginEdit(const ParameterDef* pParam, const QRect& rcValueCell)
     raise();
     selectAll();
     setFocus(Qt::OtherFocusReason);
-    CBalloonTip::Show(this, QString::fromLatin1(ViewTexts::EDIT_BALLOON_TITLE),
-                      QString::fromLatin1(ViewTexts::ENTER_NEW_VALUE), CBalloonTip::IconInformation);
+    CBalloonTip::Show(this, QString::fromLatin1(UiText::EDIT_BALLOON_TITLE),
+                      QString::fromLatin1(UiText::ENTER_NEW_VALUE), CBalloonTip::IconInformation);
     return true;
 }
 
@@ -52,10 +50,10 @@ void CEditParam::StartWithCharacter(QChar ch)
 void CEditParam::OnEditorCommand(int nCode, HWND hWndView)
 {
     // The editor opens empty: a text without a number was never typed as a value.
-    if (nCode == EDIT_COMMIT && m_pParam && g_pProtocol && HoldsNumber(text())) {
+    if (nCode == EDIT_COMMIT && m_pParam && m_links.pProtocol && HoldsNumber(text())) {
         const float value = ParseDecimal(text().toStdU16String());
-        const int raw = m_pParam->ValueToRaw(value, g_LogSetupDlg.m_bImperialUnits);
-        g_pProtocol->WriteParameter(m_pParam, raw, hWndView);
+        const int raw = m_pParam->ValueToRaw(value, m_links.bImperialUnits);
+        m_links.pProtocol->WriteParameter(m_pParam, raw, hWndView);
     }
     if (nCode == EDIT_COMMIT || nCode == EDIT_CANCEL || nCode == EDIT_KILLFOCUS)
         Close();

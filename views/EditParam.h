@@ -10,6 +10,7 @@
 #include <QLineEdit>
 
 #include "platform/Window.h"
+#include "views/ViewLinks.h"
 
 struct ParameterDef;
 
@@ -24,6 +25,9 @@ public:
     // Created hidden, as a child of the list whose Value cells it covers.
     explicit CEditParam(QWidget* pList);
 
+    // The vehicle protocol that values are written to and the unit system
+    // they are typed in; handed over by the live data view.
+    void SetLinks(const ViewLinks& links) { m_links = links; }
     // Opens over rcValueCell (list coordinates) for pParam, with an empty
     // text and a hint balloon; false, and nothing shown, when there is no
     // connected vehicle protocol.
@@ -47,4 +51,6 @@ protected:
 private:
     void PostCommand(int nCode);
     void Close();
+
+    ViewLinks m_links;
 };

@@ -4,10 +4,9 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
-#include "app/Globals.h"
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
-#include "views/ViewTexts.h"
+#include "views/UiText.h"
 
 namespace {
 
@@ -51,12 +50,12 @@ void CErrorView::Refresh()
 {
     clear();
     m_bWaiting = true;
-    if (g_pProtocol && g_pProtocol->IsConnected()) {
-        AddStatusLine(ViewTexts::ERRORS_READING);
-        if (g_pProtocol->ReadErrors(GetHwnd()))
-            m_nRepliesDue += TroubleCodeReads(g_pProtocol->Module());
+    if (m_links.pProtocol && m_links.pProtocol->IsConnected()) {
+        AddStatusLine(UiText::ERRORS_READING);
+        if (m_links.pProtocol->ReadErrors(GetHwnd()))
+            m_nRepliesDue += TroubleCodeReads(m_links.pProtocol->Module());
     } else {
-        AddStatusLine(ViewTexts::ERRORS_NOT_CONNECTED);
+        AddStatusLine(UiText::ERRORS_NOT_CONNECTED);
     }
 }
 
@@ -68,8 +67,8 @@ bool CErrorView::OnCommand(int nId)
         return true;
     case ID_ERRORS_CLEAR:
         // The list stays as it is until the protocol confirms the clearing.
-        if (g_pProtocol)
-            g_pProtocol->ClearErrors(GetHwnd());
+        if (m_links.pProtocol)
+            m_links.pProtocol->ClearErrors(GetHwnd());
         return true;
     default:
         return false;
@@ -117,7 +116,7 @@ void CErrorView::OnReadParameter(std::uint32_t raw, const ParameterDef* pParam)
         pItem->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(pParam)));
     }
     if (m_nRepliesDue > 0 && --m_nRepliesDue == 0 && topLevelItemCount() == 0)
-        AddStatusLine(ViewTexts::ERRORS_NONE_SET);  // "none" must not look like "still reading"
+        AddStatusLine(UiText::ERRORS_NONE_SET);  // "none" must not look like "still reading"
 }
 
 void CErrorView::AddStatusLine(const char* pszText)

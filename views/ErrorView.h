@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "platform/Window.h"
+#include "views/ViewLinks.h"
 
 struct ParameterDef;
 
@@ -19,6 +20,8 @@ public:
     explicit CErrorView(QWidget* pParent = nullptr);
     ~CErrorView() override;
 
+    // The vehicle protocol it asks; the frame hands it over on every change.
+    void SetLinks(const ViewLinks& links) { m_links = links; }
     // Clears the list and, when the vehicle protocol is connected, reads the codes.
     void Refresh();
     // The protocol's queue was emptied (Connect) or the protocol went: the
@@ -47,5 +50,6 @@ private:
     // last one tells an empty list from one still being read.
     int m_nRepliesDue = 0;
 
+    ViewLinks m_links;
     CWindowRegistration m_registration{this};
 };

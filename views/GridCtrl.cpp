@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "views/ViewTexts.h"
+#include "views/UiText.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ CGridCtrl::CGridCtrl(QWidget* pParent)
 {
     m_list.setGeometry(GRID_TITLE_BAND_PX, GRID_TITLE_BAND_PX, 0, 0);
     m_list.show();
-    m_strTitleX = QString::fromLatin1(ViewTexts::GRID_TITLE_X);
-    m_strTitleY = QString::fromLatin1(ViewTexts::GRID_TITLE_Y);
+    m_strTitleX = QString::fromLatin1(UiText::GRID_TITLE_X);
+    m_strTitleY = QString::fromLatin1(UiText::GRID_TITLE_Y);
 }
 
 CGridCtrl::~CGridCtrl() = default;

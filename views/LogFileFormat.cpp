@@ -1,9 +1,9 @@
 #include "views/LogFileFormat.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "definitions/Definitions.h"
+#include "platform/LocalTime.h"
 #include "views/AnsiText.h"
 
 namespace {
@@ -21,11 +21,9 @@ void AppendQuoted(std::string& line, const DefString& text)
 
 LocalTimeOfDay CurrentLocalTimeOfDay()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000)};
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
 std::string LogNamesLine(const std::vector<const ParameterDef*>& columns)

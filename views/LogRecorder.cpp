@@ -14,23 +14,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "views/ValueText.h"
-#include "views/ViewTexts.h"
+#include "views/UiText.h"
 
 namespace {
 
 // The logged channels of the auxiliary input, then the logged parameters of
 // the group: the columns of the file, in order.
-std::vector<const ParameterDef*> LoggedColumns(const ParameterGroup* pGroup)
+std::vector<const ParameterDef*> LoggedColumns(CAuxProtocol* pAux, const ParameterGroup* pGroup)
 {
     std::vector<const ParameterDef*> columns;
-    for (int i = 0; g_pAuxProtocol && i < g_pAuxProtocol->GetChannelCount(); ++i) {
-        if (g_pAuxProtocol->GetChannel(i).logged)
-            columns.push_back(&g_pAuxProtocol->GetChannel(i));
+    for (int i = 0; pAux && i < pAux->GetChannelCount(); ++i) {
+        if (pAux->GetChannel(i).logged)
+            columns.push_back(&pAux->GetChannel(i));
     }
     if (pGroup) {
         for (const ParameterDef* pParam : pGroup->parameters) {
@@ -92,7 +90,7 @@ void CLogView::StartRecording()
     const int fd = ::open(QFile::encodeName(m_strLogPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int nError = errno;
-        emit LogFileFailed(QString::fromLatin1(ViewTexts::LOG_OPEN_FAILED)
+        emit LogFileFailed(QString::fromLatin1(UiText::LOG_OPEN_FAILED)
                                .arg(QDir::toNativeSeparators(m_strLogPath), ErrorText(nError)));
         return;
     }
@@ -116,11 +114,11 @@ void CLogView::CloseLogFile()
     }
 }
 
-float CLogView::GetSampleRate() const
+float SampleRateForInterval(std::uint32_t dwIntervalMs)
 {
-    if (m_dwInterval == 0)
+    if (dwIntervalMs == 0)
         return 1000.0f;
-    return static_cast<float>(1000.0 / static_cast<double>(m_dwInterval));
+    return static_cast<float>(1000.0 / static_cast<double>(dwIntervalMs));
 }
 
 void CLogView::RecordValue(int nIndex, const QString& strText)
@@ -149,13 +147,13 @@ bool CLogView::WriteHeaderIfDue()
 {
     if (m_bHeaderWritten)
         return true;
-    const std::vector<const ParameterDef*> columns = LoggedColumns(m_pGroup);
+    const std::vector<const ParameterDef*> columns = LoggedColumns(m_links.pAuxProtocol, m_pGroup);
     // The row before is whole once a header block follows it.
     if (m_bRowOpen)
         ++m_nRowsWritten;
     m_bRowOpen = false;
     m_nKeptLength = ::lseek(m_file, 0, SEEK_END);
-    if (!WriteLog(LogNamesLine(columns) + LogUnitsLine(columns, g_LogSetupDlg.m_bImperialUnits)))
+    if (!WriteLog(LogNamesLine(columns) + LogUnitsLine(columns, m_links.bImperialUnits)))
         return false;
     m_nKeptLength = ::lseek(m_file, 0, SEEK_END);
     m_bHeaderWritten = true;
@@ -176,13 +174,12 @@ std::string CLogView::StartRow()
 std::string CLogView::ChannelFields() const
 {
     std::string fields;
-    for (int i = 0; g_pAuxProtocol && i < g_pAuxProtocol->GetChannelCount(); ++i) {
-        const ParameterDef& channel = g_pAuxProtocol->GetChannel(i);
+    CAuxProtocol* pAux = m_links.pAuxProtocol;
+    for (int i = 0; pAux && i < pAux->GetChannelCount(); ++i) {
+        const ParameterDef& channel = pAux->GetChannel(i);
         if (channel.logged) {
             fields += ',';
-            fields += FormatValueText(g_pAuxProtocol->GetChannelValue(i, g_LogSetupDlg.m_bImperialUnits),
-                                      channel.decimals)
-                          .toStdString();
+            fields += AuxChannelText(*pAux, i, m_links.bImperialUnits).toStdString();
         }
     }
     return fields;
@@ -215,7 +212,7 @@ void CLogView::FailRecording(int nError)
     }
     CloseLogFile();
     m_bRowOpen = false;
-    const char* pszText = m_nRowsWritten == 1 ? ViewTexts::LOG_WRITE_FAILED_ONE_ROW : ViewTexts::LOG_WRITE_FAILED;
+    const char* pszText = m_nRowsWritten == 1 ? UiText::LOG_WRITE_FAILED_ONE_ROW : UiText::LOG_WRITE_FAILED;
     QString strMessage = QString::fromLatin1(pszText).arg(QDir::toNativeSeparators(m_strLogPath), ErrorText(nError));
     if (m_nRowsWritten != 1)
         strMessage = strMessage.arg(m_nRowsWritten);

@@ -6,11 +6,10 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
+#include "views/UiText.h"
 
 namespace {
 
@@ -34,7 +33,8 @@ const QColor WRITEABLE_ROW_COLOUR(0, 0, 255);
 constexpr int ROLE_PARAMETER = Qt::UserRole;
 constexpr int ROLE_HANDLED_CHECK = Qt::UserRole + 1;
 
-const char* const COLUMN_HEADERS[CLogView::COLUMN_COUNT] = {"Parameter", "Value", "Units"};
+const char* const COLUMN_HEADERS[CLogView::COLUMN_COUNT] = {UiText::COLUMN_PARAMETER, UiText::COLUMN_VALUE,
+                                                             UiText::COLUMN_UNITS};
 
 }  // namespace
 
@@ -74,6 +74,15 @@ CLogView::~CLogView()
     CloseLogFile();
 }
 
+void CLogView::SetLinks(const ViewLinks& links)
+{
+    const bool bProtocolGone = m_links.pProtocol && links.pProtocol != m_links.pProtocol;
+    m_links = links;
+    m_editor.SetLinks(links);
+    if (bProtocolGone)
+        OnRequestsDropped();
+}
+
 void CLogView::SetGroup(const ParameterGroup* pGroup)
 {
     m_pGroup = pGroup;
@@ -86,12 +95,12 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     }
 
     const int nParams = static_cast<int>(pGroup->parameters.size());
-    const int nChannels = g_pAuxProtocol ? g_pAuxProtocol->GetChannelCount() : 0;
+    const int nChannels = m_links.pAuxProtocol ? m_links.pAuxProtocol->GetChannelCount() : 0;
     setRowCount(nParams + nChannels);
     for (int i = 0; i < nParams; ++i)
         AddRow(i, pGroup->parameters[static_cast<std::size_t>(i)]);
     for (int i = 0; i < nChannels; ++i)
-        AddRow(nParams + i, &g_pAuxProtocol->GetChannel(i));
+        AddRow(nParams + i, &m_links.pAuxProtocol->GetChannel(i));
     resizeColumnToContents(COLUMN_PARAMETER);
     UpdateChannelCycles();
 }
@@ -111,7 +120,7 @@ void CLogView::AddRow(int nRow, ParameterDef* pParam)
     auto* pUnits = new QTableWidgetItem();
     pUnits->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     if (pParam->unit)
-        pUnits->setText(QString::fromStdU16String(pParam->unit->Label(g_LogSetupDlg.m_bImperialUnits)));
+        pUnits->setText(QString::fromStdU16String(pParam->unit->Label(m_links.bImperialUnits)));
 
     if (pParam->flags & PARAM_WRITEABLE) {
         for (QTableWidgetItem* pItem : {pName, pValue, pUnits})
@@ -143,7 +152,7 @@ void CLogView::OnItemChanged(QTableWidgetItem* pItem)
     if (bChecked) {
         pParam->logged = true;
         ++m_nChecked;
-        if (g_pProtocol && g_pProtocol->IsConnected())
+        if (m_links.pProtocol && m_links.pProtocol->IsConnected())
             RequestNext();
     } else {
         SetValueText(pItem->row(), QString());
@@ -166,7 +175,7 @@ QString CLogView::GetInfoTip(int nRow) const
         return QString();
     QString strTip = QString::fromStdU16String(pParam->name);
     if (pParam->flags & PARAM_WRITEABLE)
-        strTip += QStringLiteral(" (Writeable)");
+        strTip += QString::fromLatin1(UiText::WRITEABLE_SUFFIX);
     strTip += QStringLiteral(" - ");
     strTip += QString::fromStdU16String(pParam->description);
     return strTip;

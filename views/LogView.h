@@ -17,9 +17,14 @@
 #include "protocols/Protocol.h"
 #include "views/EditParam.h"
 #include "views/LogFileFormat.h"
+#include "views/ViewLinks.h"
 
 struct ParameterDef;
 struct ParameterGroup;
+
+// The rate shown for a polling cycle that took dwIntervalMs: cycles per
+// second, 1000 for a cycle of no measurable length.
+float SampleRateForInterval(std::uint32_t dwIntervalMs);
 
 class CLogView : public QTableWidget, public IMessageReceiver {
     Q_OBJECT
@@ -33,27 +38,42 @@ public:
     // as its owner.
     HWND GetHwnd() const { return m_registration.Handle(); }
 
+    // The vehicle protocol it polls, the auxiliary input whose channels it
+    // shows and logs, and the unit system; the frame hands them over on
+    // every change, and unlinks (none) a protocol or input before it goes.
+    // The request sent to a protocol that is replaced or unlinked will never
+    // be answered: it is dropped, as OnRequestsDropped does. The channel rows
+    // and units follow with the next SetGroup.
+    void SetLinks(const ViewLinks& links);
     // Shows the parameters of pGroup and the auxiliary channels; none empties
     // the list. Check marks belong to the parameters and survive the change.
     void SetGroup(const ParameterGroup* pGroup);
-
-    // The frame offers every message to the view after its accelerators; the
-    // view takes none.
-    bool PreTranslateMessage(QEvent* /*pEvent*/) const { return false; }
+    // The group shown; none while the list is empty.
+    const ParameterGroup* GetGroup() const { return m_pGroup; }
 
     // Log file (LogRecorder.cpp).
     bool NewLogFile();
     void StartRecording();
     void StopRecording();
     bool IsRecording() const { return m_file >= 0; }
-    float GetSampleRate() const;
+    float GetSampleRate() const { return SampleRateForInterval(m_dwInterval); }
     std::int32_t GetRowCount() const { return m_nRowsRecorded; }
+    // The log file's name for the title bar, and its full path; empty until
+    // one was chosen.
+    const QString& GetLogTitle() const { return m_strLogTitle; }
+    const QString& GetLogPath() const { return m_strLogPath; }
 
     // The tip of a row: name, " (Writeable)" when it can be written, " - " and
     // the description; empty for a row without parameter.
     QString GetInfoTip(int nRow) const;
     // The parameter or channel a row stands for; none outside the rows.
     ParameterDef* GetRowParameter(int nRow) const;
+    // How many rows are checked, and the row at which the current polling
+    // cycle began (-1 before the first).
+    std::int32_t GetCheckedCount() const { return m_nChecked; }
+    std::int32_t GetCycleStart() const { return m_nCycleStart; }
+    // The value editor: a child of the list's viewport, hidden until a value is edited.
+    CEditParam& GetEditor() { return m_editor; }
 
     void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override;
 
@@ -66,23 +86,6 @@ signals:
     // The log file could not be opened or written; recording is off. The
     // text says which file, why, and what was kept.
     void LogFileFailed(const QString& strMessage);
-
-public:
-
-    QString m_strLogTitle;
-    CEditParam m_editor;  // a child of the list's viewport, hidden until a value is edited
-    const ParameterGroup* m_pGroup = nullptr;
-    std::int32_t m_nChecked = 0;
-    std::int32_t m_nCurrent = 0;
-    std::int32_t m_nCycleStart = -1;
-    QString m_strLogPath;
-    int m_file = -1;
-    bool m_bHeaderWritten = false;
-    bool m_bRowOpen = false;
-    std::uint32_t m_dwLastCycle = 0;
-    std::uint32_t m_dwInterval = 0;
-    std::int32_t m_nRowsRecorded = 0;
-
 protected:
     // Asks the user for the log file, starting from strPath; the save dialog
     // by default. Tests replace it.
@@ -137,6 +140,21 @@ private:
     int ChannelRowCount() const;
     bool IsRowChecked(int nRow) const;
     int IndexInGroup(const ParameterDef* pParam) const;
+
+    QString m_strLogTitle;
+    CEditParam m_editor;
+    ViewLinks m_links;
+    const ParameterGroup* m_pGroup = nullptr;
+    std::int32_t m_nChecked = 0;
+    std::int32_t m_nCurrent = 0;
+    std::int32_t m_nCycleStart = -1;
+    QString m_strLogPath;
+    int m_file = -1;
+    bool m_bHeaderWritten = false;
+    bool m_bRowOpen = false;
+    std::uint32_t m_dwLastCycle = 0;
+    std::uint32_t m_dwInterval = 0;
+    std::int32_t m_nRowsRecorded = 0;
 
     // The one request of the walk that is on its way: the parameter asked for
     // and how many byte replies it still owes. The walk sends only while none

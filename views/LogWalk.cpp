@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "platform/TickCount.h"
@@ -18,12 +16,6 @@ namespace {
 // than a person reads, slow enough for a long log, and about the rate of
 // the serial wideband controllers' own updates.
 constexpr int CHANNEL_ONLY_CYCLE_MS = 100;
-
-int ReplyBytes(const ParameterDef& param)
-{
-    // The protocol answers a parameter byte by byte.
-    return std::max(1, (param.bits + 7) / 8);
-}
 
 }  // namespace
 
@@ -54,21 +46,19 @@ void CLogView::RequestNext()
         StartCycle();
 
     const ParameterDef* pParam = GetRowParameter(m_nCurrent);
-    if (g_pProtocol && pParam && g_pProtocol->ReadParameter(pParam, GetHwnd())) {
+    if (m_links.pProtocol && pParam && m_links.pProtocol->ReadParameter(pParam, GetHwnd())) {
         m_pRequested = pParam;
-        m_nRepliesDue = ReplyBytes(*pParam);
+        m_nRepliesDue = pParam->ReadByteCount();  // the protocol answers byte by byte
     }
 }
 
 void CLogView::StartCycle()
 {
     const int nParams = ParameterRowCount();
-    for (int i = 0; i < ChannelRowCount() && g_pAuxProtocol && i < g_pAuxProtocol->GetChannelCount(); ++i) {
-        const ParameterDef& channel = g_pAuxProtocol->GetChannel(i);
-        if (channel.logged) {
-            const float value = g_pAuxProtocol->GetChannelValue(i, g_LogSetupDlg.m_bImperialUnits);
-            SetValueText(nParams + i, FormatValueText(value, channel.decimals));
-        }
+    CAuxProtocol* pAux = m_links.pAuxProtocol;
+    for (int i = 0; i < ChannelRowCount() && pAux && i < pAux->GetChannelCount(); ++i) {
+        if (pAux->GetChannel(i).logged)
+            SetValueText(nParams + i, AuxChannelText(*pAux, i, m_links.bImperialUnits));
     }
     m_nCycleStart = m_nCurrent;
     const std::uint32_t dwTick = GetTickCount();
@@ -110,7 +100,7 @@ void CLogView::OnReadParameter(std::uint32_t raw, const ParameterDef* pParam)
         m_pRequested = nullptr;
         RequestNext();
     }
-    UpdateValue(pParam, pParam->RawToValue(raw, g_LogSetupDlg.m_bImperialUnits));
+    UpdateValue(pParam, pParam->RawToValue(raw, m_links.bImperialUnits));
 }
 
 void CLogView::UpdateValue(const ParameterDef* pParam, float value)
@@ -138,7 +128,7 @@ bool CLogView::HasCheckedParameterRow() const
 
 void CLogView::UpdateChannelCycles()
 {
-    const bool bChannelsOnly = m_nChecked > 0 && g_pAuxProtocol && !HasCheckedParameterRow();
+    const bool bChannelsOnly = m_nChecked > 0 && m_links.pAuxProtocol && !HasCheckedParameterRow();
     if (!bChannelsOnly) {
         m_channelCycleTimer.stop();
         return;
@@ -152,7 +142,7 @@ void CLogView::UpdateChannelCycles()
 void CLogView::OnChannelCycle()
 {
     // Cycles run while the sensor delivers; a silent one adds no rows.
-    if (!g_pAuxProtocol || !g_pAuxProtocol->IsConnected())
+    if (!m_links.pAuxProtocol || !m_links.pAuxProtocol->IsConnected())
         return;
     m_nCurrent = -1;
     StartCycle();

@@ -1,32 +1,25 @@
 #include "views/MemMapView.h"
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
 #include "views/ValueText.h"
 
-namespace {
-
-bool IsProtocolConnected()
+bool CMemMapView::IsProtocolConnected() const
 {
-    return g_pProtocol && g_pProtocol->IsConnected();
+    return m_links.pProtocol && m_links.pProtocol->IsConnected();
 }
 
-// "Name - unit" of an axis parameter; empty without a parameter.
-QString AxisTitle(const ParameterDef* pAxis)
+QString CMemMapView::AxisTitle(const ParameterDef* pAxis) const
 {
     if (!pAxis)
         return QString();
     QString strTitle = QString::fromStdU16String(pAxis->name);
     if (pAxis->unit) {
         strTitle += QStringLiteral(" - ");
-        strTitle += QString::fromStdU16String(pAxis->unit->Label(g_LogSetupDlg.m_bImperialUnits));
+        strTitle += QString::fromStdU16String(pAxis->unit->Label(m_links.bImperialUnits));
     }
     return strTitle;
 }
-
-}  // namespace
 
 CMemMapView::CMemMapView(QWidget* pParent) : CGridCtrl(pParent)
 {
@@ -74,7 +67,7 @@ void CMemMapView::Refresh()
     for (int row = 0; row < m_nRows; ++row)
         for (int col = 0; col < m_nCols; ++col)
             SetCellText(row, col, QString(), true);
-    if (g_pProtocol->ReadAddress(m_pMap->baseAddress, m_nRows * m_nCols, GetHwnd()))
+    if (m_links.pProtocol->ReadAddress(m_pMap->baseAddress, m_nRows * m_nCols, GetHwnd()))
         m_nRepliesDue += m_nRows * m_nCols;
 }
 
@@ -123,7 +116,7 @@ void CMemMapView::UpdateCell(std::uint32_t byte, LPARAM address)
     const int col = static_cast<int>(offset % m_nCols);
     const ParameterDef& cell = *m_pMap->cell;
     SetCellText(row, col,
-                FormatValueText(cell.RawToValue(byte, g_LogSetupDlg.m_bImperialUnits), cell.decimals), true);
+                FormatValueText(cell.RawToValue(byte, m_links.bImperialUnits), cell.decimals), true);
 }
 
 bool CMemMapView::OnBeginCellEdit(const GridEditInfo& info)
@@ -135,11 +128,11 @@ bool CMemMapView::OnBeginCellEdit(const GridEditInfo& info)
 
 bool CMemMapView::OnEndCellEdit(const GridEditInfo& info)
 {
-    if (info.bHasText && m_pMap && m_pMap->cell && g_pProtocol) {
+    if (info.bHasText && m_pMap && m_pMap->cell && m_links.pProtocol) {
         const float value = ParseDecimal(info.strText.toStdU16String());
         const int address = m_pMap->baseAddress + m_nCols * (m_nEditRow - 1) + (m_nEditCol - 1);
-        const int raw = m_pMap->cell->ValueToRaw(value, g_LogSetupDlg.m_bImperialUnits);
-        g_pProtocol->WriteAddress(address, raw, 1, GetHwnd());
+        const int raw = m_pMap->cell->ValueToRaw(value, m_links.bImperialUnits);
+        m_links.pProtocol->WriteAddress(address, raw, 1, GetHwnd());
     }
     CGridCtrl::OnEndCellEdit(info);
     return false;

@@ -7,6 +7,7 @@
 
 #include "platform/Window.h"
 #include "views/GridCtrl.h"
+#include "views/ViewLinks.h"
 
 struct MemoryMapDef;
 struct ParameterDef;
@@ -20,6 +21,10 @@ public:
     explicit CMemMapView(QWidget* pParent = nullptr);
     ~CMemMapView() override;
 
+    // The vehicle protocol it reads and writes and the unit system of its
+    // cells; the frame hands them over on every change. Takes effect with
+    // the next SetMap and Refresh.
+    void SetLinks(const ViewLinks& links) { m_links = links; }
     // Builds the grid for the map: titles, size and labels; none empties it.
     void SetMap(const MemoryMapDef* pMap);
     // Empties the cells and reads the whole map, when connected.
@@ -41,10 +46,14 @@ protected:
 
 private:
     void UpdateCell(std::uint32_t byte, LPARAM address);
+    bool IsProtocolConnected() const;
+    // "Name - unit" of an axis parameter; empty without a parameter.
+    QString AxisTitle(const ParameterDef* pAxis) const;
 
     const MemoryMapDef* m_pMap = nullptr;
     // Bytes of the map still owed to the reads queued: a link-up while some
     // are owed finds the read on its way and queues no second one.
     int m_nRepliesDue = 0;
+    ViewLinks m_links;
     CWindowRegistration m_registration{this};
 };

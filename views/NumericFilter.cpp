@@ -7,7 +7,7 @@
 #include <QValidator>
 
 #include "views/BalloonTip.h"
-#include "views/ViewTexts.h"
+#include "views/UiText.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ bool IsDigit(QChar ch)
 
 void ShowInvalidCharacter(QLineEdit& edit)
 {
-    CBalloonTip::Show(&edit, QString::fromLatin1(ViewTexts::EDIT_BALLOON_TITLE),
-                      QString::fromLatin1(ViewTexts::INVALID_CHARACTER), CBalloonTip::IconError);
+    CBalloonTip::Show(&edit, QString::fromLatin1(UiText::EDIT_BALLOON_TITLE),
+                      QString::fromLatin1(UiText::INVALID_CHARACTER), CBalloonTip::IconError);
 }
 
 // The text as it will be once the typed character has replaced the selection.

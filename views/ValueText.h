@@ -7,3 +7,10 @@
 #include <QString>
 
 QString FormatValueText(float value, int decimals);
+
+class CAuxProtocol;
+
+// An auxiliary channel as the live data list and the log show it: its value
+// by the rule above, or, while its sensor gives no reading, what the sensor
+// does instead ("Heating").
+QString AuxChannelText(CAuxProtocol& input, int index, bool bImperial);

@@ -26,6 +26,7 @@
 #include "tools/ecusim/ComAlias.h"
 #include "tools/ecusim/EcuAddresses.h"
 #include "tools/ecusim/EcuSimulator.h"
+#include "tools/ecusim/MtsSimulator.h"
 #include "tools/ecusim/SimCommandLine.h"
 #include "tools/ecusim/Zt2Simulator.h"
 
@@ -53,6 +54,7 @@ protected:
         g_pDatabase = nullptr;
         m_pEcu.reset();
         m_pZt2.reset();
+        m_pMts.reset();
         DispatchMessages();
     }
 
@@ -120,6 +122,7 @@ protected:
     SettingsSandbox m_sandbox;
     std::unique_ptr<CEcuSimulator> m_pEcu;
     std::unique_ptr<CZt2Simulator> m_pZt2;
+    std::unique_ptr<CMtsSimulator> m_pMts;
     std::unique_ptr<CMainFrame> m_pFrame;
     CLogView* m_pLogView = nullptr;
 };
@@ -218,6 +221,37 @@ TEST_F(FrameEcuTest, ClosingWhilePollingDeliversNothingLate)
     DispatchMessages();
     QApplication::processEvents();
     EXPECT_EQ(DispatchMessages(), 0);
+}
+
+TEST_F(FrameEcuTest, MtsChannelsShowTheirValuesAndTheWarmUpBesideTheEcu)
+{
+    const int nAuxPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+    m_pMts = std::make_unique<CMtsSimulator>(MtsSimulatorOptions{.comPort = nAuxPort, .warmUpMs = 0});
+    ASSERT_TRUE(m_pMts->Start()) << m_pMts->LastError();
+    MtsSimValues values;
+    values.function = 4;  // warming up
+    values.auxVolts = {1.0, 2.0, 3.0, 4.0};
+    m_pMts->SetValues(values);
+    StoreSelection(m_pEcu->ComPort(), AUX_MTS, nAuxPort);
+    OpenFrame();
+
+    const char* const channels[] = {"LC-1 AFR", "AUX-4 Aux 1", "AUX-4 Aux 2", "AUX-4 Aux 3", "AUX-4 Aux 4"};
+    Tick(QStringLiteral("Engine Speed"));
+    for (const char* name : channels)
+        Tick(QString::fromLatin1(name));
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ASSERT_TRUE(StatusShows("Connected"));
+    ASSERT_TRUE(WaitForCondition([&] { return Value(QStringLiteral("LC-1 AFR")) == QStringLiteral("Heating"); },
+                                 LINK_AND_VALUES_MS));
+    EXPECT_EQ(Value(QStringLiteral("AUX-4 Aux 2")), QStringLiteral("2.00"));
+
+    values.function = 0;
+    values.lambda = 1.0;
+    m_pMts->SetValues(values);
+    ASSERT_TRUE(WaitForCondition([&] { return Value(QStringLiteral("LC-1 AFR")) == QStringLiteral("14.70"); },
+                                 LINK_AND_VALUES_MS));
+    m_pFrame->OnCommand(ID_SCAN_DISCONNECT);
+    EXPECT_TRUE(StatusShows("Disconnected"));
 }
 
 TEST_F(FrameEcuTest, PortThatCannotBeOpenedIsReported)

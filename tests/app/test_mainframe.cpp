@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QAbstractButton>
 #include <QMenu>
@@ -22,9 +24,14 @@
 #include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/Run.h"
+#include "app/ToolBarIcons.h"
+#include "auxinputs/AuxProtocol.h"
 #include "tests/app/ModalDialogs.h"
 #include "tests/app/SettingsSandbox.h"
 #include "tests/support/FakeOBDProtocol.h"
+#include "views/ErrorView.h"
+#include "views/LogView.h"
+#include "views/MemMapView.h"
 
 namespace {
 
@@ -86,7 +93,7 @@ TEST_F(LogSetupTest, FirstRunPreselectionAndOkNeedsAVehicle)
         pDialog->reject();
         bChecked = true;
     });
-    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDCANCEL);
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr), IDCANCEL);
     EXPECT_TRUE(bChecked);
     EXPECT_EQ(g_LogSetupDlg.m_pVehicle, nullptr);
     EXPECT_FALSE(SettingsSandbox::Store().childGroups().contains(QStringLiteral("Protocol")));
@@ -100,7 +107,7 @@ TEST_F(LogSetupTest, OkStoresTheChoiceWithAuxiliaryDisabled)
         pDialog->findChild<QRadioButton*>("imperial")->setChecked(true);
         pDialog->accept();
     });
-    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDOK);
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr), IDOK);
     ASSERT_NE(g_LogSetupDlg.m_pVehicle, nullptr);
     EXPECT_EQ(g_LogSetupDlg.m_pVehicle->name, u"Legacy");
     EXPECT_EQ(g_LogSetupDlg.m_nProtocol, PROTOCOL_SSM_OBD1);
@@ -131,8 +138,39 @@ TEST_F(LogSetupTest, EnabledAuxiliaryInputNeedsAPort)
         pDialog->reject();
         bChecked = true;
     });
-    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr, 0), IDCANCEL);
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr), IDCANCEL);
     EXPECT_TRUE(bChecked);
+}
+
+TEST_F(LogSetupTest, BothAuxiliaryTypesAreOfferedWithThePortList)
+{
+    g_LogSetupDlg.m_nAuxProtocol = AUX_MTS;
+    g_LogSetupDlg.m_nAuxPort = 0;
+    int nFirstPort = -1;
+    OnNextModal([&](QDialog* pDialog) {
+        auto* pTypes = pDialog->findChild<QComboBox*>("auxTypeList");
+        auto* pPorts = pDialog->findChild<QComboBox*>("portList");
+        auto* pAuxPorts = pDialog->findChild<QComboBox*>("auxPortList");
+        ASSERT_EQ(pTypes->count(), 2);
+        EXPECT_EQ(pTypes->itemText(0), QStringLiteral("Innovate MTS"));  // sorted
+        EXPECT_EQ(pTypes->itemText(1), QStringLiteral("Zeitronix ZT-2"));
+        EXPECT_EQ(pTypes->currentText(), QStringLiteral("Innovate MTS")) << "the stored type";
+        EXPECT_TRUE(pDialog->findChild<QCheckBox*>("auxEnable")->isChecked());
+        EXPECT_EQ(pAuxPorts->count(), pPorts->count()) << "the chain's port is a COM port";
+        pTypes->setCurrentIndex(1);
+        EXPECT_EQ(pAuxPorts->count(), pPorts->count());
+        pTypes->setCurrentIndex(0);
+        nFirstPort = pAuxPorts->count() > 0 ? pAuxPorts->itemData(0).toInt() : -1;
+        pDialog->findChild<QListWidget*>("vehicleList")->setCurrentRow(0);
+        pDialog->accept();
+    });
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr), IDOK);
+    EXPECT_EQ(g_LogSetupDlg.m_nAuxProtocol, AUX_MTS);
+    EXPECT_EQ(g_LogSetupDlg.m_nAuxPort, nFirstPort);
+    EXPECT_EQ(SettingsSandbox::Store().value("Protocol/Auxiliary Protocol").toInt(), AUX_MTS);
+    // Later frames build no input from this choice.
+    g_LogSetupDlg.m_nAuxProtocol = AUX_NONE;
+    g_LogSetupDlg.m_nAuxPort = 0;
 }
 
 class MainFrameTest : public LogSetupTest {
@@ -147,6 +185,16 @@ protected:
     {
         m_frame.reset();  // releases the database
         g_pDatabase = nullptr;
+    }
+    // Stands in for a built vehicle protocol: the frame reads the global, its
+    // views their links.
+    void UseProtocol(COBDProtocol* pProtocol)
+    {
+        g_pProtocol = pProtocol;
+        const ViewLinks links{pProtocol, nullptr, g_LogSetupDlg.m_bImperialUnits};
+        m_frame->findChild<CLogView*>()->SetLinks(links);
+        m_frame->findChild<CErrorView*>()->SetLinks(links);
+        m_frame->findChild<CMemMapView*>()->SetLinks(links);
     }
     std::unique_ptr<CMainFrame> m_frame = std::make_unique<CMainFrame>();
 };
@@ -251,7 +299,7 @@ TEST_F(MainFrameTest, NewVehicleInheritsNothingOfTheOldMap)
     ASSERT_NE(pMapView, nullptr);
     CFakeOBDProtocol oldEcu(&g_pDatabase->vehicles.front().modules.front());
     oldEcu.SetConnected(true);
-    g_pProtocol = &oldEcu;
+    UseProtocol(&oldEcu);
     pTree->setCurrentItem(pTree->topLevelItem(0)->child(3));  // the ignition map
     ASSERT_NE(pMapView->GetMap(), nullptr);
     ASSERT_EQ(oldEcu.CallsOf(CFakeOBDProtocol::Call::READ_ADDRESS).size(), 1u);
@@ -269,13 +317,13 @@ TEST_F(MainFrameTest, NewVehicleInheritsNothingOfTheOldMap)
     // the old map is read or written.
     CFakeOBDProtocol newEcu(&other.modules.front());
     newEcu.SetConnected(true);
-    g_pProtocol = &newEcu;
+    UseProtocol(&newEcu);
     m_frame->OnMessage(WM_PROTOCOL_CONNECTED, 1, 0);
     EXPECT_TRUE(pMapView->OnCommand(CMemMapView::ID_MEMMAP_REFRESH));
     DispatchMessages();
     EXPECT_TRUE(newEcu.CallsOf(CFakeOBDProtocol::Call::READ_ADDRESS).empty());
     EXPECT_TRUE(newEcu.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS).empty());
-    g_pProtocol = nullptr;
+    UseProtocol(nullptr);
 }
 
 TEST_F(MainFrameTest, IrreversibleCommandsAskFirstWithNoAsTheDefault)
@@ -284,7 +332,7 @@ TEST_F(MainFrameTest, IrreversibleCommandsAskFirstWithNoAsTheDefault)
     m_frame->show();
     CFakeOBDProtocol ecu(&g_pDatabase->vehicles.front().modules.front());
     ecu.SetConnected(true);
-    g_pProtocol = &ecu;
+    UseProtocol(&ecu);
     auto* pTree = m_frame->findChild<QTreeWidget*>("moduleTree");
     pTree->setCurrentItem(pTree->topLevelItem(0)->child(0));  // the trouble codes
     QAction* pClear = nullptr;
@@ -319,7 +367,30 @@ TEST_F(MainFrameTest, IrreversibleCommandsAskFirstWithNoAsTheDefault)
             EXPECT_EQ(ecu.CallsOf(c.kind).size(), answer == QMessageBox::Yes ? 1u : 0u);
         }
     }
-    g_pProtocol = nullptr;
+    UseProtocol(nullptr);
+}
+
+// The icon theme's sizes travel inside the program, and the window and the
+// About box show that one picture.
+TEST_F(MainFrameTest, WindowAndAboutBoxShowTheApplicationIcon)
+{
+    for (int nSize : APP_ICON_SIZES_PX) {
+        const QImage image(QStringLiteral(":/icons/png/vorneth-%1.png").arg(nSize));
+        EXPECT_EQ(image.size(), QSize(nSize, nSize)) << nSize;
+    }
+    const QImage icon32 = MakeAppIcon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon32.size(), QSize(32, 32));
+
+    ASSERT_TRUE(m_frame->Create());
+    EXPECT_EQ(m_frame->windowIcon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
+              icon32);
+
+    CAboutDlg about(m_frame.get());
+    const QLabel* pLogo = about.findChild<QLabel*>(QStringLiteral("logo"));
+    ASSERT_NE(pLogo, nullptr);
+    const QImage logo = pLogo->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(logo.size(), QSize(150, 32));
+    EXPECT_EQ(logo.copy(0, 0, 32, 32), icon32);
 }
 
 TEST(AboutBox, VersionLineShowsThreeMinorDigitsAndEndsInABlank)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,17 +29,31 @@ struct FakeMtsState {
     HRESULT openResult = 0;
     HRESULT startResult = 0;
 
+    // OpenDevice in the worker blocks like a driver waiting for its device,
+    // until Wake (or ten seconds, so that a broken test still ends).
+    bool blockWorkerOpen = false;
+
     std::mutex mutex;
+    std::condition_variable woken;
+    bool bWoken = false;
     std::vector<int> samples;
+    std::vector<int> functions;  // per channel; 0 a reading
+    HRESULT sampleResult = 0;
     int selectedDevice = -1;
     int opens = 0;
     int closes = 0;
     std::atomic<int> samplesRead{0};
 
-    void SetSample(int channel, int sample)
+    void SetSample(int channel, int sample, int function = 0)
     {
         std::lock_guard<std::mutex> lock(mutex);
         samples.at(channel) = sample;
+        functions.at(channel) = function;
+    }
+    void SetSampleResult(HRESULT result)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sampleResult = result;
     }
 };
 
@@ -47,6 +63,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->samples.resize(m_state->channels.size());
+        m_state->functions.resize(m_state->channels.size());
     }
 
     HRESULT SelectDevice(int nDevice) override
@@ -57,8 +74,13 @@ public:
     }
     HRESULT OpenDevice() override
     {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
+        std::unique_lock<std::mutex> lock(m_state->mutex);
         ++m_state->opens;
+        if (m_state->blockWorkerOpen && m_state->opens > 1) {
+            if (!m_state->woken.wait_for(lock, std::chrono::seconds(10), [this] { return m_state->bWoken; }))
+                return MTS_E_FAIL;
+            return MTS_E_ABORT;
+        }
         return m_state->openResult;
     }
     HRESULT CloseDevice() override
@@ -90,11 +112,32 @@ public:
     HRESULT ChannelSample(int* p) override
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        *p = m_state->samples.at(m_selected);
         ++m_state->samplesRead;
+        if (m_state->sampleResult != 0)
+            return m_state->sampleResult;
+        *p = m_state->samples.at(m_selected);
         return 0;
     }
     HRESULT StartData() override { return m_state->startResult; }
+    HRESULT ChannelFunction(int* p) override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        *p = m_state->functions.at(m_selected);
+        return 0;
+    }
+    void Wake() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->bWoken = true;
+        }
+        m_state->woken.notify_all();
+    }
+    void ResetWake() override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->bWoken = false;
+    }
 
 private:
     template <typename T>
@@ -108,11 +151,16 @@ private:
     int m_selected = 0;
 };
 
-// Installs a factory that hands out fake drivers for the test's scope.
+// Installs a factory that hands out fake drivers for the test's scope; with
+// no state, one that gives none, as when no driver is installed.
 class ScopedFakeMtsDriver {
 public:
     explicit ScopedFakeMtsDriver(std::shared_ptr<FakeMtsState> state)
-        : m_previous(SetMtsDriverFactory([state] { return std::make_unique<FakeMtsDriver>(state); }))
+        : m_previous(SetMtsDriverFactory([state]() -> std::unique_ptr<IMtsDriver> {
+              if (!state)
+                  return nullptr;
+              return std::make_unique<FakeMtsDriver>(state);
+          }))
     {
     }
     ~ScopedFakeMtsDriver() { SetMtsDriverFactory(std::move(m_previous)); }

@@ -13,11 +13,15 @@ inline std::vector<std::uint8_t> Zt2Packet(const std::array<std::uint8_t, 10>& d
     return packet;
 }
 
-// AFR 14.7, 300 degC, period 384 (3000 RPM), MAP word 100, TPS 64 %, user 2.50 V,
-// followed by the next packet's sync bytes.
-inline std::vector<std::uint8_t> WorkedStream()
+// The data bytes of an engine at 3000 RPM: AFR 14.7, 300 degC, period 384,
+// MAP word 100, TPS 64 %, user 2.50 V.
+inline constexpr std::array<std::uint8_t, 10> DATA_3000_RPM = {0x93, 0x2C, 0x01, 0x80, 0x01,
+                                                               0x64, 0x00, 0x40, 0x80, 0x00};
+
+// The 3000-RPM packet followed by the next packet's sync bytes.
+inline std::vector<std::uint8_t> Stream3000Rpm()
 {
-    std::vector<std::uint8_t> stream = Zt2Packet({0x93, 0x2C, 0x01, 0x80, 0x01, 0x64, 0x00, 0x40, 0x80, 0x00});
+    std::vector<std::uint8_t> stream = Zt2Packet(DATA_3000_RPM);
     stream.insert(stream.end(), {0x00, 0x01, 0x02});
     return stream;
 }

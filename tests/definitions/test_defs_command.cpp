@@ -11,51 +11,22 @@
 #include <unistd.h>
 
 #include "definitions/EmbeddedResource.h"
-#include "tools/cli/Commands.h"
+#include "tests/support/CommandTest.h"
 
 namespace {
 
-struct CommandResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
 CommandResult RunDefs(const CliArgs& args)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int code = RunDefsCommand(args);
-    std::fflush(stdout);
-    CommandResult result{code, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-    return result;
+    return RunCaptured(RunDefsCommand, args);
 }
 
-class DefsCommandTest : public testing::Test {
+class DefsCommandTest : public CCommandTest {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("vorneth-defs-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
-    std::string Write(const char* name, const std::string& bytes)
-    {
-        const std::filesystem::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
     std::string EmbeddedBlob()
     {
         const std::span<const uint8_t> blob = FindEmbeddedResource(IDR_DEFINITIONS);
         return std::string(blob.begin(), blob.end());
     }
-
-    std::filesystem::path m_dir;
 };
 
 TEST_F(DefsCommandTest, DumpsTheEmbeddedDefinitions)

@@ -66,6 +66,23 @@ TEST(RawToValueTest, BarometricPressureInImperialUnits)
     EXPECT_EQ(psig, static_cast<float>(metric * double(0.145038f) + double(-14.695974f)));
 }
 
+// A read brings back one reply per byte and at least one; a write covers whole bytes only.
+TEST(ParameterWidth, ByteCountsOfReadsAndWrites)
+{
+    struct Case {
+        int32_t bits;
+        int32_t readBytes;
+        int32_t writeBytes;
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{1, 1, 0}, Case{7, 1, 0}, Case{8, 1, 1}, Case{9, 2, 1}, Case{16, 2, 2},
+                          Case{24, 3, 3}, Case{32, 4, 4}}) {
+        ParameterDef p;
+        p.bits = c.bits;
+        EXPECT_EQ(p.ReadByteCount(), c.readBytes) << "bits " << c.bits;
+        EXPECT_EQ(p.WriteByteCount(), c.writeBytes) << "bits " << c.bits;
+    }
+}
+
 TEST(RawToValueTest, EveryWidthKeepsItsLowBits)
 {
     for (int32_t bits = 1; bits <= 32; ++bits) {

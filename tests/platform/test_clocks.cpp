@@ -20,14 +20,20 @@ TEST(TickCount, CountsMillisecondsForward)
 
 TEST(LocalTime, MatchesTheCalendarOfThisMoment)
 {
-    // Taken again when a second boundary falls between the readings.
+    // Taken again when a second boundary falls between the readings. The
+    // bracket reads the precise clock: time() may lag it by a scheduler tick.
+    const auto seconds = [] {
+        timespec ts {};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+    };
     std::time_t before = 0;
     std::time_t after = 1;
     SYSTEMTIME now {};
     for (int attempt = 0; attempt < 5 && before != after; ++attempt) {
-        before = std::time(nullptr);
+        before = seconds();
         GetLocalTime(&now);
-        after = std::time(nullptr);
+        after = seconds();
     }
     ASSERT_EQ(before, after);
     tm local {};

@@ -42,6 +42,12 @@ void CSSM1TestEcu::SetSilent(bool bSilent)
     m_bSilent = bSilent;
 }
 
+void CSSM1TestEcu::IgnoreCommands(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_nIgnore = count;
+}
+
 void CSSM1TestEcu::StreamFrom(std::uint64_t startUs, int address)
 {
     std::lock_guard lock(m_mutex);
@@ -83,6 +89,10 @@ void CSSM1TestEcu::OnWrite(const FakeLine::WriteRecord& write)
     std::lock_guard lock(m_mutex);
     if (m_bSilent || write.bytes.size() != 4)
         return;
+    if (m_nIgnore > 0) {
+        --m_nIgnore;
+        return;
+    }
     const std::uint64_t inAt = write.timeUs + write.bytes.size() * m_line.ByteTimeUs();
     const std::uint64_t freeAt = CutStreamLocked(inAt);
     const int address = write.bytes[1] * 256 + write.bytes[2];

@@ -23,6 +23,9 @@ public:
     void SetFramesPerCommand(int frames);
     // Ignore every command (an ECU that is off).
     void SetSilent(bool bSilent);
+    // Ignore the next count commands, as if they were lost on the line; the
+    // stream in progress goes on.
+    void IgnoreCommands(int count);
     // Starts streaming address from startUs without any command.
     void StreamFrom(std::uint64_t startUs, int address);
     std::uint64_t FrameTimeUs() const { return 3 * m_line.ByteTimeUs(); }
@@ -40,6 +43,7 @@ private:
     int m_nLagFrames = 0;
     int m_nFramesPerCommand = 64;
     bool m_bSilent = false;
+    int m_nIgnore = 0;
     bool m_bStreaming = false;
     int m_nAddress = 0;
     std::uint64_t m_streamStartUs = 0;

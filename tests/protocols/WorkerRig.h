@@ -59,18 +59,40 @@ struct CWorkerRig {
             return bConnected && (requests.empty() || requests.front().kind != REQUEST_PROBE);
         });
     }
+    // Appends as the protocol does: a request that becomes the head nudges
+    // the worker.
     void Queue(const ProtocolRequest& request)
     {
         std::lock_guard lock(mutex);
         requests.push_back(request);
+        if (requests.size() == 1)
+            line.Nudge();
+    }
+    // Queues request once a wait of the worker reaches atUs: a request that
+    // the GUI thread adds while the worker waits for the next frame.
+    void QueueAt(std::uint64_t atUs, const ProtocolRequest& request)
+    {
+        line.ScheduleCall(atUs, [this, request] { Queue(request); });
     }
     // The 4-byte commands written, in order.
     std::vector<SSM1Command> Commands() const
     {
         std::vector<SSM1Command> out;
+        for (const auto& w : TimedCommands())
+            out.push_back(w.command);
+        return out;
+    }
+    struct TimedCommand {
+        std::uint64_t timeUs;
+        SSM1Command command;
+    };
+    // The same with the time each write started.
+    std::vector<TimedCommand> TimedCommands() const
+    {
+        std::vector<TimedCommand> out;
         for (const auto& w : line.Writes())
             if (w.bytes.size() == 4)
-                out.push_back({w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]});
+                out.push_back({w.timeUs, {w.bytes[0], w.bytes[1], w.bytes[2], w.bytes[3]}});
         return out;
     }
 };

@@ -94,6 +94,26 @@ TEST_F(ThreadedFixture, ConnectTwiceNeitherReopensNorClearsTheQueue)
         EXPECT_NE(r.kind, REQUEST_READ);
 }
 
+// A worker with nothing to send waits for the next frame; the request that
+// gives it something wakes it, one behind that does not need to.
+TEST_F(ThreadedFixture, RequestOnAnEmptyQueueWakesTheWorker)
+{
+    ecu.SetByte(0x1410, 0x56);
+    ecu.SetByte(0x1411, 0x57);
+    ParameterDef first, second;
+    first.address = 0x1410;
+    second.address = 0x1411;
+    ASSERT_TRUE(protocol.Connect());
+    ASSERT_TRUE(PumpUntil([&] { return protocol.IsConnected() && protocol.PendingRequests().empty(); }));
+    const int nudges = line.NudgeCount();
+    ASSERT_TRUE(protocol.ReadParameter(&first, owner.Handle()));
+    ASSERT_TRUE(protocol.ReadParameter(&second, owner.Handle()));
+    EXPECT_EQ(line.NudgeCount(), nudges + 1);
+    ASSERT_TRUE(PumpUntil([&] { return owner.Messages().size() >= 3; }));
+    EXPECT_EQ(owner.Messages()[1], (LoggedMessage{WM_PROTOCOL_READ_PARAMETER, 0x56, reinterpret_cast<LPARAM>(&first)}));
+    EXPECT_EQ(owner.Messages()[2], (LoggedMessage{WM_PROTOCOL_READ_PARAMETER, 0x57, reinterpret_cast<LPARAM>(&second)}));
+}
+
 TEST_F(ThreadedFixture, DisconnectWhileStreamingEndsAtOnceAndStopsTheEcu)
 {
     ecu.SetFramesPerCommand(2000);

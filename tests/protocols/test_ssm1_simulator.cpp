@@ -302,3 +302,73 @@ TEST_F(Ssm1SimulatorTest, DataBytesThatTerminalsTreatSpeciallyComeBackAsTheyAre)
                                          static_cast<LPARAM>(0x1500 + i % values.size())}))
             << "byte " << i;
 }
+
+namespace {
+
+// Polls as the live data list does: one request at a time, the next one
+// queued from each reply, round the parameters until enough replies are in.
+class CReplyPoller final : public IMessageReceiver {
+public:
+    CReplyPoller(CProtocolSSM1& protocol, std::vector<const ParameterDef*> params, std::size_t samples)
+        : m_protocol(protocol), m_params(std::move(params)), m_samples(samples)
+    {
+    }
+    void Start() { RequestNext(); }
+    void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_PROTOCOL_READ_PARAMETER)
+            return;
+        if (m_requested < m_samples)
+            RequestNext();
+        replies.push_back({message, wParam, lParam});
+    }
+    std::vector<LoggedMessage> replies;
+
+private:
+    void RequestNext() { m_protocol.ReadParameter(m_params[m_requested++ % m_params.size()], m_registration.Handle()); }
+
+    CProtocolSSM1& m_protocol;
+    std::vector<const ParameterDef*> m_params;
+    std::size_t m_samples;
+    std::size_t m_requested = 0;
+    CWindowRegistration m_registration{this};
+};
+
+}  // namespace
+
+// At the ECU's real pace, where a command takes longer than a frame and its
+// answer follows the frame in progress.
+TEST(Ssm1PacedSimulatorTest, PollQueuedFromEachReplyReadsEveryValueInTurn)
+{
+    CEcuSimulator sim{EcuSimulatorOptions{.paced = true}};
+    sim.SetLiveValues(false);
+    ASSERT_TRUE(sim.Start()) << sim.LastError();
+    ModuleDef& module = FirstEmbeddedModule();
+    std::vector<const ParameterDef*> params;
+    std::uint8_t value = 0x21;
+    for (const char16_t* name : {u"Engine Speed", u"Coolant Temperature", u"Throttle Position", u"Battery Voltage"}) {
+        const ParameterDef* p = FindParameter(module, name);
+        ASSERT_NE(p, nullptr);
+        ASSERT_LE(p->bits, 8);  // one reply each
+        sim.Poke(static_cast<std::uint16_t>(p->address), value++);
+        params.push_back(p);
+    }
+    constexpr std::size_t SAMPLES = 12;
+    {
+        CMessageLog owner;
+        CProtocolSSM1 protocol(owner.Handle(), sim.SlavePath(), &EmbeddedDatabase().vehicles.front(), &module);
+        CReplyPoller poller(protocol, params, SAMPLES);
+        ASSERT_TRUE(protocol.Connect());
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !owner.Messages().empty(); }, LINK_AND_ANSWERS));
+        poller.Start();
+        ASSERT_TRUE(PumpMessagesUntil([&] { return poller.replies.size() >= SAMPLES; }, LINK_AND_ANSWERS))
+            << poller.replies.size() << " replies";
+        protocol.Disconnect();
+        for (std::size_t i = 0; i < SAMPLES; ++i) {
+            const ParameterDef* p = params[i % params.size()];
+            EXPECT_EQ(poller.replies[i], (LoggedMessage{WM_PROTOCOL_READ_PARAMETER, sim.Peek(static_cast<std::uint16_t>(p->address)), Ptr(p)}))
+                << "reply " << i;
+        }
+    }
+    sim.Stop();
+}

@@ -79,7 +79,8 @@ TEST(SSM1Worker, WriteSwitchesToVerifyOnAForeignFrameAndReportsTheByteHeld)
     rig.ecu.SetByte(0x140B, 0x2A);
     rig.ecu.StreamFrom(0, 0x140B);  // already streaming 0x140B
     rig.ConnectLink();
-    rig.ecu.SetLagFrames(2);
+    // Long enough for the write to count as lost: it goes again, as a verify.
+    rig.ecu.SetLagFrames(6);
     ParameterDef parameter;
     parameter.address = 0x168E;
     const std::size_t before = rig.Commands().size();
@@ -94,6 +95,132 @@ TEST(SSM1Worker, WriteSwitchesToVerifyOnAForeignFrameAndReportsTheByteHeld)
     EXPECT_EQ(rig.ecu.Byte(0x168E), 0x10);
     EXPECT_EQ(rig.target.Messages(),
               (std::vector<LoggedMessage>{{WM_PROTOCOL_WRITE_PARAMETER, 0x10, reinterpret_cast<LPARAM>(&parameter)}}));
+}
+
+// At 1953 baud a command is 4/3 of a frame. Sent at the end of a frame, it
+// is in while the next frame is on the line; the ECU finishes the frame after
+// that and then answers: three frames a sample, the line's ceiling.
+TEST(SSM1Worker, TwoParameterPollSendsEachCommandAsThePreviousAnswerEnds)
+{
+    CWorkerRig rig;
+    rig.ecu.SetByte(0x1400, 0x11);
+    rig.ecu.SetByte(0x1500, 0x22);
+    rig.ConnectLink();
+    constexpr int ROUNDS = 4;
+    for (int i = 0; i < ROUNDS; ++i) {
+        rig.Queue({REQUEST_READ, rig.target.Handle(), nullptr, 0x1400, 0, 1});
+        rig.Queue({REQUEST_READ, rig.target.Handle(), nullptr, 0x1500, 0, 1});
+    }
+    const std::size_t before = rig.Commands().size();
+    ASSERT_TRUE(rig.RunUntilIdle());
+
+    const auto commands = rig.TimedCommands();
+    // One command a sample: nothing re-sent while its answer was on its way.
+    ASSERT_EQ(commands.size(), before + 2 * ROUNDS);
+    const std::uint64_t frameUs = rig.ecu.FrameTimeUs();
+    std::vector<LoggedMessage> expected;
+    for (std::size_t i = before; i < commands.size(); ++i) {
+        const bool bFirst = (i - before) % 2 == 0;
+        EXPECT_EQ(commands[i].command, SSM1ReadCommand(bFirst ? 0x1400 : 0x1500)) << i;
+        if (i > before) {
+            EXPECT_EQ(commands[i].timeUs - commands[i - 1].timeUs, 3 * frameUs) << i;
+        }
+        expected.push_back(bFirst ? ReadAddress(0x11, 0x1400) : ReadAddress(0x22, 0x1500));
+    }
+    EXPECT_EQ(rig.target.Messages(), expected);
+}
+
+// A command goes again only when its answer is overdue: two frames after the
+// frame that should have carried it. An answer within that grace is taken
+// without a re-send; a command the ECU never heard is recovered.
+TEST(SSM1Worker, CommandIsSentAgainOnlyWhenItsAnswerIsOverdue)
+{
+    struct Case {
+        const char* name;
+        int lagFrames;       // frames of the old address before the answer
+        int ignored;         // commands the ECU does not hear
+        int resentAfter;     // frames from the first command to the re-send; 0: none
+    };
+    // Sent at a frame end, a command is still leaving when the next frame
+    // ends; the four frames after that are counted, then it goes again.
+    const Case cases[] = {
+        {"answered at once", 0, 0, 0},
+        {"answered two frames late", 2, 0, 0},
+        {"answered three frames late", 3, 0, 5},
+        {"lost command", 0, 1, 5},
+    };
+    for (const Case& c : cases) {
+        CWorkerRig rig;
+        rig.ecu.SetByte(0x140B, 0x2A);
+        rig.ConnectLink();
+        rig.ecu.SetLagFrames(c.lagFrames);
+        rig.ecu.IgnoreCommands(c.ignored);
+        const std::size_t before = rig.Commands().size();
+        rig.Queue({REQUEST_READ, rig.target.Handle(), nullptr, 0x140B, 0, 1});
+        ASSERT_TRUE(rig.RunUntilIdle()) << c.name;
+
+        const auto commands = rig.TimedCommands();
+        ASSERT_EQ(commands.size(), before + (c.resentAfter ? 2 : 1)) << c.name;
+        for (std::size_t i = before; i < commands.size(); ++i)
+            EXPECT_EQ(commands[i].command, SSM1ReadCommand(0x140B)) << c.name;
+        if (c.resentAfter) {
+            EXPECT_EQ(commands[before + 1].timeUs - commands[before].timeUs, c.resentAfter * rig.ecu.FrameTimeUs())
+                << c.name;
+        }
+        EXPECT_EQ(rig.target.Messages(), (std::vector<LoggedMessage>{ReadAddress(0x2A, 0x140B)})) << c.name;
+    }
+}
+
+TEST(SSM1Worker, RequestQueuedBetweenFramesIsSentAtOnce)
+{
+    CWorkerRig rig;
+    rig.ecu.SetByte(0x1400, 0x11);
+    rig.ecu.SetByte(0x1500, 0x22);
+    rig.ConnectLink();
+    // The last cycle ended with the first byte of a frame: it ends two bytes
+    // later, and then the worker waits for the next one. Queue in that wait,
+    // and queue a second request while the first command is still leaving.
+    const std::uint64_t byteUs = rig.line.ByteTimeUs();
+    const std::uint64_t queuedAt = rig.line.NowUs() + 2 * byteUs + byteUs / 2;
+    rig.QueueAt(queuedAt, {REQUEST_READ, rig.target.Handle(), nullptr, 0x1400, 0, 1});
+    rig.QueueAt(queuedAt + byteUs, {REQUEST_READ, rig.target.Handle(), nullptr, 0x1500, 0, 1});
+    const std::size_t before = rig.Commands().size();
+    rig.RunUntil([&] { return rig.line.NowUs() > queuedAt + byteUs; });
+    ASSERT_TRUE(rig.RunUntilIdle());
+
+    const auto commands = rig.TimedCommands();
+    ASSERT_EQ(commands.size(), before + 2);
+    EXPECT_EQ(commands[before].command, SSM1ReadCommand(0x1400));
+    EXPECT_EQ(commands[before].timeUs, queuedAt);
+    // The second waited for the first one's answer, not for its own nudge.
+    EXPECT_EQ(commands[before + 1].command, SSM1ReadCommand(0x1500));
+    EXPECT_GE(commands[before + 1].timeUs, queuedAt + 4 * byteUs + rig.ecu.FrameTimeUs());
+    EXPECT_EQ(rig.target.Messages(), (std::vector<LoggedMessage>{ReadAddress(0x11, 0x1400), ReadAddress(0x22, 0x1500)}));
+}
+
+TEST(SSM1Worker, RequestQueuedWhileTheLinkIsDownWaitsForTheStartUp)
+{
+    CWorkerRig rig;
+    rig.ecu.SetSilent(true);
+    // In the wait for an answer after the first start-up (1.02 s to 2.02 s).
+    // The start-up's probe heads the queue, so the request itself does not
+    // nudge; a nudge then (from another request) must not send it either.
+    rig.QueueAt(1500 * MS, {REQUEST_READ, rig.target.Handle(), nullptr, 0x1400, 0, 1});
+    rig.line.ScheduleCall(1500 * MS, [&] { rig.line.Nudge(); });
+    rig.RunUntil([] { return false; }, 2);
+
+    EXPECT_EQ(rig.line.NudgeCount(), 1);
+    std::vector<std::uint64_t> stops;
+    for (const auto& c : rig.TimedCommands()) {
+        EXPECT_NE(c.command, SSM1ReadCommand(0x1400));
+        if (c.command == SSM1_STOP)
+            stops.push_back(c.timeUs);
+    }
+    // The nudge neither sent anything nor cut the second of silence short;
+    // the rest of the wait is rounded up to a whole millisecond.
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_GE(stops[1] - stops[0], 2000 * MS + 4 * rig.line.ByteTimeUs());
+    EXPECT_LT(stops[1] - stops[0], 2001 * MS + 4 * rig.line.ByteTimeUs());
 }
 
 TEST(SSM1Worker, WriteAnsweredDirectlyNeedsNoVerify)

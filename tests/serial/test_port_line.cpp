@@ -100,6 +100,29 @@ TEST_F(PortLine, WaitEventsSeesACharacterOrTimesOut)
     EXPECT_LT(MsSince(start), SLACK_MS);
 }
 
+TEST_F(PortLine, NudgeEndsOneEventWaitAndNothingElse)
+{
+    std::thread nudger([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_line->Nudge();
+    });
+    auto start = Clock::now();
+    EXPECT_EQ(m_line->WaitEvents(5000), static_cast<std::uint32_t>(EV_NUDGED));
+    EXPECT_LT(MsSince(start), SLACK_MS);
+    nudger.join();
+
+    // Once per nudge; a nudge while nobody waits ends the next wait. Reads
+    // and pauses do not give way to it.
+    EXPECT_EQ(m_line->WaitEvents(20), 0u);
+    m_line->Nudge();
+    start = Clock::now();
+    EXPECT_TRUE(ReadBytes(3, 100).empty());
+    EXPECT_TRUE(m_line->Pause(50));
+    EXPECT_GE(MsSince(start), 150);
+    EXPECT_EQ(m_line->WaitEvents(5000), static_cast<std::uint32_t>(EV_NUDGED));
+    EXPECT_EQ(m_line->WaitEvents(20), 0u);
+}
+
 TEST_F(PortLine, WakeEndsAWaitAtOnceUntilReset)
 {
     std::thread waker([this] {

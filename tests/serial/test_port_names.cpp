@@ -137,6 +137,18 @@ TEST_F(PortNames, AliasForANumberHidesItsMissingDevice)
     EXPECT_EQ(std::count(ports.begin(), ports.end(), 1), 0);
 }
 
+TEST(PortNumberOfName, ReadsDecimalComNamesOnly)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"COM1", 1},     {"COM255", 255}, {"com3", 3},  {"Com12", 12}, {"COM010", 10},  // decimal, never octal
+        {"COM0", 0},     {"COM256", 0},   {"COM", 0},   {"COMx", 0},   {"COM1a", 0},
+        {"COM-1", 0},    {"COM+1", 0},    {"COM 1", 0}, {"LPT1", 0},   {"/dev/ttyS0", 0},
+        {"", 0},         {"COM99999999999", 0},
+    };
+    for (const auto& [name, nPort] : cases)
+        EXPECT_EQ(PortNumberOfName(name), nPort) << name;
+}
+
 TEST_F(PortNames, OpenByNumberUsesTheAlias)
 {
     CPseudoTerminal pty;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -18,6 +19,8 @@ public:
     CFakeLineHandle(FakeLine& line, std::function<void()> onClose) : m_line(line), m_onClose(std::move(onClose)) {}
     ~CFakeLineHandle() override { m_onClose(); }
     std::uint32_t WaitEvents(std::uint32_t timeoutMs) override { return m_line.WaitEvents(timeoutMs); }
+    void Nudge() override { m_line.Nudge(); }
+    std::uint64_t NowUs() const override { return m_line.NowUs(); }
     int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) override
     {
         return m_line.Read(buffer, count, timeoutMs);
@@ -79,6 +82,12 @@ void FakeLine::ScheduleEvent(std::uint64_t atUs, std::uint32_t eventMask)
     m_events.emplace(atUs, eventMask);
 }
 
+void FakeLine::ScheduleCall(std::uint64_t atUs, std::function<void()> action)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.emplace(atUs, std::move(action));
+}
+
 void FakeLine::DropBytesAfter(std::uint64_t atUs)
 {
     std::lock_guard lock(m_mutex);
@@ -127,6 +136,12 @@ int FakeLine::PurgeCount() const
     return m_purges;
 }
 
+int FakeLine::NudgeCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nudges;
+}
+
 int FakeLine::BreakCount() const
 {
     std::lock_guard lock(m_mutex);
@@ -157,13 +172,14 @@ std::unique_ptr<ILine> FakeLine::OpenHandle()
     });
 }
 
-bool FakeLine::AdvanceLocked(Lock& lock, std::uint64_t timeUs)
+bool FakeLine::AdvanceLocked(Lock& lock, std::uint64_t timeUs, bool bNudgeable)
 {
-    if (m_bWoken)
+    const auto interrupted = [this, bNudgeable] { return m_bWoken || (bNudgeable && m_bNudged); };
+    if (interrupted())
         return false;
     if (timeUs > m_nowUs && m_realTimeScale > 0.0) {
         const auto real = std::chrono::duration<double, std::micro>(double(timeUs - m_nowUs) * m_realTimeScale);
-        if (m_woken.wait_for(lock, real, [this] { return m_bWoken; }))
+        if (m_woken.wait_for(lock, real, interrupted))
             return false;
     }
     m_nowUs = std::max(m_nowUs, timeUs);
@@ -192,6 +208,8 @@ std::uint64_t FakeLine::NextItemLocked() const
         next = std::min(next, m_bytes.begin()->first);
     if (!m_events.empty())
         next = std::min(next, m_events.begin()->first);
+    if (!m_calls.empty())
+        next = std::min(next, m_calls.begin()->first);
     return next;
 }
 
@@ -202,17 +220,26 @@ std::uint32_t FakeLine::WaitEvents(std::uint32_t timeoutMs)
     for (;;) {
         if (m_bWoken)
             return 0;
-        if (const std::uint32_t mask = DueEventsLocked()) {
+        if (!m_calls.empty() && m_calls.begin()->first <= m_nowUs) {
+            auto action = std::move(m_calls.begin()->second);
+            m_calls.erase(m_calls.begin());
+            lock.unlock();
+            action();
+            lock.lock();
+            continue;
+        }
+        const std::uint32_t nudged = std::exchange(m_bNudged, false) ? std::uint32_t{EV_NUDGED} : 0u;
+        if (const std::uint32_t mask = DueEventsLocked() | nudged) {
             m_latchedEvents = 0;
             return mask;
         }
         const std::uint64_t next = NextItemLocked();
         if (next > deadline) {
-            AdvanceLocked(lock, deadline);
-            return 0;
+            AdvanceLocked(lock, deadline, true);
+            // A nudge in the last real-time stretch still ends this wait.
+            return std::exchange(m_bNudged, false) ? std::uint32_t{EV_NUDGED} : 0u;
         }
-        if (!AdvanceLocked(lock, next))
-            return 0;
+        AdvanceLocked(lock, next, true);
     }
 }
 
@@ -334,6 +361,16 @@ void FakeLine::Wake()
     {
         std::lock_guard lock(m_mutex);
         m_bWoken = true;
+    }
+    m_woken.notify_all();
+}
+
+void FakeLine::Nudge()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_bNudged = true;
+        ++m_nudges;
     }
     m_woken.notify_all();
 }

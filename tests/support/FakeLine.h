@@ -39,7 +39,7 @@ public:
     explicit FakeLine(std::uint32_t baud = 1953, int bitsPerByte = 11);
 
     // Clock and line rate.
-    std::uint64_t NowUs() const;
+    std::uint64_t NowUs() const override;
     std::uint64_t ByteTimeUs() const { return m_byteTimeUs; }
     // Moves the clock forward (never back); scheduled items up to then arrive.
     void AdvanceTo(std::uint64_t timeUs);
@@ -50,6 +50,9 @@ public:
     // Returns the time the last byte arrives.
     std::uint64_t SchedulePaced(std::uint64_t startUs, const std::vector<std::uint8_t>& bytes);
     void ScheduleEvent(std::uint64_t atUs, std::uint32_t eventMask);
+    // Calls action, outside the line's lock, once a WaitEvents has moved the
+    // clock to atUs: what another thread does while the worker waits.
+    void ScheduleCall(std::uint64_t atUs, std::function<void()> action);
     // Forgets scheduled bytes that would arrive after atUs.
     void DropBytesAfter(std::uint64_t atUs);
     void SetWriteMode(WriteMode mode);
@@ -67,6 +70,7 @@ public:
     // What the line saw.
     std::vector<WriteRecord> Writes() const;
     int PurgeCount() const;
+    int NudgeCount() const;
     int BreakCount() const;
     std::size_t BytesWaiting() const;  // arrived and not read
     bool IsOpen() const;
@@ -77,6 +81,7 @@ public:
 
     // ILine
     std::uint32_t WaitEvents(std::uint32_t timeoutMs) override;
+    void Nudge() override;
     int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) override;
     bool Write(const std::uint8_t* buffer, int count) override;
     WriteState WriteStatus() override;
@@ -90,8 +95,9 @@ public:
 private:
     using Lock = std::unique_lock<std::mutex>;
 
-    // Moves the clock to timeUs, pacing in real time when asked; false when woken.
-    bool AdvanceLocked(Lock& lock, std::uint64_t timeUs);
+    // Moves the clock to timeUs, pacing in real time when asked; false when
+    // woken, or nudged when bNudgeable.
+    bool AdvanceLocked(Lock& lock, std::uint64_t timeUs, bool bNudgeable = false);
     std::uint32_t DueEventsLocked();
     std::uint64_t NextItemLocked() const;  // UINT64_MAX when nothing is scheduled
     WriteState WriteStatusLocked() const;
@@ -103,6 +109,7 @@ private:
     std::uint64_t m_nowUs = 0;
     std::multimap<std::uint64_t, std::uint8_t> m_bytes;     // by arrival time
     std::multimap<std::uint64_t, std::uint32_t> m_events;  // by time
+    std::multimap<std::uint64_t, std::function<void()>> m_calls;  // by time
     std::uint32_t m_latchedEvents = 0;
     std::uint64_t m_intervalUs = 200'000;
 
@@ -117,6 +124,8 @@ private:
     WriteHook m_hook;
     bool m_bVanished = false;
     bool m_bWoken = false;
+    bool m_bNudged = false;
+    int m_nudges = 0;
     bool m_bOpen = true;
     double m_realTimeScale = 0.0;
     int m_purges = 0;

@@ -66,7 +66,7 @@ public:
     {
         if (!p)
             return false;
-        calls.push_back({Call::WRITE_PARAMETER, p, p->address, value, p->bits / 8, hWnd});
+        calls.push_back({Call::WRITE_PARAMETER, p, p->address, value, p->WriteByteCount(), hWnd});
         return true;
     }
 

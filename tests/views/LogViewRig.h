@@ -1,22 +1,31 @@
 // What the live data list tests share: a view whose file prompt and clock the
 // test sets, a fake auxiliary input with settable raw values, and a fixture
-// that installs the fake protocols and leaves every check mark cleared.
+// that links the view to the fake protocol and leaves every check mark cleared.
 #pragma once
 
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "auxinputs/AuxProtocol.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
 #include "views/LogView.h"
+
+// Positions in the first group of the first embedded vehicle ("Logging (Stock MAF)").
+inline constexpr int ROW_ENGINE_SPEED = 0;
+inline constexpr int ROW_VEHICLE_SPEED = 2;
+inline constexpr int ROW_COOLANT = 3;
+inline constexpr int ROW_ENGINE_LOAD_STOCK = 4;
+inline constexpr int ROW_OCTANE_FACTOR = 18;
+inline constexpr int ROW_TPS_VOLTAGE = 21;
+inline constexpr int ROW_TEST_MODE = 36;
+inline constexpr int FIRST_GROUP_ROWS = 39;
 
 class CTestLogView : public CLogView {
 public:
@@ -60,15 +69,27 @@ public:
         std::lock_guard lock(m_hMutex);
         m_pRawValues[nChannel] = raw;
     }
+    // What the channel's sensor does instead of measuring; empty for a reading.
+    void SetStatus(int nChannel, std::u16string status)
+    {
+        std::lock_guard lock(m_hMutex);
+        m_statuses[static_cast<std::size_t>(nChannel)] = std::move(status);
+    }
+    std::u16string GetChannelStatus(int index) override
+    {
+        std::lock_guard lock(m_hMutex);
+        return m_statuses[static_cast<std::size_t>(index)];
+    }
+
+private:
+    std::map<std::size_t, std::u16string> m_statuses;
 };
 
 class LogViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_LogSetupDlg.m_bImperialUnits = false;
-        g_pProtocol = &protocol;
-        g_pAuxProtocol = nullptr;
+        view.SetLinks({.pProtocol = &protocol});
         protocol.bRespond = false;  // the test posts the replies
         protocol.SetConnected(true);
     }
@@ -76,10 +97,8 @@ protected:
     {
         view.StopRecording();
         view.SetGroup(nullptr);
+        view.SetLinks({});
         DispatchMessages();
-        g_pProtocol = nullptr;
-        g_pAuxProtocol = nullptr;
-        g_LogSetupDlg.m_bImperialUnits = false;
         for (ParameterDef& p : FirstEmbeddedModule().parameters)
             p.logged = false;
     }

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/QtPrinters.h"
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
 #include "views/BalloonTip.h"
@@ -37,16 +35,10 @@ protected:
     {
         pOctane = FindParameter(FirstEmbeddedModule(), u"Octane Factor");
         ASSERT_NE(pOctane, nullptr);
-        g_pProtocol = &protocol;
-        g_LogSetupDlg.m_bImperialUnits = false;
+        view.editor.SetLinks({.pProtocol = &protocol});
         protocol.SetConnected(true);
         view.resize(400, 200);
         view.show();
-    }
-    void TearDown() override
-    {
-        g_pProtocol = nullptr;
-        g_LogSetupDlg.m_bImperialUnits = false;
     }
 
     // Opens the editor, types the text and ends with the key; returns the writes.
@@ -114,12 +106,12 @@ TEST_F(EditParamTest, ImperialEntryIsConvertedBack)
     temperature.unit = EmbeddedDatabase().FindUnit(u"\u00B0C");
     ASSERT_NE(temperature.unit, nullptr);
 
-    g_LogSetupDlg.m_bImperialUnits = true;
+    view.editor.SetLinks({.pProtocol = &protocol, .bImperialUnits = true});
     auto writes = Edit(&temperature, "194", Qt::Key_Return);  // 194 F = 90 C
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].value, 140);
 
-    g_LogSetupDlg.m_bImperialUnits = false;
+    view.editor.SetLinks({.pProtocol = &protocol, .bImperialUnits = false});
     writes = Edit(&temperature, "90", Qt::Key_Enter);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[1].value, 140);
@@ -146,7 +138,7 @@ TEST_F(EditParamTest, DisconnectedOrNoProtocolOpensNothing)
     protocol.SetConnected(false);
     EXPECT_FALSE(view.editor.BeginEdit(pOctane, QRect(100, 20, 80, 18)));
     EXPECT_FALSE(view.editor.isVisible());
-    g_pProtocol = nullptr;
+    view.editor.SetLinks({});
     EXPECT_FALSE(view.editor.BeginEdit(pOctane, QRect(100, 20, 80, 18)));
     EXPECT_FALSE(view.editor.isVisible());
 }

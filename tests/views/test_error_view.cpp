@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/QtPrinters.h"
-#include "app/Globals.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
 #include "views/ErrorView.h"
@@ -28,12 +27,12 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(FirstEmbeddedModule().troubleCodes.empty());
-        g_pProtocol = &protocol;
+        view.SetLinks({.pProtocol = &protocol});
         protocol.SetConnected(true);
     }
     void TearDown() override
     {
-        g_pProtocol = nullptr;
+        view.SetLinks({});
         DispatchMessages();
     }
 
@@ -142,7 +141,7 @@ TEST_F(ErrorViewTest, DisconnectedShowsTheHintAndLinkUpRefreshes)
 
 TEST_F(ErrorViewTest, NoProtocolShowsTheHint)
 {
-    g_pProtocol = nullptr;
+    view.SetLinks({});
     view.Refresh();
     EXPECT_EQ(Lines(), QStringList{"Not connected. Establish connection to read errors."});
     EXPECT_TRUE(view.OnCommand(CErrorView::ID_ERRORS_CLEAR));  // nothing to clear with

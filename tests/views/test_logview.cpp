@@ -9,20 +9,13 @@
 
 #include <functional>
 
+#include <QStyle>
+
 #include "LogViewRig.h"
+#include "auxinputs/ProtocolMTS.h"
 #include "tests/support/EventLoopWait.h"
 
 namespace {
-
-// Positions in the first group ("Logging (Stock MAF)").
-constexpr int ROW_ENGINE_SPEED = 0;
-constexpr int ROW_VEHICLE_SPEED = 2;
-constexpr int ROW_COOLANT = 3;
-constexpr int ROW_ENGINE_LOAD_STOCK = 4;
-constexpr int ROW_OCTANE_FACTOR = 18;
-constexpr int ROW_TPS_VOLTAGE = 21;
-constexpr int ROW_TEST_MODE = 36;
-constexpr int FIRST_GROUP_ROWS = 39;
 
 // A reply can wait this long and more behind another view's long read.
 constexpr int LONG_READ_ELSEWHERE_MS = 1500;
@@ -44,7 +37,7 @@ TEST_F(LogViewTest, ListsTheGroupWithUnitsOfTheChosenSystem)
     };
     for (const Case& c : {Case{false, u"kph", u"°C"}, Case{true, u"mph", u"°F"}}) {
         SCOPED_TRACE(c.bImperial ? "imperial" : "metric");
-        g_LogSetupDlg.m_bImperialUnits = c.bImperial;
+        view.SetLinks({.pProtocol = &protocol, .bImperialUnits = c.bImperial});
         view.SetGroup(&Group(0));
         ASSERT_EQ(view.rowCount(), FIRST_GROUP_ROWS);
         EXPECT_EQ(view.horizontalHeaderItem(0)->text(), "Parameter");
@@ -61,7 +54,7 @@ TEST_F(LogViewTest, ListsTheGroupWithUnitsOfTheChosenSystem)
             EXPECT_TRUE(Value(nRow).isEmpty());
         }
     }
-    EXPECT_EQ(view.m_nChecked, 0);
+    EXPECT_EQ(view.GetCheckedCount(), 0);
     view.SetGroup(nullptr);
     EXPECT_EQ(view.rowCount(), 0);
     EXPECT_EQ(Requests(), 0u);
@@ -94,21 +87,21 @@ TEST_F(LogViewTest, CheckMarksBelongToTheParameters)
     view.SetGroup(&Group(0));
     Check(ROW_ENGINE_SPEED);
     Check(ROW_ENGINE_LOAD_STOCK);
-    EXPECT_EQ(view.m_nChecked, 2);
+    EXPECT_EQ(view.GetCheckedCount(), 2);
     EXPECT_TRUE(Row(ROW_ENGINE_SPEED)->logged);
 
     // The JECS group lists Engine Speed too, but another load parameter.
     view.SetGroup(&Group(1));
-    EXPECT_EQ(view.m_nChecked, 1);
+    EXPECT_EQ(view.GetCheckedCount(), 1);
     EXPECT_EQ(view.item(ROW_ENGINE_SPEED, 0)->checkState(), Qt::Checked);
     EXPECT_EQ(view.item(ROW_ENGINE_LOAD_STOCK, 0)->checkState(), Qt::Unchecked);
 
     view.SetGroup(&Group(0));
-    EXPECT_EQ(view.m_nChecked, 2);
+    EXPECT_EQ(view.GetCheckedCount(), 2);
     EXPECT_EQ(view.item(ROW_ENGINE_LOAD_STOCK, 0)->checkState(), Qt::Checked);
     Check(ROW_ENGINE_LOAD_STOCK, false);
     EXPECT_FALSE(Row(ROW_ENGINE_LOAD_STOCK)->logged);
-    EXPECT_EQ(view.m_nChecked, 1);
+    EXPECT_EQ(view.GetCheckedCount(), 1);
     EXPECT_EQ(Requests(), 0u);  // no link: marks are only counted
 }
 
@@ -124,14 +117,14 @@ TEST_F(LogViewTest, WalkAsksForCheckedRowsInTurnAndCountsCycles)
     std::vector<int> cycles;
     for (int i = 0; i < 5; ++i) {
         requested.push_back(LastRequest());
-        cycles.push_back(view.m_nRowsRecorded);
+        cycles.push_back(view.GetRowCount());
         Reply(100);
     }
     const ParameterDef* speed = Row(ROW_ENGINE_SPEED);
     const ParameterDef* coolant = Row(ROW_COOLANT);
     EXPECT_EQ(requested, (std::vector<const ParameterDef*>{speed, coolant, speed, coolant, speed}));
     EXPECT_EQ(cycles, (std::vector<int>{1, 1, 2, 2, 3}));
-    EXPECT_EQ(view.m_nCycleStart, ROW_ENGINE_SPEED);
+    EXPECT_EQ(view.GetCycleStart(), ROW_ENGINE_SPEED);
     for (const auto& call : protocol.calls)
         EXPECT_EQ(call.hWnd, view.GetHwnd());
 }
@@ -144,7 +137,7 @@ TEST_F(LogViewTest, FirstCheckMarkWhileConnectedStartsTheWalk)
     Check(ROW_COOLANT);
     ASSERT_EQ(Requests(), 1u);
     EXPECT_EQ(LastRequest(), Row(ROW_COOLANT));
-    EXPECT_EQ(view.m_nRowsRecorded, 1);
+    EXPECT_EQ(view.GetRowCount(), 1);
 }
 
 TEST_F(LogViewTest, RepeatedLinkUpsKeepExactlyOneRequestOnItsWay)
@@ -327,7 +320,7 @@ TEST_F(LogViewTest, RequestThatCouldNotBeQueuedWaitsForTheNextLinkUp)
     } busy{&FirstEmbeddedModule()};
     busy.bRespond = false;
     busy.SetConnected(true);
-    g_pProtocol = &busy;
+    view.SetLinks({.pProtocol = &busy});
 
     view.SetGroup(&Group(0));
     Check(ROW_ENGINE_SPEED);
@@ -335,13 +328,35 @@ TEST_F(LogViewTest, RequestThatCouldNotBeQueuedWaitsForTheNextLinkUp)
     busy.bBusy = false;
     LinkUp();
     EXPECT_EQ(busy.calls.size(), 2u);
-    g_pProtocol = &protocol;
+    view.SetLinks({.pProtocol = &protocol});
+}
+
+TEST_F(LogViewTest, ReplacingTheProtocolDropsTheRequestOnItsWay)
+{
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    ASSERT_EQ(Requests(), 1u);
+
+    // The old protocol will never answer: the next link-up asks the new one.
+    CFakeOBDProtocol replacement{&FirstEmbeddedModule()};
+    replacement.bRespond = false;
+    replacement.SetConnected(true);
+    view.SetLinks({.pProtocol = &replacement});
+    LinkUp();
+    const auto reads = [&] { return replacement.CallsOf(CFakeOBDProtocol::Call::READ_PARAMETER).size(); };
+    EXPECT_EQ(reads(), 1u);
+
+    // A change of units alone keeps the request on its way: no twin.
+    view.SetLinks({.pProtocol = &replacement, .bImperialUnits = true});
+    LinkUp();
+    EXPECT_EQ(reads(), 1u);
+    EXPECT_EQ(Requests(), 1u);
 }
 
 TEST_F(LogViewTest, ChannelRowsFollowTheGroupAndAreNeverPolled)
 {
     CFakeAuxProtocol aux(2);
-    g_pAuxProtocol = &aux;
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
     view.SetGroup(&Group(0));
     ASSERT_EQ(view.rowCount(), FIRST_GROUP_ROWS + 2);
     EXPECT_EQ(view.item(FIRST_GROUP_ROWS, 0)->text(), "Channel A");
@@ -354,7 +369,7 @@ TEST_F(LogViewTest, ChannelRowsFollowTheGroupAndAreNeverPolled)
     view.OnRequestsDropped();
     LinkUp();
     LinkUp();
-    EXPECT_EQ(view.m_nChecked, 1);
+    EXPECT_EQ(view.GetCheckedCount(), 1);
     EXPECT_EQ(Requests(), 0u);
     // A parameter's check mark starts it, though it is not the first mark.
     Check(ROW_ENGINE_SPEED);
@@ -367,7 +382,7 @@ TEST_F(LogViewTest, ChannelRowsFollowTheGroupAndAreNeverPolled)
 TEST_F(LogViewTest, ChannelValueChangesOncePerCycleWhileChecked)
 {
     CFakeAuxProtocol aux(1);
-    g_pAuxProtocol = &aux;
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
     aux.SetRaw(0, 147);
     protocol.SetConnected(false);
     view.SetGroup(&Group(0));
@@ -392,6 +407,37 @@ TEST_F(LogViewTest, ChannelValueChangesOncePerCycleWhileChecked)
     EXPECT_EQ(Value(nChannelRow), "");
 }
 
+TEST_F(LogViewTest, AChannelThatIsNotMeasuringShowsWhatItDoesInFull)
+{
+    CFakeAuxProtocol aux(1);
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
+    aux.SetRaw(0, 147);
+    protocol.SetConnected(false);
+    view.SetGroup(&Group(0));
+    const int nChannelRow = FIRST_GROUP_ROWS;
+    Check(nChannelRow);
+    Check(ROW_ENGINE_SPEED);
+    protocol.SetConnected(true);
+    LinkUp();
+    EXPECT_EQ(Value(nChannelRow), "14.7");
+    // Every text an MTS lambda channel can show, the widest codes included;
+    // each engine speed reply starts the next cycle.
+    for (int function = 1; function < 8; ++function) {
+        const std::u16string status = MtsStatusText(function, function == 1 ? 209 : 8191);
+        aux.SetStatus(0, status);
+        Reply(100);
+        const QString shown = QString::fromStdU16String(status);
+        EXPECT_EQ(Value(nChannelRow), shown);
+        // Fits the value column, so that none of it is cut off.
+        EXPECT_LE(view.fontMetrics().horizontalAdvance(shown) + 2 * view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin),
+                  view.columnWidth(CLogView::COLUMN_VALUE))
+            << shown.toStdString();
+    }
+    aux.SetStatus(0, u"");
+    Reply(100);
+    EXPECT_EQ(Value(nChannelRow), "14.7");
+}
+
 TEST_F(LogViewTest, ValuesUseTheParametersDecimalsAndUnitSystem)
 {
     struct Case {
@@ -412,7 +458,7 @@ TEST_F(LogViewTest, ValuesUseTheParametersDecimalsAndUnitSystem)
     protocol.SetConnected(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        g_LogSetupDlg.m_bImperialUnits = c.bImperial;
+        view.SetLinks({.pProtocol = &protocol, .bImperialUnits = c.bImperial});
         view.SetGroup(&Group(0));
         Check(c.nRow);
         Post(WM_PROTOCOL_READ_PARAMETER, c.raw, reinterpret_cast<LPARAM>(Row(c.nRow)));
@@ -431,7 +477,7 @@ TEST_F(LogViewTest, UncheckingClearsTheValueAndALateReplyLeavesItEmpty)
     EXPECT_EQ(Value(ROW_COOLANT), "");
     Reply(141);  // was already on its way
     EXPECT_EQ(Value(ROW_COOLANT), "");
-    EXPECT_EQ(view.m_nChecked, 0);
+    EXPECT_EQ(view.GetCheckedCount(), 0);
     // A value for a parameter of another group is dropped as well.
     ParameterDef other = *Row(ROW_COOLANT);
     other.logged = true;
@@ -446,10 +492,8 @@ TEST_F(LogViewTest, SampleRateDescribesTheLastCycle)
     Check(ROW_ENGINE_SPEED);
     // The first interval is measured from a tick of 0.
     EXPECT_LT(view.GetSampleRate(), 1.0f);
-    for (const auto& [dwInterval, rate] : {std::pair{250u, 4.0f}, {1000u, 1.0f}, {0u, 1000.0f}, {3u, 333.33334f}}) {
-        view.m_dwInterval = dwInterval;
-        EXPECT_FLOAT_EQ(view.GetSampleRate(), rate) << dwInterval;
-    }
+    for (const auto& [dwInterval, rate] : {std::pair{250u, 4.0f}, {1000u, 1.0f}, {0u, 1000.0f}, {3u, 333.33334f}})
+        EXPECT_FLOAT_EQ(SampleRateForInterval(dwInterval), rate) << dwInterval;
 }
 
 class LogViewEditTest : public LogViewTest {
@@ -475,9 +519,9 @@ protected:
 TEST_F(LogViewEditTest, TypingADigitOverAWriteableValueOpensTheEditor)
 {
     TypeOver(ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, QLatin1Char('7'));
-    ASSERT_TRUE(view.m_editor.isVisible());
-    EXPECT_EQ(view.m_editor.text(), "7");
-    EXPECT_EQ(view.m_editor.m_pParam, Row(ROW_OCTANE_FACTOR));
+    ASSERT_TRUE(view.GetEditor().isVisible());
+    EXPECT_EQ(view.GetEditor().text(), "7");
+    EXPECT_EQ(view.GetEditor().m_pParam, Row(ROW_OCTANE_FACTOR));
     EXPECT_TRUE(Row(ROW_OCTANE_FACTOR)->logged);  // editing a value means watching it
 }
 
@@ -494,16 +538,16 @@ TEST_F(LogViewEditTest, OtherCharactersCellsAndRowsDoNotOpenIt)
                           Case{"read-only parameter", ROW_COOLANT, CLogView::COLUMN_VALUE, '7'}}) {
         SCOPED_TRACE(c.what);
         TypeOver(c.nRow, c.nColumn, QLatin1Char(c.ch));
-        EXPECT_FALSE(view.m_editor.isVisible());
+        EXPECT_FALSE(view.GetEditor().isVisible());
     }
-    EXPECT_EQ(view.m_nChecked, 0);
+    EXPECT_EQ(view.GetCheckedCount(), 0);
 }
 
 TEST_F(LogViewEditTest, WithoutALinkTheRowIsCheckedButTheEditorStaysClosed)
 {
     protocol.SetConnected(false);
     TypeOver(ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, QLatin1Char('5'));
-    EXPECT_FALSE(view.m_editor.isVisible());
+    EXPECT_FALSE(view.GetEditor().isVisible());
     EXPECT_EQ(view.item(ROW_OCTANE_FACTOR, 0)->checkState(), Qt::Checked);
 }
 
@@ -514,11 +558,11 @@ TEST_F(LogViewEditTest, ClosedEditorTakesNoMoreKeys)
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     TypeOver(ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, QLatin1Char('5'));
-    ASSERT_TRUE(view.m_editor.isVisible());
-    QTest::keyClicks(&view.m_editor, "0");
-    QTest::keyClick(&view.m_editor, Qt::Key_Return);
+    ASSERT_TRUE(view.GetEditor().isVisible());
+    QTest::keyClicks(&view.GetEditor(), "0");
+    QTest::keyClick(&view.GetEditor(), Qt::Key_Return);
     QApplication::processEvents();  // the commit is posted
-    ASSERT_FALSE(view.m_editor.isVisible());
+    ASSERT_FALSE(view.GetEditor().isVisible());
     EXPECT_EQ(QApplication::focusWidget(), &view);
 
     // Typing 9 over the list starts a new edit with it, as typing does; it

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int ROW_ENGINE_SPEED = 0;
-constexpr int ROW_COOLANT = 3;
 // The link start-up alone takes up to two and a half seconds.
 constexpr int LINK_AND_VALUES_MS = 10000;
 
@@ -35,7 +33,7 @@ protected:
         sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 135);
         pSsm1 = std::make_unique<CProtocolSSM1>(view.GetHwnd(), sim.SlavePath(), &EmbeddedDatabase().vehicles.front(),
                                                 &FirstEmbeddedModule());
-        g_pProtocol = pSsm1.get();
+        view.SetLinks({.pProtocol = pSsm1.get()});
         view.SetGroup(&Group(0));
         Check(ROW_ENGINE_SPEED);
         Check(ROW_COOLANT);
@@ -133,7 +131,7 @@ TEST_F(LogViewEcuTest, LongReadElsewhereAndSensorLinkUpsLeaveOneRequest)
 
 TEST_F(LogViewEcuTest, ImperialUnits)
 {
-    g_LogSetupDlg.m_bImperialUnits = true;
+    view.SetLinks({.pProtocol = pSsm1.get(), .bImperialUnits = true});
     view.SetGroup(&Group(0));
     EXPECT_EQ(Units(ROW_COOLANT), "°F");
     sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 140);
@@ -162,7 +160,7 @@ TEST_F(LogViewEcuTest, VanishingDeviceLeavesTheWindowResponsiveAndTheRowsIntact)
     EXPECT_TRUE(WaitForCondition([&] { return !pSsm1->IsConnected(); }, LINK_AND_VALUES_MS));
     view.StopRecording();
 
-    std::ifstream in(view.m_strLogPath.toStdString(), std::ios::binary);
+    std::ifstream in(view.GetLogPath().toStdString(), std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string header = "\r\n\r\nTime,\"Engine Speed\",\"Coolant Temperature\"\r\nhh:mm:ss.sss,\"RPM\",\"\xB0"
                                "C\"";

@@ -21,12 +21,6 @@
 
 namespace {
 
-constexpr int ROW_ENGINE_SPEED = 0;
-constexpr int ROW_VEHICLE_SPEED = 2;
-constexpr int ROW_COOLANT = 3;
-constexpr int ROW_ENGINE_LOAD = 4;
-constexpr int FIRST_GROUP_ROWS = 39;
-
 const std::string SPEED_AND_COOLANT_HEADER =
     "\r\n\r\nTime,\"Engine Speed\",\"Coolant Temperature\"\r\nhh:mm:ss.sss,\"RPM\",\"\xB0"
     "C\"";
@@ -68,10 +62,10 @@ protected:
 
 }  // namespace
 
-TEST_F(LogRecorderTest, WorkedExampleByteForByte)
+TEST_F(LogRecorderTest, SpeedAndCoolantFileByteForByte)
 {
     RecordSpeedAndCoolant();
-    EXPECT_EQ(view.m_strLogTitle, "drive.csv");
+    EXPECT_EQ(view.GetLogTitle(), "drive.csv");
     EXPECT_EQ(File(), "");  // the header waits for the first value
 
     Reply(100);  // 2500 RPM: the header block, the time and the value
@@ -115,7 +109,7 @@ TEST_F(LogRecorderTest, CheckMarkChangeStartsANewHeaderBlock)
 
 TEST_F(LogRecorderTest, ImperialUnitsInHeaderAndRows)
 {
-    g_LogSetupDlg.m_bImperialUnits = true;
+    view.SetLinks({.pProtocol = &protocol, .bImperialUnits = true});
     view.SetGroup(&Group(0));
     Check(ROW_COOLANT);
     ASSERT_TRUE(view.NewLogFile());
@@ -131,7 +125,7 @@ TEST_F(LogRecorderTest, ChannelColumnsComeFirstAndAUnitlessColumnIsEmpty)
 {
     CFakeAuxProtocol aux(2);
     aux.SetRaw(1, 147);
-    g_pAuxProtocol = &aux;
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
     view.SetGroup(&Group(0));
     Check(FIRST_GROUP_ROWS + 1);
     Check(ROW_ENGINE_SPEED);
@@ -145,14 +139,15 @@ TEST_F(LogRecorderTest, ChannelColumnsComeFirstAndAUnitlessColumnIsEmpty)
 
 TEST_F(LogRecorderTest, CommaLocaleWritesTheSameBytesAsTheCLocale)
 {
-    ASSERT_GT(Row(ROW_ENGINE_LOAD)->decimals, 0);
+    ASSERT_GT(Row(ROW_ENGINE_LOAD_STOCK)->decimals, 0);
     Check(ROW_ENGINE_SPEED);
-    Check(ROW_ENGINE_LOAD);
+    Check(ROW_ENGINE_LOAD_STOCK);
     protocol.SetConnected(true);
     // Two cycles of engine speed and engine load, recorded by a view of its
     // own into the named file; returns the file and the load shown last.
     auto record = [this](const QString& strPath) {
         CTestLogView fresh;
+        fresh.SetLinks({.pProtocol = &protocol});
         fresh.strPromptAnswer = strPath;
         fresh.SetGroup(&Group(0));
         EXPECT_TRUE(fresh.NewLogFile());
@@ -165,7 +160,7 @@ TEST_F(LogRecorderTest, CommaLocaleWritesTheSameBytesAsTheCLocale)
             DispatchMessages();
         }
         fresh.StopRecording();
-        const QString shown = fresh.item(ROW_ENGINE_LOAD, CLogView::COLUMN_VALUE)->text();
+        const QString shown = fresh.item(ROW_ENGINE_LOAD_STOCK, CLogView::COLUMN_VALUE)->text();
         fresh.SetGroup(nullptr);
         return std::pair{ReadFile(strPath), shown};
     };
@@ -188,7 +183,7 @@ TEST_F(LogRecorderTest, WidebandOnlyLogRecordsRows)
     CFakeAuxProtocol aux(2);
     aux.SetRaw(1, 147);
     aux.SetLinkUp(true);
-    g_pAuxProtocol = &aux;
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
     protocol.SetConnected(false);  // the vehicle link plays no part
     view.SetGroup(&Group(0));
     Check(FIRST_GROUP_ROWS + 1);
@@ -212,7 +207,27 @@ TEST_F(LogRecorderTest, WidebandOnlyLogRecordsRows)
     QTest::qWait(300);
     EXPECT_EQ(view.GetRowCount(), nRows);
     view.SetGroup(nullptr);
-    g_pAuxProtocol = nullptr;
+    view.SetLinks({.pProtocol = &protocol});
+}
+
+TEST_F(LogRecorderTest, AChannelThatIsNotMeasuringLogsWhatItDoes)
+{
+    CFakeAuxProtocol aux(1);
+    aux.SetRaw(0, 147);
+    aux.SetStatus(0, u"Err 9");
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
+    view.SetGroup(&Group(0));
+    Check(FIRST_GROUP_ROWS);
+    Check(ROW_ENGINE_SPEED);
+    ASSERT_TRUE(view.NewLogFile());
+    view.StartRecording();
+    protocol.SetConnected(true);
+    LinkUp();
+    Reply(100);
+    aux.SetStatus(0, u"");
+    Reply(100);
+    EXPECT_EQ(File(), "\r\n\r\nTime,\"Channel A\",\"Engine Speed\"\r\nhh:mm:ss.sss,,\"RPM\"\r\n"
+                      " 9:41:07.250,Err 9,2500\r\n 9:41:07.250,14.7,2500");
 }
 
 TEST_F(LogRecorderTest, RowsAreOnDiskAsSoonAsWrittenAndSurviveALostLink)
@@ -239,7 +254,7 @@ TEST_F(LogRecorderTest, FileThatCannotBeOpenedLeavesRecordingOffAndSaysWhy)
     QSignalSpy failures(&view, &CLogView::LogFileFailed);
     view.strPromptAnswer = dir.filePath("no such folder/drive.csv");
     ASSERT_TRUE(view.NewLogFile());
-    EXPECT_EQ(view.m_strLogTitle, "drive.csv");
+    EXPECT_EQ(view.GetLogTitle(), "drive.csv");
     view.StartRecording();
     EXPECT_FALSE(view.IsRecording());
     ASSERT_EQ(failures.size(), 1);
@@ -343,13 +358,13 @@ TEST_F(LogRecorderTest, FileLifeCycle)
     view.StartRecording();
     EXPECT_EQ(view.nPrompts, 1);
     EXPECT_FALSE(view.IsRecording());
-    EXPECT_TRUE(view.m_strLogPath.isEmpty());
+    EXPECT_TRUE(view.GetLogPath().isEmpty());
 
     view.strPromptAnswer = path;
     view.StartRecording();
     EXPECT_EQ(view.nPrompts, 2);
     ASSERT_TRUE(view.IsRecording());
-    EXPECT_EQ(view.m_strLogPath, path);
+    EXPECT_EQ(view.GetLogPath(), path);
 
     // A second Record writes no second header.
     view.StartRecording();
@@ -363,8 +378,8 @@ TEST_F(LogRecorderTest, FileLifeCycle)
     view.strPromptAnswer.clear();
     EXPECT_FALSE(view.NewLogFile());
     EXPECT_FALSE(view.IsRecording());
-    EXPECT_EQ(view.m_strLogPath, path);
-    EXPECT_EQ(view.m_strLogTitle, "drive.csv");
+    EXPECT_EQ(view.GetLogPath(), path);
+    EXPECT_EQ(view.GetLogTitle(), "drive.csv");
 
     // Record again appends to the same file without asking.
     view.StartRecording();

@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/QtPrinters.h"
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
 #include "views/BalloonTip.h"
@@ -30,15 +28,14 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(FirstEmbeddedModule().memoryMaps.size(), 3u);
-        g_pProtocol = &protocol;
-        g_LogSetupDlg.m_bImperialUnits = false;
+        view.SetLinks({.pProtocol = &protocol});
         protocol.SetConnected(true);
         view.resize(900, 400);
         view.show();
     }
     void TearDown() override
     {
-        g_pProtocol = nullptr;
+        view.SetLinks({});
         DispatchMessages();
     }
 

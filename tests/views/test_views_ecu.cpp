@@ -8,8 +8,6 @@
 
 #include <memory>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "protocols/ProtocolSSM1.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/EventLoopWait.h"
@@ -44,10 +42,8 @@ protected:
     {
         ASSERT_TRUE(sim.Start()) << sim.LastError();
         sim.SetLiveValues(false);
-        g_LogSetupDlg.m_bImperialUnits = false;
         pSsm1 = std::make_unique<CProtocolSSM1>(frame.registration.Handle(), sim.SlavePath(),
                                                 &EmbeddedDatabase().vehicles.front(), &FirstEmbeddedModule());
-        g_pProtocol = pSsm1.get();
     }
     void TearDown() override
     {
@@ -55,7 +51,6 @@ protected:
         frame.pVisibleView = nullptr;
         if (pSsm1)
             pSsm1->Disconnect();
-        g_pProtocol = nullptr;
         pSsm1.reset();
         sim.Stop();
         DispatchMessages();
@@ -81,6 +76,7 @@ QStringList Lines(const CErrorView& view)
 TEST_F(ViewsEcuTest, TroubleCodesAreReadOnLinkUpAndClearedOnRequest)
 {
     CErrorView view;
+    view.SetLinks({.pProtocol = pSsm1.get()});
     view.show();
     frame.pVisibleView = &view;
     view.Refresh();
@@ -118,6 +114,7 @@ TEST_F(ViewsEcuTest, MapIsReadWholeAndAnEditedCellShowsTheConfirmedByte)
 {
     const MemoryMapDef& map = FirstEmbeddedModule().memoryMaps.at(1);
     CMemMapView view;
+    view.SetLinks({.pProtocol = pSsm1.get()});
     view.resize(900, 400);
     view.show();
     frame.pVisibleView = &view;

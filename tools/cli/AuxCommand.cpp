@@ -1,5 +1,6 @@
-// vorneth-cli aux: the channels of a ZT-2 wideband controller, one line each
-// time a shown value changes, for watching a controller or its cable.
+// vorneth-cli aux: the channels of a ZT-2 wideband controller or of an MTS
+// chain, one line each time a shown value changes, for watching a sensor or
+// its cable.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -8,24 +9,30 @@
 #include <memory>
 #include <string>
 
+#include "auxinputs/MtsSerialDriver.h"
+#include "auxinputs/ProtocolMTS.h"
 #include "auxinputs/ProtocolZT2.h"
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
 #include "definitions/TextEncoding.h"
+#include "serial/PortNames.h"
 #include "tools/cli/Commands.h"
 
 namespace {
 
 const char* const AUX_USAGE =
     "usage: vorneth-cli aux --zt2 [--port COMn|DEVICE] [--imperial] [--updates N]\n"
+    "       vorneth-cli aux --mts [--port COMn|DEVICE] [--imperial] [--updates N]\n"
     "\n"
-    "Listens to a ZT-2 wideband controller (9600 baud, 8N1) and prints its six\n"
-    "channels with their units, one line each time a shown value changes, until\n"
-    "Ctrl+C or N lines. The port is COM1 unless --port names another.\n"
-    "When no data arrives for 2 s it says so on stderr and keeps listening.\n"
-    "Exit status: 0 when stopped, 1 when the port cannot be opened, 2 for a usage error.\n";
-
-enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
+    "Listens to a ZT-2 wideband controller (9600 baud, 8N1), or to an MTS chain\n"
+    "(19200 baud, 8N1: its lambda controllers and auxiliary inputs), and prints\n"
+    "the channels with their units, one line each time a shown value changes,\n"
+    "until Ctrl+C or N lines. A lambda sensor that is not measuring shows what it\n"
+    "does instead (\"Heating\", \"Err 3\"). The port is COM1 unless --port\n"
+    "names another. When no data arrives for 2 s it says so on stderr and keeps\n"
+    "listening.\n"
+    "Exit status: 0 when stopped, 1 when the port cannot be opened (or, for --mts,\n"
+    "no chain sends on it), 2 for a usage error.\n";
 
 // Silence this long is worth telling the user about: the controller sends
 // about 70 packets a second.
@@ -43,8 +50,7 @@ extern "C" void OnAuxInterrupt(int)
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "vorneth-cli aux: %s\n\n%s", message.c_str(), AUX_USAGE);
-    return EXIT_USAGE;
+    return ReportUsageError("aux", message, AUX_USAGE);
 }
 
 bool ParseCount(const std::string& text, long min, long max, long& out)
@@ -59,6 +65,7 @@ bool ParseCount(const std::string& text, long min, long max, long& out)
 
 struct AuxOptions {
     bool bZt2 = false;
+    bool bMts = false;
     std::string port = "COM" + std::to_string(DEFAULT_COM_PORT);
     bool bImperial = false;
     long updates = -1;  // unlimited
@@ -73,7 +80,12 @@ std::string ChannelLine(CAuxProtocol& input, bool bImperial)
         const std::string value = FormatDecimal(input.GetChannelValue(i, bImperial), channel.decimals);
         if (!line.empty())
             line += ", ";
-        line += ToUtf8(channel.name) + " " + value;
+        line += ToUtf8(channel.name) + " ";
+        if (const std::u16string status = input.GetChannelStatus(i); !status.empty()) {
+            line += ToUtf8(status);
+            continue;
+        }
+        line += value;
         if (channel.unit && !channel.unit->Label(bImperial).empty())
             line += " " + ToUtf8(channel.unit->Label(bImperial));
     }
@@ -85,27 +97,27 @@ struct CQuietWindow final : IMessageReceiver {
     void OnMessage(std::uint32_t, WPARAM, LPARAM) override {}
 };
 
-int Listen(CProtocolZT2& zt2, const AuxOptions& options)
+int Listen(CAuxProtocol& input, const AuxOptions& options)
 {
     using Clock = std::chrono::steady_clock;
     // Raw zeros until the first packet: not worth a line.
-    std::string lastLine = ChannelLine(zt2, options.bImperial);
+    std::string lastLine = ChannelLine(input, options.bImperial);
     long printed = 0;
     auto quietSince = Clock::now();
     bool bWarned = false;
     while (!g_bInterrupted && (options.updates < 0 || printed < options.updates)) {
         if (WaitForMessages(LOOK_INTERVAL_MS))
             DispatchMessages();
-        if (zt2.IsConnected()) {
+        if (input.IsConnected()) {
             quietSince = Clock::now();
             bWarned = false;
         } else if (!bWarned && Clock::now() - quietSince >= NO_DATA_WARNING) {
-            std::fprintf(stderr, "vorneth-cli aux: no data from %s for 2 s; is the controller on and connected?\n",
-                         options.port.c_str());
+            std::fprintf(stderr, "vorneth-cli aux: no data from %s for 2 s; is the %s on and connected?\n",
+                         options.port.c_str(), options.bMts ? "chain" : "controller");
             bWarned = true;
         }
-        const std::string line = ChannelLine(zt2, options.bImperial);
-        if (line != lastLine && zt2.IsConnected()) {
+        const std::string line = ChannelLine(input, options.bImperial);
+        if (line != lastLine && input.IsConnected()) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
             lastLine = line;
@@ -113,6 +125,36 @@ int Listen(CProtocolZT2& zt2, const AuxOptions& options)
         }
     }
     return EXIT_OK;
+}
+
+// Listens until stopped; the input is connected and disconnected here.
+int ListenUntilStopped(CAuxProtocol& input, const AuxOptions& options)
+{
+    std::signal(SIGINT, OnAuxInterrupt);
+    std::signal(SIGTERM, OnAuxInterrupt);
+    const int result = Listen(input, options);
+    input.Disconnect();
+    return result;
+}
+
+// The chain is read by the built-in driver, on a device path when one is given.
+int RunMts(const AuxOptions& options, HWND hWnd, int nComPort)
+{
+    MtsDriverFactory previous;
+    if (nComPort == 0) {
+        previous = SetMtsDriverFactory([path = options.port] {
+            auto driver = std::make_unique<CMtsSerialDriver>();
+            driver->SetPortPath(path);
+            return driver;
+        });
+    }
+    CProtocolMTS mts(hWnd, nComPort);  // learns the chain's channels, within a second
+    SetMtsDriverFactory(std::move(previous));
+    if (mts.GetChannelCount() == 0 || !mts.Connect()) {
+        return ReportFailure("aux", "no MTS chain sends on " + options.port +
+                                        " (missing, busy, not a serial port, or silent)");
+    }
+    return ListenUntilStopped(mts, options);
 }
 
 }  // namespace
@@ -129,6 +171,8 @@ int RunAuxCommand(const CliArgs& args)
             return EXIT_OK;
         } else if (arg == "--zt2") {
             options.bZt2 = true;
+        } else if (arg == "--mts") {
+            options.bMts = true;
         } else if (arg == "--imperial") {
             options.bImperial = true;
         } else if (arg == "--port" && bHasValue) {
@@ -140,28 +184,22 @@ int RunAuxCommand(const CliArgs& args)
             return UsageError("unknown or incomplete option '" + arg + "'");
         }
     }
-    if (!options.bZt2)
-        return UsageError("name the input: --zt2 (the only one on this platform)");
+    if (options.bZt2 == options.bMts)
+        return UsageError("name one input: --zt2 or --mts");
 
     DefinitionDatabase database;
     database.LoadFromResource(IDR_DEFINITIONS);  // units for the channels; without them values show bare
     CQuietWindow window;
     CWindowRegistration registration(&window);
 
-    long number = 0;
-    const bool bComNumber = options.port.size() > 3 && options.port.compare(0, 3, "COM") == 0 &&
-                            ParseCount(options.port.substr(3), 1, 255, number);
-    CProtocolZT2 zt2(registration.Handle(), bComNumber ? static_cast<int>(number) : 0, ZT2_RPM_DIVISOR, &database);
-    if (!bComNumber)
+    const int nComPort = PortNumberOfName(options.port);
+    if (options.bMts)
+        return RunMts(options, registration.Handle(), nComPort);
+    CProtocolZT2 zt2(registration.Handle(), nComPort, ZT2_RPM_DIVISOR, &database);
+    if (nComPort == 0)
         zt2.SetPortPath(options.port);
     if (!zt2.Connect()) {
-        std::fprintf(stderr, "vorneth-cli aux: cannot open %s: %s\n", options.port.c_str(),
-                     zt2.GetConnectFailure().c_str());
-        return EXIT_FAILED;
+        return ReportFailure("aux", "cannot open " + options.port + ": " + zt2.GetConnectFailure());
     }
-    std::signal(SIGINT, OnAuxInterrupt);
-    std::signal(SIGTERM, OnAuxInterrupt);
-    const int result = Listen(zt2, options);
-    zt2.Disconnect();
-    return result;
+    return ListenUntilStopped(zt2, options);
 }

@@ -9,3 +9,14 @@ using CliArgs = std::vector<std::string>;
 int RunDefsCommand(const CliArgs& args);
 int RunEcuCommand(const CliArgs& args);
 int RunAuxCommand(const CliArgs& args);
+int RunLogCommand(const CliArgs& args);
+
+// Exit status of every command: done, failed (a port, the device or a file
+// let it down), or called wrongly.
+enum : int { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
+
+// "vorneth-cli COMMAND: message" on stderr ("vorneth-cli: message" without a
+// command), then a blank line and the usage text; EXIT_USAGE.
+int ReportUsageError(const char* pszCommand, const std::string& message, const char* pszUsage);
+// "vorneth-cli COMMAND: message" on stderr; EXIT_FAILED.
+int ReportFailure(const char* pszCommand, const std::string& message);

@@ -29,12 +29,14 @@ const char* const DEFS_USAGE =
     "Exit status: 0 on success, 1 when the definitions cannot be read or\n"
     "written (or a blob ends inside a record), 2 for a usage error.\n";
 
-enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
-
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "vorneth-cli defs: %s\n\n%s", message.c_str(), DEFS_USAGE);
-    return EXIT_USAGE;
+    return ReportUsageError("defs", message, DEFS_USAGE);
+}
+
+int Failure(const std::string& message)
+{
+    return ReportFailure("defs", message);
 }
 
 // Bytes of whole records from the start of the stream; less than the total
@@ -101,8 +103,7 @@ int Dump(const CliArgs& args)
     if (args.size() == 1) {
         const std::span<const uint8_t> blob = FindEmbeddedResource(IDR_DEFINITIONS);
         if (!database.LoadFromResource(IDR_DEFINITIONS)) {
-            std::fprintf(stderr, "vorneth-cli defs: this program carries no definitions\n");
-            return EXIT_FAILED;
+            return Failure("this program carries no definitions");
         }
         CResChunk chunk(blob.data(), blob.size());
         truncated = ReportTruncation(source, WholeRecordBytes(chunk), static_cast<long long>(blob.size()));
@@ -111,30 +112,24 @@ int Dump(const CliArgs& args)
         // Read once, so that a pipe, a FIFO or /dev/stdin works like a file.
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!ReadWholeSource(source, bytes, error)) {
-            std::fprintf(stderr, "vorneth-cli defs: %s\n", error.c_str());
-            return EXIT_FAILED;
-        }
+        if (!ReadWholeSource(source, bytes, error))
+            return Failure(error);
         CResChunk wholeRecords(bytes.data(), bytes.size());
         const long long wholeBytes = WholeRecordBytes(wholeRecords);
         const long long totalBytes = static_cast<long long>(bytes.size());
         CResChunk chunk(bytes.data(), bytes.size());
         if (!database.Load(chunk)) {
-            std::fprintf(stderr, "vorneth-cli defs: %s holds no definitions record (empty or shorter than one record)\n",
-                         source.c_str());
-            return EXIT_FAILED;
+            return Failure(source + " holds no definitions record (empty or shorter than one record)");
         }
         truncated = ReportTruncation(source, wholeBytes, totalBytes);
     }
     if (database.units.empty() && database.vehicles.empty()) {
-        std::fprintf(stderr, "vorneth-cli defs: no definitions found in %s\n", source.c_str());
-        return EXIT_FAILED;
+        return Failure("no definitions found in " + source);
     }
     WriteDefinitionText(std::cout, database);
     std::cout.flush();
     if (!std::cout) {
-        std::fprintf(stderr, "vorneth-cli defs: cannot write the output\n");
-        return EXIT_FAILED;
+        return Failure("cannot write the output");
     }
     return truncated ? EXIT_FAILED : EXIT_OK;
 }
@@ -145,19 +140,17 @@ int Export(const CliArgs& args)
         return UsageError("export needs exactly one FILE");
     const std::span<const uint8_t> blob = FindEmbeddedResource(IDR_DEFINITIONS);
     if (blob.empty()) {
-        std::fprintf(stderr, "vorneth-cli defs: this program carries no definitions\n");
-        return EXIT_FAILED;
+        return Failure("this program carries no definitions");
     }
     const std::string& path = args[1];
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        std::fprintf(stderr, "vorneth-cli defs: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
-        return EXIT_FAILED;
+        const std::string reason = std::strerror(errno);
+        return Failure("cannot create " + path + ": " + reason);
     }
     const bool written = std::fwrite(blob.data(), 1, blob.size(), file) == blob.size();
     if (std::fclose(file) != 0 || !written) {
-        std::fprintf(stderr, "vorneth-cli defs: cannot write %s\n", path.c_str());
-        return EXIT_FAILED;
+        return Failure("cannot write " + path);
     }
     return EXIT_OK;
 }

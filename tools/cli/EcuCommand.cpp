@@ -36,8 +36,6 @@ const char* const ECU_USAGE =
     "Exit status: 0 on success, 1 when the port cannot be opened, the ECU does not\n"
     "answer in time or refuses the action, 2 for a usage error.\n";
 
-enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
-
 std::atomic<bool> g_bInterrupted{false};
 
 extern "C" void OnInterrupt(int)
@@ -47,14 +45,12 @@ extern "C" void OnInterrupt(int)
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "vorneth-cli ecu: %s\n\n%s", message.c_str(), ECU_USAGE);
-    return EXIT_USAGE;
+    return ReportUsageError("ecu", message, ECU_USAGE);
 }
 
 int Failure(const std::string& message)
 {
-    std::fprintf(stderr, "vorneth-cli ecu: %s\n", message.c_str());
-    return EXIT_FAILED;
+    return ReportFailure("ecu", message);
 }
 
 bool ParseNumber(const std::string& text, long min, long max, int& out)
@@ -80,10 +76,8 @@ struct EcuOptions {
 // The device path of "COMn" or a path given as it is.
 std::string ResolvePort(const std::string& port)
 {
-    int number = 0;
-    if (port.size() > 3 && port.compare(0, 3, "COM") == 0 && ParseNumber(port.substr(3), 1, 255, number))
-        return PortPath(number);
-    return port;
+    const int number = PortNumberOfName(port);
+    return number != 0 ? PortPath(number) : port;
 }
 
 std::string ValueText(const ParameterDef& p, std::uint32_t raw, bool bImperial)
@@ -232,7 +226,7 @@ int RunPoll(CEcuSession& session, const std::vector<const ParameterDef*>& params
             session.Protocol().ReadParameter(p, session.Handle());
             std::uint32_t raw = 0;
             // Wider values arrive a byte at a time, high byte first.
-            for (int b = 0; b < (p->bits + 7) / 8; ++b) {
+            for (int b = 0; b < p->ReadByteCount(); ++b) {
                 Notification n;
                 if (!session.Next(n))
                     return g_bInterrupted ? EXIT_OK : Failure("the ECU stopped answering");

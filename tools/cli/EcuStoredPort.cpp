@@ -4,19 +4,12 @@
 #include <QVariant>
 
 #include "app/SettingsKeys.h"
-
-namespace {
-
-// COM numbers that name a port at all; the rest is a damaged setting.
-constexpr qlonglong FIRST_COM_PORT = 1;
-constexpr qlonglong LAST_COM_PORT = 255;
-
-}  // namespace
+#include "serial/PortAliases.h"
 
 StoredComPort ReadStoredComPort()
 {
     using namespace SettingsKeys;
-    QSettings settings(ORGANIZATION, APPLICATION);
+    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(GROUP);
     const QVariant stored = settings.value(COM_PORT);
     StoredComPort result;
@@ -26,6 +19,7 @@ StoredComPort ReadStoredComPort()
     result.text = stored.toString().toStdString();
     bool ok = false;
     const qlonglong number = stored.toLongLong(&ok);
+    // Numbers outside the port names are a damaged setting.
     if (ok && number >= FIRST_COM_PORT && number <= LAST_COM_PORT)
         result.nPort = static_cast<int>(number);
     return result;

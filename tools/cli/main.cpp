@@ -1,6 +1,7 @@
 // vorneth-cli: the program's command-line companion.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tools/cli/Commands.h"
 
@@ -14,8 +15,9 @@ const char* const USAGE =
     "  ecu [--port COMn|DEVICE] [--vehicle NAME] [--imperial] read ADDR [COUNT] | write ADDR BYTE |\n"
     "      errors | clear-errors | reset-memory | poll NAME...\n"
     "                       talk to an ECU over the SSM1 link\n"
-    "  aux --zt2 [--port COMn|DEVICE] [--imperial]\n"
-    "                       print the channels of a ZT-2 wideband controller\n"
+    "  aux --zt2|--mts [--port COMn|DEVICE] [--imperial] [--updates N]\n"
+    "                       print the channels of a ZT-2 wideband controller or an MTS chain\n"
+    "  log info FILE        print what a log file holds: segments, channels, rows, times, figures\n"
     "\n"
     "Run 'vorneth-cli COMMAND --help' for the details of one command.\n";
 
@@ -25,7 +27,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::fputs(USAGE, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+        return argc < 2 ? EXIT_USAGE : EXIT_OK;
     }
     CliArgs rest(argv + 2, argv + argc);
     if (std::strcmp(argv[1], "defs") == 0)
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
         return RunEcuCommand(rest);
     if (std::strcmp(argv[1], "aux") == 0)
         return RunAuxCommand(rest);
-    std::fprintf(stderr, "vorneth-cli: unknown command '%s'\n\n%s", argv[1], USAGE);
-    return 2;
+    if (std::strcmp(argv[1], "log") == 0)
+        return RunLogCommand(rest);
+    return ReportUsageError(nullptr, "unknown command '" + std::string(argv[1]) + "'", USAGE);
 }

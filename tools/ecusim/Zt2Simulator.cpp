@@ -73,42 +73,14 @@ std::array<std::uint8_t, 10> Zt2DataBytes(const Zt2Values& values)
             0};
 }
 
-CZt2Simulator::CZt2Simulator(Zt2SimulatorOptions options) : m_options(options) {}
+CZt2Simulator::CZt2Simulator(Zt2SimulatorOptions options)
+    : CStreamingSimulator(options.comPort), m_options(options)
+{
+}
 
 CZt2Simulator::~CZt2Simulator()
 {
     Stop();
-}
-
-bool CZt2Simulator::Start()
-{
-    if (IsRunning()) {
-        m_strError = "the simulator is already running";
-        return false;
-    }
-    m_strError.clear();
-    if (!m_port.Open(m_options.comPort)) {
-        m_strError = m_port.Error();
-        return false;
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_bStopping = false;
-    }
-    m_thread = std::thread(&CZt2Simulator::Run, this);
-    return true;
-}
-
-void CZt2Simulator::Stop()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_bStopping = true;
-    }
-    m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
-    m_port.Close();
 }
 
 void CZt2Simulator::SetData(const std::array<std::uint8_t, 10>& data)
@@ -130,19 +102,13 @@ void CZt2Simulator::SetFaults(const Zt2Faults& faults)
     m_faults = faults;
 }
 
-bool CZt2Simulator::WaitForPackets(std::uint64_t n, std::chrono::milliseconds timeout) const
-{
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [&] { return m_nPackets >= n; });
-}
-
 std::vector<std::uint8_t> CZt2Simulator::NextPacket(double secondsRunning, int& splitAt)
 {
     std::lock_guard lock(m_mutex);
     splitAt = 0;
     if (m_faults.silence)
         return {};
-    const std::uint64_t n = m_nPackets;
+    const std::uint64_t n = PacketsSent();
     const auto data = m_bMoving ? Zt2DataBytes(MovingValues(secondsRunning)) : m_data;
     std::vector<std::uint8_t> packet;
     if (m_faults.strayBytes && n % ZT2_STRAY_EVERY == 0)
@@ -167,7 +133,7 @@ void CZt2Simulator::Run()
         const std::vector<std::uint8_t> packet = NextPacket(seconds, splitAt);
         if (packet.empty()) {
             // Silent: look again after a packet's time.
-            if (!WaitUntil(Clock::now() + ZT2_BYTE_TIME * 13))
+            if (!WaitPaced(Clock::now() + ZT2_BYTE_TIME * 13))
                 return;
             m_nextByteAt = Clock::now();
             continue;
@@ -180,11 +146,7 @@ void CZt2Simulator::Run()
             if (!Send(packet.data() + first, packet.size() - first))
                 return;
         }
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_nPackets;
-        }
-        m_changed.notify_all();
+        CountPacket();
     }
 }
 
@@ -195,7 +157,7 @@ bool CZt2Simulator::Send(const std::uint8_t* bytes, std::size_t count)
         const std::size_t n = std::min(burst, count - sent);
         // A burst goes out when its last byte would have finished on the wire.
         m_nextByteAt += ZT2_BYTE_TIME * static_cast<int>(n);
-        if (!WaitUntil(m_nextByteAt))
+        if (!WaitPaced(m_nextByteAt))
             return false;
         // Nobody reading and the terminal full: the bytes are lost, as on a
         // real line with the port closed.
@@ -205,11 +167,11 @@ bool CZt2Simulator::Send(const std::uint8_t* bytes, std::size_t count)
     return true;
 }
 
-bool CZt2Simulator::WaitUntil(Clock::time_point at)
+bool CZt2Simulator::WaitPaced(Clock::time_point at)
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait_until(lock, at, [this] { return m_bStopping; });
+    if (!WaitUntil(at))
+        return false;
     if (Clock::now() > at + std::chrono::milliseconds(100))
         m_nextByteAt = Clock::now();  // fell far behind (a busy machine): no catch-up burst
-    return !m_bStopping;
+    return true;
 }

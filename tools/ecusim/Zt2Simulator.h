@@ -5,16 +5,11 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
 
-#include "tools/ecusim/SimulatedDevice.h"
+#include "tools/ecusim/StreamingSimulator.h"
 
 // Engineering values as the controller measures them.
 struct Zt2Values {
@@ -46,15 +41,12 @@ constexpr int ZT2_SPLIT_PAUSE_MS = 300;
 // The ten data bytes for values (the controller's own scaling).
 std::array<std::uint8_t, 10> Zt2DataBytes(const Zt2Values& values);
 
-class CZt2Simulator : public CSimulatedDevice {
+class CZt2Simulator : public CStreamingSimulator {
 public:
     explicit CZt2Simulator(Zt2SimulatorOptions options = {});
     CZt2Simulator(const CZt2Simulator&) = delete;
     CZt2Simulator& operator=(const CZt2Simulator&) = delete;
     ~CZt2Simulator() override;
-
-    bool Start() override;
-    void Stop() override;
 
     // Fixed data bytes from the next packet on (values stop moving).
     void SetData(const std::array<std::uint8_t, 10>& data);
@@ -62,29 +54,20 @@ public:
     void SetMoving();
     void SetFaults(const Zt2Faults& faults);
 
-    std::uint64_t PacketsSent() const { return m_nPackets; }
-    // True when at least n packets have been sent in all within the time-out.
-    bool WaitForPackets(std::uint64_t n, std::chrono::milliseconds timeout) const;
-
 private:
-    using Clock = std::chrono::steady_clock;
-
-    void Run();
+    void Run() override;
     std::vector<std::uint8_t> NextPacket(double secondsRunning, int& splitAt);
     // Sends bytes at the line's pace; false when stopped.
     bool Send(const std::uint8_t* bytes, std::size_t count);
-    // Waits until the time or a stop; false when stopped.
-    bool WaitUntil(Clock::time_point at);
+    // WaitUntil, without a catch-up burst after falling far behind.
+    bool WaitPaced(Clock::time_point at);
 
     const Zt2SimulatorOptions m_options;
 
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    bool m_bStopping = false;
+    // Under m_mutex.
     bool m_bMoving = true;
     std::array<std::uint8_t, 10> m_data{};
     Zt2Faults m_faults;
-    std::atomic<std::uint64_t> m_nPackets{0};
 
     Clock::time_point m_nextByteAt;  // the thread's own
 };

@@ -9,6 +9,7 @@
 
 #include "tools/ecusim/ComAlias.h"
 #include "tools/ecusim/EcuSimulator.h"
+#include "tools/ecusim/MtsSimulator.h"
 #include "tools/ecusim/SimCommandLine.h"
 #include "tools/ecusim/Zt2Simulator.h"
 
@@ -17,16 +18,30 @@ namespace {
 // How often the wait for Ctrl+C looks up; any bound will do.
 constexpr long SIGNAL_WAIT_S = 1;
 
-const char* const ZT2_USAGE =
+const char* const OTHER_DEVICES_USAGE =
     "\n"
     "  --zt2            be a ZT-2 wideband controller instead: stream packets at 9600\n"
     "                   baud; --silent, --noise (stray bytes and damaged sync) and\n"
-    "                   --short-frames (packets split by pauses) apply to it\n";
+    "                   --short-frames (packets split by pauses) apply to it\n"
+    "  --isp2           be an MTS chain instead (an LC-1 and four auxiliary inputs):\n"
+    "                   a packet every 81.92 ms at 19200 baud, warming up for the\n"
+    "                   first 3 s; --silent, --noise (stray bytes) and --short-frames\n"
+    "                   (packets cut short) apply to it\n";
+
+// The devices one command can be.
+enum class SimKind { Ecu, Zt2, Mts };
 
 // One line per kind of simulated device.
-std::unique_ptr<CSimulatedDevice> MakeDevice(const SimCommandLine& options, int nComPort, bool bZt2)
+std::unique_ptr<CSimulatedDevice> MakeDevice(const SimCommandLine& options, int nComPort, SimKind kind)
 {
-    if (bZt2) {
+    if (kind == SimKind::Mts) {
+        auto mts = std::make_unique<CMtsSimulator>(MtsSimulatorOptions{.comPort = nComPort});
+        mts->SetFaults({.silence = options.faults.silence,
+                        .noise = options.faults.noise,
+                        .cutPackets = options.faults.shortFrames});
+        return mts;
+    }
+    if (kind == SimKind::Zt2) {
         auto zt2 = std::make_unique<CZt2Simulator>(Zt2SimulatorOptions{options.paced, nComPort});
         zt2->SetFaults({.silence = options.faults.silence,
                         .strayBytes = options.faults.noise,
@@ -58,12 +73,17 @@ int main(int argc, char** argv)
     std::string error;
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool bZt2 = std::erase(args, "--zt2") > 0;
+    const bool bMts = std::erase(args, "--isp2") > 0;
+    if (bZt2 && bMts) {
+        std::fprintf(stderr, "vorneth-ecusim: --zt2 and --isp2 cannot go together\n\n%s%s", SIM_USAGE, OTHER_DEVICES_USAGE);
+        return 2;
+    }
     if (!ParseSimCommandLine(args, options, error)) {
-        std::fprintf(stderr, "vorneth-ecusim: %s\n\n%s%s", error.c_str(), SIM_USAGE, ZT2_USAGE);
+        std::fprintf(stderr, "vorneth-ecusim: %s\n\n%s%s", error.c_str(), SIM_USAGE, OTHER_DEVICES_USAGE);
         return 2;
     }
     if (options.help) {
-        std::fprintf(stdout, "%s%s", SIM_USAGE, ZT2_USAGE);
+        std::fprintf(stdout, "%s%s", SIM_USAGE, OTHER_DEVICES_USAGE);
         return 0;
     }
     int nComPort = options.comPort;
@@ -83,7 +103,7 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    auto device = MakeDevice(options, nComPort, bZt2);
+    auto device = MakeDevice(options, nComPort, bMts ? SimKind::Mts : bZt2 ? SimKind::Zt2 : SimKind::Ecu);
     if (!device->Start()) {
         std::fprintf(stderr, "vorneth-ecusim: %s\n", device->LastError().c_str());
         return 1;

@@ -8,7 +8,9 @@
 
 #include "auxinputs/ProtocolZT2.h"
 #include "tests/support/EmbeddedDefinitions.h"
+#include "tests/auxinputs/Zt2Packets.h"
 #include "tests/support/MessageLog.h"
+#include "tests/support/WaitFor.h"
 #include "tools/ecusim/Zt2Simulator.h"
 
 namespace {
@@ -17,20 +19,10 @@ using Clock = std::chrono::steady_clock;
 
 // Waits, bounded, delivering posted messages meanwhile.
 template <typename Done>
-bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+bool WaitDelivering(Done done)
 {
-    const auto end = Clock::now() + limit;
-    for (;;) {
-        DispatchMessages();
-        if (done())
-            return true;
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return WaitFor(done, WAIT_FOR_LIMIT, [] { DispatchMessages(); });
 }
-
-const std::array<std::uint8_t, 10> WORKED_DATA = {0x93, 0x2C, 0x01, 0x80, 0x01, 0x64, 0x00, 0x40, 0x80, 0x00};
 
 struct Zt2OverPty : ::testing::Test {
     CZt2Simulator sim;
@@ -50,9 +42,9 @@ struct Zt2OverPty : ::testing::Test {
 
 TEST_F(Zt2OverPty, ReadsTheStreamAndFollowsItsValues)
 {
-    sim.SetData(WORKED_DATA);
+    sim.SetData(DATA_3000_RPM);
     ASSERT_TRUE(zt2.Connect());
-    ASSERT_TRUE(WaitFor([&] { return zt2.GetChannelValue(2, false) > 2999.0f; }));
+    ASSERT_TRUE(WaitDelivering([&] { return zt2.GetChannelValue(2, false) > 2999.0f; }));
     EXPECT_TRUE(zt2.IsConnected());
     EXPECT_NEAR(Afr(), 14.7f, 1e-4);
     EXPECT_EQ(zt2.GetChannelValue(1, false), 300.0f);
@@ -66,7 +58,7 @@ TEST_F(Zt2OverPty, ReadsTheStreamAndFollowsItsValues)
     vacuum.afr = 12.0;
     vacuum.mapKpa = 67.54;
     sim.SetData(Zt2DataBytes(vacuum));
-    ASSERT_TRUE(WaitFor([&] { return Afr() == 12.0f; }));
+    ASSERT_TRUE(WaitDelivering([&] { return Afr() == 12.0f; }));
     EXPECT_NEAR(zt2.GetChannelValue(3, false), 67.54f, 0.01);
 
     const auto start = Clock::now();
@@ -96,7 +88,7 @@ TEST_F(Zt2OverPty, KeepsReadingThroughStrayBytesCorruptSyncAndSplitPackets)
         values.afr = afr += 1.0;
         sim.SetData(Zt2DataBytes(values));
         const float expected = zt2.GetChannel(0).RawToValue(static_cast<std::uint32_t>(std::lround(afr * 10)), false);
-        ASSERT_TRUE(WaitFor([&] { return Afr() == expected; }));
+        ASSERT_TRUE(WaitDelivering([&] { return Afr() == expected; }));
         const std::uint64_t packets = sim.PacketsSent();
         ASSERT_TRUE(sim.WaitForPackets(packets + 6, std::chrono::seconds(5)));
         EXPECT_EQ(Afr(), expected) << "no wrong value published meanwhile";
@@ -106,19 +98,19 @@ TEST_F(Zt2OverPty, KeepsReadingThroughStrayBytesCorruptSyncAndSplitPackets)
 
 TEST_F(Zt2OverPty, SilenceTakesTheLinkDownAndDataBringsItBack)
 {
-    sim.SetData(WORKED_DATA);
+    sim.SetData(DATA_3000_RPM);
     ASSERT_TRUE(zt2.Connect());
-    ASSERT_TRUE(WaitFor([&] { return zt2.IsConnected() && Afr() > 14.6f; }));
+    ASSERT_TRUE(WaitDelivering([&] { return zt2.IsConnected() && Afr() > 14.6f; }));
 
     Zt2Faults silent;
     silent.silence = true;
     sim.SetFaults(silent);
-    ASSERT_TRUE(WaitFor([&] { return !zt2.IsConnected(); }));
+    ASSERT_TRUE(WaitDelivering([&] { return !zt2.IsConnected(); }));
     EXPECT_NEAR(Afr(), 14.7f, 1e-4) << "the last reading stays";
 
     const std::size_t before = owner.Messages().size();
     sim.SetFaults({});
-    ASSERT_TRUE(WaitFor([&] { return zt2.IsConnected() && owner.Messages().size() > before; }));
+    ASSERT_TRUE(WaitDelivering([&] { return zt2.IsConnected() && owner.Messages().size() > before; }));
     EXPECT_EQ(owner.Messages().back(), (LoggedMessage{WM_PROTOCOL_CONNECTED, 1, 0}));
     zt2.Disconnect();
 }

@@ -33,16 +33,16 @@ std::vector<Bytes> SplitAt(const Bytes& stream, std::size_t at)
 
 }  // namespace
 
-TEST(Zt2Decoder, WorkedPacketGivesItsRawValues)
+TEST(Zt2Decoder, PacketAt3000RpmGivesItsRawValues)
 {
-    const std::vector<Zt2Reading> readings = Decode({WorkedStream()}, false);
+    const std::vector<Zt2Reading> readings = Decode({Stream3000Rpm()}, false);
     ASSERT_EQ(readings.size(), 1u);
     EXPECT_EQ(readings[0].raw, (std::array<std::int32_t, 6>{0x93, 0x012C, 0x0180, 0x0064, 0x40, 0x80}));
 }
 
 TEST(Zt2Decoder, HowTheBytesArriveDoesNotMatterWithoutPauses)
 {
-    const Bytes stream = WorkedStream();
+    const Bytes stream = Stream3000Rpm();
     std::vector<Bytes> oneByOne;
     for (std::uint8_t byte : stream)
         oneByOne.push_back({byte});
@@ -59,7 +59,7 @@ TEST(Zt2Decoder, AReadEndingInsideTheTrailingSyncDropsThePacket)
     // The stream is 3 sync bytes, 10 data bytes, 3 trailing sync bytes. A
     // read that ends early within the data is completed by the next read; one
     // that ends at or inside the trailing sync leaves it in two reads.
-    const Bytes stream = WorkedStream();
+    const Bytes stream = Stream3000Rpm();
     for (std::size_t at = 0; at <= stream.size(); ++at) {
         const bool splitsTrailingSync = at >= 13 && at <= 15;
         EXPECT_EQ(Decode(SplitAt(stream, at), true).size(), splitsTrailingSync ? 0u : 1u) << "read ends at " << at;
@@ -68,7 +68,7 @@ TEST(Zt2Decoder, AReadEndingInsideTheTrailingSyncDropsThePacket)
 
 TEST(Zt2Decoder, TheNextPacketAfterASplitTrailingSyncIsPublished)
 {
-    Bytes stream = WorkedStream();
+    Bytes stream = Stream3000Rpm();
     const Bytes next = Zt2Packet({0x88, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     stream.insert(stream.end(), next.begin() + 3, next.end());  // its sync is the first one's trailer
     stream.insert(stream.end(), {0x00, 0x01, 0x02});
@@ -79,22 +79,22 @@ TEST(Zt2Decoder, TheNextPacketAfterASplitTrailingSyncIsPublished)
 
 TEST(Zt2Decoder, HuntsPastStrayAndCorruptedBytes)
 {
-    const Bytes worked = WorkedStream();
-    const Bytes packet = Bytes(worked.begin(), worked.end() - 3);
-    const Bytes dataAndTrailer = Bytes(worked.begin() + 3, worked.end());
+    const Bytes stream3000 = Stream3000Rpm();
+    const Bytes packet = Bytes(stream3000.begin(), stream3000.end() - 3);
+    const Bytes dataAndTrailer = Bytes(stream3000.begin() + 3, stream3000.end());
     struct Case {
         const char* what;
         Bytes stream;
         std::size_t published;
     } cases[] = {
-        {"stray byte before the first 0x00", Join({{0xFF}, worked}), 1},
-        {"noise before the stream", Join({{0x01, 0x00, 0x02, 0x07, 0x00}, worked}), 1},
+        {"stray byte before the first 0x00", Join({{0xFF}, stream3000}), 1},
+        {"noise before the stream", Join({{0x01, 0x00, 0x02, 0x07, 0x00}, stream3000}), 1},
         // After a wrong byte the hunt waits for 01 02, not 00 01 02.
         {"stray byte, then 01 02 without the 00", Join({{0xFF, 0x01, 0x02}, dataAndTrailer}), 1},
         {"01 02 at the very start is not a sync", Join({{0x01, 0x02}, dataAndTrailer}), 0},
         {"corrupted trailing sync", Join({packet, {0x00, 0x01, 0x03}}), 0},
         {"missing trailing sync", packet, 0},
-        {"corrupted trailing sync, then two good packets", Join({packet, {0x00, 0x05, 0x02}, packet, worked}), 2},
+        {"corrupted trailing sync, then two good packets", Join({packet, {0x00, 0x05, 0x02}, packet, stream3000}), 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decode({c.stream}, false).size(), c.published) << c.what;
@@ -137,7 +137,7 @@ TEST(Zt2Decoder, ResetStartsTheHuntAgain)
     CZt2Decoder decoder;
     decoder.Reset();
     std::vector<Zt2Reading> readings;
-    const Bytes stream = WorkedStream();
+    const Bytes stream = Stream3000Rpm();
     decoder.Feed(stream.data(), 8, readings);  // inside the data
     EXPECT_LT(decoder.SyncPosition(), CZt2Decoder::DATA_BYTES);
     decoder.Reset();

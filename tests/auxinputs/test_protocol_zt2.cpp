@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -12,6 +11,7 @@
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeLine.h"
 #include "tests/support/MessageLog.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -27,18 +27,6 @@ std::string Shown(float value, int decimals)
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
     return text;
-}
-
-// Waits in real time, bounded, for a condition that a worker brings about.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
-{
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // A ZT-2 input whose line is the scripted one; counts how often it was opened.
@@ -166,7 +154,7 @@ TEST(ProtocolZT2, BeforeAnyDataEveryChannelReadsRawZero)
 TEST(ProtocolZT2, ListensPublishesAndStops)
 {
     Zt2OnFakeLine f;
-    Bytes stream = WorkedStream();
+    Bytes stream = Stream3000Rpm();
     const std::uint64_t endUs = f.line.SchedulePaced(10 * MS, stream);
     ASSERT_TRUE(f.zt2.Connect());
     ASSERT_TRUE(f.RunUntil(endUs + 50 * MS));
@@ -211,7 +199,7 @@ TEST(ProtocolZT2, ConnectTwiceStartsOneWorker)
 TEST(ProtocolZT2, DisconnectRightAfterConnectPostsNothing)
 {
     Zt2OnFakeLine f;
-    f.line.SchedulePaced(600'000 * MS, WorkedStream());  // 0.6 s away in real time
+    f.line.SchedulePaced(600'000 * MS, Stream3000Rpm());  // 0.6 s away in real time
     ASSERT_TRUE(f.zt2.Connect());
     EXPECT_TRUE(f.zt2.Disconnect());
     DispatchMessages();
@@ -224,7 +212,7 @@ TEST(ProtocolZT2, ABreakEndsTheWorkerAndConnectStartsAnother)
 {
     Zt2OnFakeLine f;
     f.line.SetRealTimeScale(0.01);  // the quiet minute below lasts 0.6 s
-    const std::uint64_t endUs = f.line.SchedulePaced(10 * MS, WorkedStream());
+    const std::uint64_t endUs = f.line.SchedulePaced(10 * MS, Stream3000Rpm());
     const std::uint64_t breakUs = endUs + 60'000 * MS;
     f.line.ScheduleEvent(breakUs, EV_BREAK);
     ASSERT_TRUE(f.zt2.Connect());
@@ -236,7 +224,7 @@ TEST(ProtocolZT2, ABreakEndsTheWorkerAndConnectStartsAnother)
     EXPECT_EQ(f.line.NowUs(), breakUs);
     EXPECT_FALSE(f.zt2.IsConnected());
 
-    const std::uint64_t againEndUs = f.line.SchedulePaced(breakUs + 10 * MS, WorkedStream());
+    const std::uint64_t againEndUs = f.line.SchedulePaced(breakUs + 10 * MS, Stream3000Rpm());
     ASSERT_TRUE(f.zt2.Connect()) << "Connect after a break starts a new worker";
     EXPECT_EQ(f.opened, 2);
     ASSERT_TRUE(f.RunUntil(againEndUs + 50 * MS));
@@ -247,7 +235,7 @@ TEST(ProtocolZT2, ABreakEndsTheWorkerAndConnectStartsAnother)
 
 TEST(ProtocolZT2, ALinkThatFailsAndComesBackIsAnnouncedTwice)
 {
-    // The next packet after the worked one: its sync is the worked one's trailer.
+    // The next packet after the stream3000 one: its sync is the stream3000 one's trailer.
     const Bytes second = {0x88, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02};
     struct Case {
         const char* what;
@@ -260,7 +248,7 @@ TEST(ProtocolZT2, ALinkThatFailsAndComesBackIsAnnouncedTwice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Zt2OnFakeLine f;
-        std::uint64_t at = f.line.SchedulePaced(10 * MS, WorkedStream());
+        std::uint64_t at = f.line.SchedulePaced(10 * MS, Stream3000Rpm());
         if (c.errorAfterMs)
             f.line.ScheduleEvent(at + c.errorAfterMs * MS, EV_ERR);
         at = f.line.SchedulePaced(at + 20 * MS, Bytes(second.begin(), second.begin() + c.bytesBeforeStall));
@@ -280,7 +268,7 @@ TEST(ProtocolZT2, AStallInsideTheTrailingSyncDropsThatPacketButNotTheNext)
 {
     Zt2OnFakeLine f;
     f.line.SetRealTimeScale(0.01);  // the quiet minute below lasts 0.6 s
-    const Bytes first = WorkedStream();
+    const Bytes first = Stream3000Rpm();
     // The first packet's trailing sync stops after 00 01; its 02 comes 300 ms
     // later, and the next packet's data after a quiet minute.
     std::uint64_t at = f.line.SchedulePaced(10 * MS, Bytes(first.begin(), first.end() - 1));

@@ -9,6 +9,7 @@
 #include "auxinputs/ProtocolMTS.h"
 
 #include "tests/auxinputs/FakeMtsDriver.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ std::shared_ptr<FakeMtsState> ChainOfFour()
 bool WaitForPolls(FakeMtsState& state, int count)
 {
     const int target = state.samplesRead + count;
-    for (int i = 0; i < 200 && state.samplesRead < target; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return state.samplesRead >= target;
+    return WaitFor([&] { return state.samplesRead >= target; }, std::chrono::seconds(2));
 }
 
 }  // namespace
@@ -43,16 +42,18 @@ TEST(ProtocolMTS, ScalesChannelsByType)
 
     EXPECT_EQ(state->selectedDevice, 3);
     ASSERT_EQ(mts.GetChannelCount(), 4);
+    // Samples in thousandths keep 16 bits: lambda runs past 1.023.
     struct Expect {
         float scale;
         float offset;
-    } expects[] = {{0.001f, 0.0f}, {0.02f, 0.0f}, {0.014701857f, 7.35f}, {0.0f, 0.0f}};
+        int bits;
+    } expects[] = {{0.001f, 0.0f, 16}, {0.02f, 0.0f, 16}, {0.014701857f, 7.35f, 10}, {0.0f, 0.0f, 10}};
     for (int i = 0; i < 4; ++i) {
         const ParameterDef& channel = mts.GetChannel(i);
         EXPECT_FLOAT_EQ(channel.coefficients[1], expects[i].scale) << i;
         EXPECT_FLOAT_EQ(channel.coefficients[0], expects[i].offset) << i;
         EXPECT_EQ(channel.coefficients[2], 0.0f) << i;
-        EXPECT_EQ(channel.bits, 10);
+        EXPECT_EQ(channel.bits, expects[i].bits) << i;
         EXPECT_EQ(channel.decimals, 2);
         EXPECT_EQ(channel.flags, PARAM_AUXILIARY);
         EXPECT_FALSE(channel.logged);
@@ -133,6 +134,7 @@ TEST(ProtocolMTS, ConnectTwiceStartsOneWorkerAndDisconnectEndsItAtOnce)
 
 TEST(ProtocolMTS, WithoutADriverThereAreNoChannelsAndNoConnection)
 {
+    ScopedFakeMtsDriver none(nullptr);
     CProtocolMTS mts(NULL_HWND, 0);
     EXPECT_EQ(mts.GetChannelCount(), 0);
     EXPECT_FALSE(mts.Connect());
@@ -161,4 +163,91 @@ TEST(ProtocolMTS, ADeviceThatDoesNotOpenOrStart)
     ASSERT_TRUE(mts2.Connect());
     ASSERT_TRUE(WaitForPolls(*noStart, 4)) << "polls although acquisition did not start";
     EXPECT_FALSE(mts2.IsConnected());
+}
+
+TEST(ProtocolMTS, ALambdaChannelThatIsNotMeasuringShowsWhatItDoesInstead)
+{
+    auto state = ChainOfFour();
+    ScopedFakeMtsDriver driver(state);
+    CProtocolMTS mts(NULL_HWND, 0);
+    state->SetSample(1, 735);
+    ASSERT_TRUE(mts.Connect());
+    ASSERT_TRUE(WaitForPolls(*state, 8));
+    EXPECT_EQ(mts.GetChannelStatus(1), u"") << "a reading";
+    EXPECT_NEAR(mts.GetChannelValue(1, false), 14.7, 1e-4);
+
+    struct Case {
+        int function;
+        int detail;
+        const char16_t* status;
+    } cases[] = {
+        {1, 209, u"O2 20.9"},
+        {2, 0, u"Air cal"},
+        {3, 0, u"Cal req"},
+        {4, 35, u"Heating"},
+        {5, 0, u"Htr cal"},
+        {6, 9, u"Err 9"},
+        {7, 4095, u"State 7"},
+    };
+    for (const Case& c : cases) {
+        state->SetSample(1, c.detail, c.function);
+        ASSERT_TRUE(WaitForPolls(*state, 8));
+        EXPECT_EQ(mts.GetChannelStatus(1), c.status) << c.function;
+        EXPECT_NEAR(mts.GetChannelValue(1, false), 14.7, 1e-4) << "the detail is not taken for a reading";
+        EXPECT_EQ(mts.GetChannelStatus(0), u"") << "other channels go on";
+    }
+    state->SetSample(1, 600);
+    ASSERT_TRUE(WaitForPolls(*state, 8));
+    EXPECT_EQ(mts.GetChannelStatus(1), u"");
+    EXPECT_NEAR(mts.GetChannelValue(1, false), 12.0, 1e-4);
+    EXPECT_EQ(mts.GetChannelStatus(-1), u"");
+    EXPECT_EQ(mts.GetChannelStatus(4), u"");
+    mts.Disconnect();
+}
+
+TEST(ProtocolMTS, NoSampleFromTheDriverKeepsTheValueAndTakesTheLinkDown)
+{
+    auto state = ChainOfFour();
+    ScopedFakeMtsDriver driver(state);
+    CProtocolMTS mts(NULL_HWND, 0);
+    state->SetSample(0, 900);
+    ASSERT_TRUE(mts.Connect());
+    ASSERT_TRUE(WaitForPolls(*state, 8));
+    EXPECT_TRUE(mts.IsConnected());
+
+    state->SetSampleResult(MTS_E_PENDING);
+    state->SetSample(0, 100);
+    ASSERT_TRUE(WaitForPolls(*state, 8));
+    EXPECT_FALSE(mts.IsConnected());
+    EXPECT_NEAR(mts.GetChannelValue(0, false), 0.9, 1e-6) << "the last reading stays";
+
+    state->SetSampleResult(0);
+    ASSERT_TRUE(WaitForPolls(*state, 8));
+    EXPECT_TRUE(mts.IsConnected());
+    EXPECT_NEAR(mts.GetChannelValue(0, false), 0.1, 1e-6);
+    mts.Disconnect();
+}
+
+TEST(ProtocolMTS, DisconnectWakesADriverThatWaitsForItsDevice)
+{
+    auto state = ChainOfFour();
+    state->blockWorkerOpen = true;
+    ScopedFakeMtsDriver driver(state);
+    CProtocolMTS mts(NULL_HWND, 0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(mts.Connect());
+        for (int i = 0; i < 200; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (state->opens == 2 + round)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(mts.Disconnect());
+        // Far below the driver's own ten seconds; room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)) << round;
+        EXPECT_FALSE(mts.IsConnected());
+    }
 }

@@ -1,0 +1,138 @@
+// The log viewer on a long drive: a generated log of 1,000,000 rows with 12
+// channels in the program's own format (about eleven hours at 25 rows a
+// second). Reports the time to read it and to open it in the viewer window,
+// the resident memory once open, and the time to redraw the stacked strips
+// at full zoom-out and zoomed in. A report, not a test.
+//
+//   bench_logviewer [ROWS]
+#include <QApplication>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+
+#include <unistd.h>
+
+#include <qcustomplot.h>
+
+#include "logfile/LogReader.h"
+#include "views/LogViewerWindow.h"
+#include "views/StripChart.h"
+
+namespace {
+
+constexpr int CHANNELS = 12;
+constexpr int ROW_INTERVAL_MS = 40;
+constexpr int REDRAWS = 20;
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double ResidentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void WriteLog(const std::string& path, long rows)
+{
+    std::string text = "\r\n\r\nTime";
+    for (int c = 0; c < CHANNELS; ++c)
+        text += ",\"Channel " + std::to_string(c + 1) + "\"";
+    text += "\r\nhh:mm:ss.sss";
+    for (int c = 0; c < CHANNELS; ++c)
+        text += ",\"u" + std::to_string(c + 1) + "\"";
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    char line[256];
+    long ms = 8 * 3600 * 1000L;
+    for (long row = 0; row < rows; ++row, ms += ROW_INTERVAL_MS) {
+        const long day = ms % 86'400'000L;
+        int length = std::snprintf(line, sizeof line, "\r\n%2ld:%02ld:%02ld.%03ld", day / 3'600'000, day / 60'000 % 60,
+                                   day / 1000 % 60, day % 1000);
+        for (int c = 0; c < CHANNELS; ++c) {
+            const double v = 1000.0 * (c + 1) * (1.0 + std::sin(row * 0.001 * (c + 1))) + (row * 7919 + c) % 97;
+            length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), ",%.*f", c % 3, v);
+        }
+        out.write(line, length);
+    }
+}
+
+double RedrawMilliseconds(CStripChart& chart)
+{
+    chart.Plot()->replot(QCustomPlot::rpImmediateRefresh);  // warm-up
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < REDRAWS; ++i) {
+        const auto [from, to] = chart.TimeRange();
+        chart.SetTimeRange(from, to);  // reduce again, as a pan or zoom does
+        chart.Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    }
+    return MillisecondsSince(start) / REDRAWS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const long rows = argc > 1 ? std::atol(argv[1]) : 1'000'000;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("bench-logviewer-" + std::to_string(getpid()) + ".csv")).string();
+    WriteLog(path, rows);
+    std::printf("log: %ld rows, %d channels, %.1f MB\n", rows, CHANNELS,
+                static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0));
+
+    Clock::time_point start = Clock::now();
+    {
+        const LogReadResult read = ReadLogFile(path);
+        if (!std::holds_alternative<LogData>(read)) {
+            std::fprintf(stderr, "cannot read the log: %s\n", std::get<LogReadError>(read).Message().c_str());
+            return 1;
+        }
+    }
+    std::printf("read (parse only):          %8.1f ms\n", MillisecondsSince(start));
+
+    QApplication app(argc, argv);
+    const double baseMegabytes = ResidentMegabytes();
+    CLogViewerWindow window;
+    window.resize(1400, 900);
+    window.show();
+    QApplication::processEvents();
+    start = Clock::now();
+    if (const auto error = window.OpenFile(QString::fromStdString(path))) {
+        std::fprintf(stderr, "cannot open the log: %s\n", qPrintable(*error));
+        return 1;
+    }
+    window.Chart()->Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    std::printf("open in the viewer (first drawing included): %8.1f ms\n", MillisecondsSince(start));
+    std::printf("resident memory, log open:  %8.1f MB (%.1f MB before opening)\n", ResidentMegabytes(),
+                baseMegabytes);
+
+    CStripChart& chart = *window.Chart();
+    std::printf("redraw, full zoom-out:      %8.2f ms (%d points drawn of channel 1)\n", RedrawMilliseconds(chart),
+                chart.DrawnPoints(0));
+    const auto [from, to] = chart.TimeRange();
+    chart.SetTimeRange(from + (to - from) / 2, from + (to - from) / 2 + 60.0);
+    std::printf("redraw, one minute:         %8.2f ms (%d points drawn of channel 1)\n", RedrawMilliseconds(chart),
+                chart.DrawnPoints(0));
+    chart.SetTimeRange(from + (to - from) / 2, from + (to - from) / 2 + 5.0);
+    std::printf("redraw, five seconds:       %8.2f ms (%d points drawn of channel 1)\n", RedrawMilliseconds(chart),
+                chart.DrawnPoints(0));
+    std::filesystem::remove(path);
+    return 0;
+}

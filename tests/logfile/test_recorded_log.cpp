@@ -1,0 +1,179 @@
+// Reading the program's own log files: header blocks, time of day, units,
+// Windows-1252 and rows cut short.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "logfile/LogReader.h"
+#include "tests/logfile/LogFixtures.h"
+
+using namespace LogFixtures;
+
+namespace {
+
+TEST(RecordedLog, ReadsOneBlockWithUnitsAndTimeOfDay)
+{
+    const LogData log = ParseOk(Block(R"(,"Engine Speed","Coolant Temperature")", ",\"RPM\",\"\xB0"
+                                                                                  "C\"") +
+                                Row(" 9:41:07.250,2500,85") + Row(" 9:41:07.500,2550,86"));
+    EXPECT_EQ(log.format, LogFormat::Recorded);
+    EXPECT_EQ(log.timeForm, LogTimeForm::TimeOfDay);
+    ASSERT_EQ(log.RowCount(), 2u);
+    EXPECT_DOUBLE_EQ(log.times[0], 9 * 3600 + 41 * 60 + 7.25);
+    EXPECT_DOUBLE_EQ(log.times[1] - log.times[0], 0.25);
+    ASSERT_EQ(log.channels.size(), 2u);
+    EXPECT_EQ(log.channels[0].name, "Engine Speed");
+    EXPECT_EQ(log.channels[0].unit, "RPM");
+    // The degree sign is byte 176 in the file and U+00B0 once read.
+    EXPECT_EQ(log.channels[1].unit, "\xC2\xB0"
+                                    "C");
+    EXPECT_EQ(log.channels[1].values, (std::vector<double>{85, 86}));
+    ASSERT_EQ(log.segments.size(), 1u);
+    EXPECT_EQ(log.segments[0].headerLine, 3u);
+}
+
+TEST(RecordedLog, BlocksWithDifferentColumnsShareTheirCommonChannel)
+{
+    const LogData log = ParseOk(Block(R"(,"Engine Speed","Battery Voltage")", R"(,"RPM","V")") +
+                                Row("10:00:00.000,800,14.10") + Row("10:00:00.250,820,14.05") +
+                                Block(R"(,"Throttle","Engine Speed")", R"(,"%","RPM")") +
+                                Row("10:00:00.500,12.5,900") + Row("10:00:00.750,13,950"));
+    ASSERT_EQ(log.channels.size(), 3u);
+    EXPECT_EQ(log.channels[0].name, "Engine Speed");
+    EXPECT_EQ(log.channels[0].values, (std::vector<double>{800, 820, 900, 950}));
+    EXPECT_TRUE(std::isnan(log.channels[1].values[2]));  // voltage ends with its block
+    EXPECT_DOUBLE_EQ(log.channels[1].values[1], 14.05);
+    EXPECT_EQ(log.channels[1].decimals, 2);
+    EXPECT_TRUE(std::isnan(log.channels[2].values[0]));  // throttle begins with its block
+    EXPECT_DOUBLE_EQ(log.channels[2].values[3], 13);
+    ASSERT_EQ(log.segments.size(), 2u);
+    EXPECT_EQ(log.segments[1].firstRow, 2u);
+    EXPECT_EQ(log.segments[1].rowCount, 2u);
+    EXPECT_EQ(log.segments[1].channels, (std::vector<std::size_t>{2, 0}));
+}
+
+TEST(RecordedLog, SameNameInAnotherUnitIsAnotherChannel)
+{
+    // Switching to imperial units between recordings must not mix °C and °F.
+    const LogData log = ParseOk(Block(R"(,"Coolant Temperature")", ",\"\xB0"
+                                                                  "C\"") +
+                                Row("10:00:00.000,85") + Block(R"(,"Coolant Temperature")", ",\"\xB0"
+                                                                                             "F\"") +
+                                Row("10:00:01.000,185"));
+    ASSERT_EQ(log.channels.size(), 2u);
+    EXPECT_EQ(log.channels[1].unit, "\xC2\xB0"
+                                    "F");
+}
+
+TEST(RecordedLog, TimeWrapsPastMidnight)
+{
+    const LogData log = ParseOk(Block(R"(,"Engine Speed")", R"(,"RPM")") + Row("23:59:59.750,800") +
+                                Row(" 0:00:00.000,810") + Row(" 0:00:00.250,820"));
+    ASSERT_EQ(log.RowCount(), 3u);
+    EXPECT_DOUBLE_EQ(log.times[1], 86400.0);
+    EXPECT_DOUBLE_EQ(log.times[2] - log.times[0], 0.5);
+}
+
+TEST(RecordedLog, ASmallStepBackIsAClockCorrectionNotADay)
+{
+    const LogData log = ParseOk(Block(R"(,"Engine Speed")", R"(,"RPM")") + Row("12:00:01.000,800") +
+                                Row("12:00:00.900,810") + Row("12:00:01.100,820"));
+    EXPECT_EQ(log.times, (std::vector<double>{43201.0, 43201.0, 43201.1}));
+}
+
+TEST(RecordedLog, KeepsARowCutShortUpToItsLastWholeField)
+{
+    const std::string head = Block(R"(,"A","B","C")", R"(,"","","")") + Row("10:00:00.000,1,2,3");
+    struct Case {
+        const char* lastLine;
+        std::size_t rows;
+        std::vector<double> lastValues;  // NaN compares by isnan
+    };
+    const double n = std::nan("");
+    const Case cases[] = {
+        {"10:00:00.250,4,5,6", 2, {4, 5, 6}},
+        {"10:00:00.250,4,5", 2, {4, 5, n}},
+        {"10:00:00.250,4,-", 2, {4, n, n}},  // the last field ends inside a number
+        {"10:00:00.250,4,", 2, {4, n, n}},
+        {"10:00:00.250", 2, {n, n, n}},
+        {"10:00:0", 1, {1, 2, 3}},           // cut inside the time: the row is dropped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastLine);
+        const LogData log = ParseOk(head + Row(c.lastLine));
+        ASSERT_EQ(log.RowCount(), c.rows);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double got = log.channels[i].values.back();
+            if (std::isnan(c.lastValues[i]))
+                EXPECT_TRUE(std::isnan(got)) << i;
+            else
+                EXPECT_DOUBLE_EQ(got, c.lastValues[i]) << i;
+        }
+    }
+}
+
+TEST(RecordedLog, ShortRowsInsideTheFileAreKept)
+{
+    // A selection change while a row is open renews the header mid-row.
+    const LogData log = ParseOk(Block(R"(,"A","B")", R"(,"","")") + Row("10:00:00.000,1") +
+                                Block(R"(,"A")", R"(,"")") + Row("10:00:00.250,2"));
+    EXPECT_EQ(log.channels[0].values, (std::vector<double>{1, 2}));
+    EXPECT_TRUE(std::isnan(log.channels[1].values[0]));
+}
+
+TEST(RecordedLog, BlocksWithoutRowsLeaveNoSegment)
+{
+    const LogData log = ParseOk(Block(R"(,"A")", R"(,"")") + Block(R"(,"B")", R"(,"")") + Row("10:00:00.000,1"));
+    ASSERT_EQ(log.segments.size(), 1u);
+    ASSERT_EQ(log.channels.size(), 1u);
+    EXPECT_EQ(log.channels[0].name, "B");
+}
+
+TEST(RecordedLog, BrokenFilesSayWhichLineAndWhy)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t line;
+        const char* reasonPart;
+    };
+    const Case cases[] = {
+        {"too many fields", Block(R"(,"A")", R"(,"")") + Row("10:00:00.000,1") + Row("10:00:00.250,1,2"), 6,
+         "3 fields"},
+        {"not a number", Block(R"(,"A")", R"(,"")") + Row("10:00:00.000,x1") + Row("10:00:00.250,1"), 5,
+         "not a number"},
+        {"bad time", Block(R"(,"A")", R"(,"")") + Row("25:00:00.000,1") + Row("10:00:00.250,1"), 5,
+         "not a time of day"},
+        {"header without rows", Block(R"(,"A")", R"(,"")"), 0, "no data rows"},
+        {"units line missing", "\r\n\r\nTime,\"A\"\r\nhh:mm:ss.sss,\"\"\r\n\r\n\r\nTime,\"B\"\r\n10:00:00.000,1", 8,
+         "units line"},
+        {"units count", Block(R"(,"A","B")", R"(,"")") + Row("10:00:00.000,1"), 4, "units line has 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LogReadError error = ParseFails(c.bytes);
+        EXPECT_EQ(error.line, c.line) << error.Message();
+        EXPECT_NE(error.Message().find(c.reasonPart), std::string::npos) << error.Message();
+    }
+}
+
+TEST(LogReader, RejectsEmptyAndBinaryFiles)
+{
+    EXPECT_EQ(ParseFails("").Message(), "the file is empty");
+    EXPECT_EQ(ParseFails("\r\n\r\n  \r\n").Message(), "the file holds no text");
+    const LogReadError binary = ParseFails(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    EXPECT_EQ(binary.line, 3u);
+    EXPECT_NE(binary.reason.find("binary"), std::string::npos);
+    // Bytes without zeros that are no log still get a line and a reason.
+    const LogReadError noise = ParseFails("\xff\xfe\x01,\x02\n\x03\x04,\x05\x06\n");
+    EXPECT_EQ(noise.line, 2u);
+}
+
+TEST(LogReader, ReadsAFileAndNamesOneItCannotOpen)
+{
+    const LogReadResult missing = ReadLogFile("/nonexistent/drive.csv");
+    ASSERT_TRUE(std::holds_alternative<LogReadError>(missing));
+    EXPECT_NE(std::get<LogReadError>(missing).Message().find("cannot open /nonexistent/drive.csv"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The log viewer window on the offscreen platform: opening a file shows a
+// strip per channel and the channel list; hiding and combining channels
+// changes the strips; the cursor and marker fill the table; keys zoom and
+// pan; a file it cannot read leaves a message.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QWheelEvent>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include <qcustomplot.h>
+
+#include "logfile/LogSampleSource.h"
+#include "views/ChannelList.h"
+#include "views/CursorTable.h"
+#include "views/LogViewerWindow.h"
+#include "views/ScatterPlot.h"
+#include "views/StripChart.h"
+
+namespace {
+
+// Two blocks: A and B at 10 rows a second for 10 s, then after a pause B and
+// C. Values: A = row, B = 100 + row, C = 0.5 * row.
+std::string DriveLog()
+{
+    std::string text = "\r\n\r\nTime,\"A\",\"B\"\r\nhh:mm:ss.sss,\"RPM\",\"\xB0"
+                       "C\"";
+    char line[64];
+    for (int row = 0; row < 100; ++row) {
+        std::snprintf(line, sizeof line, "\r\n10:00:%02d.%03d,%d,%d", row / 10, row % 10 * 100, row, 100 + row);
+        text += line;
+    }
+    text += "\r\n\r\nTime,\"B\",\"C\"\r\nhh:mm:ss.sss,\"\xB0"
+            "C\",\"\"";
+    for (int row = 100; row < 200; ++row) {
+        std::snprintf(line, sizeof line, "\r\n10:01:%02d.%03d,%d,%.1f", (row - 100) / 10, row % 10 * 100, 100 + row,
+                      0.5 * row);
+        text += line;
+    }
+    return text;
+}
+
+class LogViewerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("vorneth-viewer-" + std::to_string(::getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv"))
+                     .string();
+        Write(DriveLog());
+        m_window.resize(1000, 700);
+        m_window.show();
+    }
+    void TearDown() override { std::filesystem::remove(m_path); }
+
+    void Write(const std::string& bytes) { std::ofstream(m_path, std::ios::binary) << bytes; }
+
+    void Open()
+    {
+        const auto error = m_window.OpenFile(QString::fromStdString(m_path));
+        ASSERT_FALSE(error) << error->toStdString();
+        Chart().Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    }
+
+    CStripChart& Chart() { return *m_window.Chart(); }
+    QTableWidget& Table() { return *m_window.Cursors()->Table(); }
+    QTreeWidget& List() { return *m_window.Channels()->Tree(); }
+
+    // The x pixel of a time on the plot.
+    int PixelOf(double time)
+    {
+        return static_cast<int>(std::lround(Chart().Plot()->axisRect(0)->axis(QCPAxis::atBottom)->coordToPixel(time)));
+    }
+
+    std::string m_path;
+    CLogViewerWindow m_window;
+};
+
+TEST_F(LogViewerTest, OpensAFileWithAStripPerChannelAndTheChannelList)
+{
+    Open();
+    EXPECT_EQ(Chart().StripCount(), 3);
+    ASSERT_EQ(List().topLevelItemCount(), 3);
+    EXPECT_EQ(List().topLevelItem(1)->text(0), "B");
+    EXPECT_EQ(List().topLevelItem(1)->text(1), QString::fromUtf8("\xC2\xB0"
+                                                                 "C"));
+    EXPECT_EQ(List().topLevelItem(2)->text(2), "3");
+    EXPECT_EQ(Table().rowCount(), 3);
+    EXPECT_EQ(Chart().Plot()->graphCount(), 3);
+    // The whole log is in view, every sample drawn.
+    const auto [from, to] = Chart().TimeRange();
+    EXPECT_DOUBLE_EQ(from, 36000.0);
+    EXPECT_DOUBLE_EQ(to, 36069.9);
+    EXPECT_EQ(Chart().DrawnPoints(0), 100);
+    EXPECT_TRUE(m_window.windowTitle().startsWith(QString::fromStdString(std::filesystem::path(m_path).filename())));
+}
+
+TEST_F(LogViewerTest, HidingAndCombiningChannelsChangesTheStrips)
+{
+    Open();
+    List().topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(Chart().StripCount(), 2);
+    EXPECT_EQ(List().topLevelItem(0)->text(2), "");
+    EXPECT_EQ(List().topLevelItem(1)->text(2), "1");
+    List().topLevelItem(0)->setCheckState(0, Qt::Checked);
+    List().topLevelItem(0)->setSelected(true);
+    List().topLevelItem(2)->setSelected(true);
+    m_window.Channels()->CombineSelected();
+    EXPECT_EQ(Chart().StripCount(), 2);
+    EXPECT_EQ(List().topLevelItem(2)->text(2), "1");
+    EXPECT_EQ(List().topLevelItem(1)->text(2), "2");
+    m_window.Channels()->SeparateSelected();
+    EXPECT_EQ(Chart().StripCount(), 3);
+}
+
+TEST_F(LogViewerTest, CursorAndMarkerFillTheTable)
+{
+    Open();
+    QWidget* pPlot = Chart().Plot();
+    // Marker at 10:00:02.0 by a click, cursor at 10:00:05.0 by the mouse.
+    Chart().SetTimeRange(36000.0, 36010.0);
+    Chart().Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    QTest::mouseClick(pPlot, Qt::LeftButton, Qt::NoModifier, QPoint(PixelOf(36002.0), 50));
+    QTest::mouseMove(pPlot, QPoint(PixelOf(36005.0), 60));
+    ASSERT_TRUE(Chart().Marker());
+    ASSERT_TRUE(Chart().Cursor());
+    EXPECT_NEAR(*Chart().Marker(), 36002.0, 0.02);
+    // The values at a pixel are those of the sample at or before its time.
+    const int markerRow = static_cast<int>(std::floor((*Chart().Marker() - 36000.0) * 10 + 1e-9));
+    const int cursorRow = static_cast<int>(std::floor((*Chart().Cursor() - 36000.0) * 10 + 1e-9));
+    EXPECT_EQ(Table().item(0, 1)->text(), QString::number(cursorRow));
+    EXPECT_EQ(Table().item(0, 2)->text(), QString::number(markerRow));
+    // Min and max of A between them: the first row after the marker, the
+    // cursor's row.
+    const int firstRowBetween = static_cast<int>(std::ceil((*Chart().Marker() - 36000.0) * 10 - 1e-9));
+    EXPECT_EQ(Table().item(0, 3)->text(), QString::number(firstRowBetween));
+    EXPECT_EQ(Table().item(0, 4)->text(), QString::number(cursorRow));
+    EXPECT_EQ(Table().item(2, 1)->text(), "");  // C begins with the second block
+    EXPECT_TRUE(m_window.Cursors()->Summary()->text().contains("Between:"));
+    // Escape clears the marker and the figures between.
+    QTest::keyClick(&Chart(), Qt::Key_Escape);
+    EXPECT_FALSE(Chart().Marker());
+    EXPECT_EQ(Table().item(0, 3)->text(), "");
+}
+
+TEST_F(LogViewerTest, KeysAndBoxZoomAndPanTheTimeAxis)
+{
+    Open();
+    const auto [from, to] = Chart().TimeRange();
+    QTest::keyClick(&Chart(), Qt::Key_Plus);
+    auto range = Chart().TimeRange();
+    EXPECT_NEAR(range.second - range.first, (to - from) / 2, 1e-6);
+    QTest::keyClick(&Chart(), Qt::Key_Right);
+    const auto panned = Chart().TimeRange();
+    EXPECT_NEAR(panned.first - range.first, (range.second - range.first) * 0.1, 1e-6);
+    QTest::keyClick(&Chart(), Qt::Key_Home);
+    EXPECT_EQ(Chart().TimeRange(), std::make_pair(from, to));
+    // One wheel notch up zooms in around the mouse.
+    Chart().Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    const QPointF at(PixelOf(36010.0), 40);
+    QWheelEvent wheel(at, Chart().Plot()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Chart().Plot(), &wheel);
+    range = Chart().TimeRange();
+    EXPECT_LT(range.second - range.first, to - from);
+    EXPECT_GT(range.first, from);
+    QTest::keyClick(&Chart(), Qt::Key_Home);
+    // A box dragged from 10:00:01 to 10:00:03 zooms to it.
+    Chart().Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    QWidget* pPlot = Chart().Plot();
+    QTest::mousePress(pPlot, Qt::LeftButton, Qt::NoModifier, QPoint(PixelOf(36001.0), 40));
+    QTest::mouseMove(pPlot, QPoint(PixelOf(36002.0), 40));
+    QTest::mouseRelease(pPlot, Qt::LeftButton, Qt::NoModifier, QPoint(PixelOf(36003.0), 40));
+    range = Chart().TimeRange();
+    EXPECT_NEAR(range.first, 36001.0, 0.2);
+    EXPECT_NEAR(range.second, 36003.0, 0.2);
+    EXPECT_FALSE(Chart().Marker());  // a drag is no click
+}
+
+TEST_F(LogViewerTest, ScatterPlotsTheZoomedRange)
+{
+    Open();
+    m_window.findChild<QDockWidget*>("scatterDock")->show();
+    m_window.Scatter()->SetChannels(0, 1, -1);
+    const int all = m_window.Scatter()->PointCount();
+    EXPECT_GT(all, 0);
+    Chart().SetTimeRange(36000.0, 36004.95);  // rows 0 to 49 of A against B
+    EXPECT_LT(m_window.Scatter()->PointCount(), all);
+    EXPECT_LE(m_window.Scatter()->PointCount(), 50);
+}
+
+TEST_F(LogViewerTest, AFileItCannotReadGivesTheLineAndTheReason)
+{
+    Open();
+    Write("Time,A\n0,1\n1,2,3\n");
+    const auto error = m_window.OpenFile(QString::fromStdString(m_path));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, "line 3: the row has 3 fields, the header 2");
+    EXPECT_EQ(Chart().StripCount(), 3);  // what it showed stays
+}
+
+}  // namespace

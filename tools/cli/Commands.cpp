@@ -1,0 +1,28 @@
+#include "tools/cli/Commands.h"
+
+#include <cstdio>
+
+namespace {
+
+void PrintMessage(const char* pszCommand, const std::string& message)
+{
+    if (pszCommand)
+        std::fprintf(stderr, "vorneth-cli %s: %s\n", pszCommand, message.c_str());
+    else
+        std::fprintf(stderr, "vorneth-cli: %s\n", message.c_str());
+}
+
+}  // namespace
+
+int ReportUsageError(const char* pszCommand, const std::string& message, const char* pszUsage)
+{
+    PrintMessage(pszCommand, message);
+    std::fprintf(stderr, "\n%s", pszUsage);
+    return EXIT_USAGE;
+}
+
+int ReportFailure(const char* pszCommand, const std::string& message)
+{
+    PrintMessage(pszCommand, message);
+    return EXIT_FAILED;
+}

@@ -1,0 +1,102 @@
+#include "views/CursorTable.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "logfile/LogData.h"
+#include "logfile/LogText.h"
+#include "logfile/SampleSource.h"
+
+namespace {
+
+enum Column { COLUMN_CHANNEL, COLUMN_CURSOR, COLUMN_MARKER, COLUMN_MIN, COLUMN_MAX, COLUMN_MEAN, COLUMN_COUNT };
+// A mean shows this many digits beyond the channel's own.
+constexpr int MEAN_EXTRA_DECIMALS = 2;
+const char* const NO_VALUE = "";
+
+QString Fixed(double value, int decimals)
+{
+    return QString::fromStdString(FormatFixed(value, decimals));
+}
+
+}  // namespace
+
+CCursorTable::CCursorTable(QWidget* pParent) : QWidget(pParent)
+{
+    m_pSummary = new QLabel;
+    m_pSummary->setObjectName(QStringLiteral("cursorSummary"));
+    m_pSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pTable = new QTableWidget(0, COLUMN_COUNT);
+    m_pTable->setObjectName(QStringLiteral("cursorTable"));
+    m_pTable->setHorizontalHeaderLabels({tr("Channel"), tr("Cursor"), tr("Marker"), tr("Min"), tr("Max"), tr("Mean")});
+    m_pTable->verticalHeader()->hide();
+    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pTable->setSelectionMode(QAbstractItemView::NoSelection);
+    m_pTable->horizontalHeader()->setSectionResizeMode(COLUMN_CHANNEL, QHeaderView::Stretch);
+    for (int column = COLUMN_CURSOR; column < COLUMN_COUNT; ++column)
+        m_pTable->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 4);
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->addWidget(m_pSummary);
+    pLayout->addWidget(m_pTable);
+}
+
+void CCursorTable::SetSource(const ISampleSource* pSource)
+{
+    m_pSource = pSource;
+    const int rows = pSource ? static_cast<int>(pSource->ChannelCount()) : 0;
+    m_pTable->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        const SourceChannel info = pSource->Channel(static_cast<std::size_t>(row));
+        m_pTable->setItem(row, COLUMN_CHANNEL,
+                          new QTableWidgetItem(QString::fromStdString(ChannelLabel(info.name, info.unit))));
+        for (int column = COLUMN_CURSOR; column < COLUMN_COUNT; ++column) {
+            auto* pItem = new QTableWidgetItem;
+            pItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_pTable->setItem(row, column, pItem);
+        }
+    }
+    Update(std::nullopt, std::nullopt);
+}
+
+QString CCursorTable::TimeText(double time) const
+{
+    if (m_pSource && m_pSource->TimeOfDay())
+        return QString::fromStdString(FormatTimeOfDay(time));
+    return Fixed(time, 3) + QStringLiteral(" s");
+}
+
+void CCursorTable::Update(std::optional<double> cursor, std::optional<double> marker)
+{
+    QStringList summary;
+    summary << tr("Cursor: %1").arg(cursor ? TimeText(*cursor) : QStringLiteral("-"));
+    summary << tr("Marker: %1").arg(marker ? TimeText(*marker) : tr("click to set"));
+    if (cursor && marker)
+        summary << tr("Between: %1 s").arg(Fixed(std::abs(*cursor - *marker), 3));
+    m_pSummary->setText(summary.join(QStringLiteral("    ")));
+    if (!m_pSource)
+        return;
+    for (int row = 0; row < m_pTable->rowCount(); ++row) {
+        const auto channel = static_cast<std::size_t>(row);
+        const int decimals = m_pSource->Channel(channel).decimals;
+        const auto valueText = [&](std::optional<double> time) {
+            const auto value = time ? m_pSource->ValueAt(channel, *time) : std::nullopt;
+            return value ? Fixed(*value, decimals) : QString::fromLatin1(NO_VALUE);
+        };
+        m_pTable->item(row, COLUMN_CURSOR)->setText(valueText(cursor));
+        m_pTable->item(row, COLUMN_MARKER)->setText(valueText(marker));
+        ChannelStatistics stats;
+        if (cursor && marker)
+            stats = m_pSource->Statistics(channel, *cursor, *marker);
+        const bool figures = stats.count > 0;
+        m_pTable->item(row, COLUMN_MIN)->setText(figures ? Fixed(stats.minimum, decimals) : QString());
+        m_pTable->item(row, COLUMN_MAX)->setText(figures ? Fixed(stats.maximum, decimals) : QString());
+        m_pTable->item(row, COLUMN_MEAN)->setText(figures ? Fixed(stats.mean, decimals + MEAN_EXTRA_DECIMALS)
+                                                          : QString());
+    }
+}

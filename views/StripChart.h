@@ -1,0 +1,116 @@
+// Stacked strips on one time axis, drawn with QCustomPlot from any sample
+// source: a log read from a file, or samples that arrive live. Every change
+// of the time range or of the plot's size asks the source for the points of
+// the visible range reduced to the pixel columns, so a million rows draw as
+// fast as a hundred. Mouse: the cursor follows it; a click sets the marker;
+// a dragged box zooms to its time range; the wheel zooms around the mouse;
+// dragging with the right or middle button pans. Keys: arrows pan, + and -
+// zoom, Home shows everything.
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "logfile/Decimation.h"
+
+class ISampleSource;
+class QCustomPlot;
+class QCPAxisRect;
+class QCPGraph;
+class QCPItemStraightLine;
+class QCPMarginGroup;
+class QMouseEvent;
+class QRubberBand;
+class QWheelEvent;
+
+class CStripChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit CStripChart(QWidget* pParent = nullptr);
+    ~CStripChart() override;
+
+    // The data to draw; not owned. Set it again (or nullptr) before the
+    // source goes away.
+    void SetSource(const ISampleSource* pSource);
+    // Channels per strip, top to bottom; channels in no strip are hidden.
+    void SetStrips(const std::vector<std::vector<std::size_t>>& strips);
+    static QColor ChannelColour(std::size_t channel);
+
+    std::pair<double, double> TimeRange() const { return {m_from, m_to}; }
+    void SetTimeRange(double from, double to);
+    void FitAll();
+    // factor < 1 zooms in, around the given time.
+    void ZoomBy(double factor, double centre);
+    // Moves the range by a fraction of its width (negative: back in time).
+    void PanBy(double fraction);
+
+    // For a live source: samples were added. With a follow window, the range
+    // becomes the last windowSeconds of the source's span.
+    void Refresh();
+    void SetFollowWindow(double windowSeconds) { m_followSeconds = windowSeconds; }
+
+    std::optional<double> Cursor() const { return m_cursor; }
+    std::optional<double> Marker() const { return m_marker; }
+    void SetMarker(std::optional<double> time);
+
+    QCustomPlot* Plot() const { return m_pPlot; }
+    int StripCount() const { return static_cast<int>(m_strips.size()); }
+    // Points drawn for the first graph of a strip's channel; for tests.
+    int DrawnPoints(std::size_t channel) const;
+
+signals:
+    void TimeRangeChanged(double from, double to);
+    void CursorMoved(std::optional<double> time);
+    void MarkerChanged(std::optional<double> time);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* pWatched, QEvent* event) override;
+
+private:
+    struct Strip {
+        QCPAxisRect* pRect = nullptr;
+        std::vector<std::size_t> channels;
+        std::vector<QCPGraph*> graphs;
+        QCPItemStraightLine* pCursorLine = nullptr;
+        QCPItemStraightLine* pMarkerLine = nullptr;
+    };
+
+    void Rebuild();
+    void UpdateGraphs();
+    void UpdateValueAxes();
+    void UpdateTimeAxis();
+    void UpdateCursorLines();
+    void ReplotCursors();
+    std::optional<double> TimeAtPixel(int x) const;
+    int PlotWidthPixels() const;
+
+    void OnMousePress(QMouseEvent* event);
+    void OnMouseMove(QMouseEvent* event);
+    void OnMouseRelease(QMouseEvent* event);
+    void OnMouseWheel(QWheelEvent* event);
+
+    QCustomPlot* m_pPlot = nullptr;
+    QRubberBand* m_pBand = nullptr;
+    QCPMarginGroup* m_pMarginGroup = nullptr;
+    const ISampleSource* m_pSource = nullptr;
+    std::vector<std::vector<std::size_t>> m_layout;
+    std::vector<Strip> m_strips;
+    double m_from = 0.0;
+    double m_to = 1.0;
+    double m_followSeconds = 0.0;
+    std::optional<double> m_cursor;
+    std::optional<double> m_marker;
+    // Mouse gesture in progress.
+    QPoint m_pressPos;
+    Qt::MouseButton m_pressButton = Qt::NoButton;
+    double m_panStartFrom = 0.0;
+    bool m_dragging = false;
+    PlotPoints m_points;  // reused between redraws
+    int m_decimatedWidth = 0;  // pixel columns of the last reduction
+};
