@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  qt6-base-dev libqcustomplot-dev libgl-dev xvfb xauth xdotool imagemagick desktop-file-utils appstream man-db)
+  qt6-base-dev libqcustomplot-dev libgl-dev xvfb xauth xdotool imagemagick locales desktop-file-utils appstream man-db)
 
 install_packages() {
   local missing=()
@@ -23,6 +23,12 @@ install_packages() {
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  # The tests record a log under a comma locale to prove numbers keep their point.
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
   fi
 }
 

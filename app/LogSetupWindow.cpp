@@ -1,14 +1,19 @@
 #include "app/LogSetupWindow.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+
+#include <algorithm>
 #include <vector>
 
 #include "app/DialogUnits.h"
@@ -25,6 +30,8 @@ namespace {
 constexpr int NO_ENTRY = -1;
 // Preselected protocol when none is stored: "SSM OBD1", the one implemented.
 constexpr int DEFAULT_PROTOCOL_POSITION = PROTOCOL_SSM_OBD1 - 1;
+// Room an open port list leaves beside its longest entry.
+constexpr int POPUP_TEXT_MARGIN_PX = 12;
 
 const VehicleDef* VehicleOfItem(const QListWidgetItem* pItem)
 {
@@ -140,9 +147,19 @@ void CLogSetupWindow::FillPortList(QComboBox* pList, int nPort)
     EnumerateSerialPorts(ports, descriptions);
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const QString description = i < descriptions.size() ? QString::fromStdU16String(descriptions[i]) : QString();
-        pList->addItem(QStringLiteral("COM%1 %2").arg(ports[i]).arg(description), ports[i]);
+        const QString text = QStringLiteral("COM%1 %2").arg(ports[i]).arg(description);
+        pList->addItem(text, ports[i]);
+        pList->setItemData(pList->count() - 1, text, Qt::ToolTipRole);
     }
     pList->setCurrentIndex(nPort == 0 ? (pList->count() > 0 ? 0 : NO_ENTRY) : pList->findData(nPort));
+    // The box keeps the layout's width; its open list shows every port's
+    // whole description, however long the device path.
+    int nWidest = 0;
+    const QFontMetrics metrics(pList->view()->font());
+    for (int i = 0; i < pList->count(); ++i)
+        nWidest = std::max(nWidest, metrics.horizontalAdvance(pList->itemText(i)));
+    pList->view()->setMinimumWidth(nWidest + pList->view()->verticalScrollBar()->sizeHint().width() +
+                                   2 * pList->view()->frameWidth() + POPUP_TEXT_MARGIN_PX);
 }
 
 int CLogSetupWindow::SelectedValue(const QComboBox* pList)
@@ -194,6 +211,11 @@ void CLogSetupWindow::accept()
     const VehicleDef* pVehicle = selected.isEmpty() ? nullptr : VehicleOfItem(selected.first());
     if (m_pPortList->currentIndex() < 0 || m_pProtocolList->currentIndex() < 0 || !pVehicle) {
         ShowMessageBox(this, QString::fromLatin1(UiText::SELECT_VEHICLE), QString());
+        return;
+    }
+    // An enabled input without a port would only ever show zeros.
+    if (m_pAuxEnable->isChecked() && (m_pAuxTypeList->currentIndex() < 0 || m_pAuxPortList->currentIndex() < 0)) {
+        ShowMessageBox(this, QString::fromLatin1(UiText::SELECT_AUX_PORT), QString());
         return;
     }
     m_selection.m_nComPort = SelectedValue(m_pPortList);

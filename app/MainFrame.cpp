@@ -17,6 +17,7 @@
 #include "app/Commands.h"
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
+#include "app/MessageBox.h"
 #include "app/PaneSettings.h"
 #include "app/ToolBarIcons.h"
 #include "views/LogViewerWindow.h"
@@ -210,6 +211,9 @@ void CMainFrame::CreatePanes()
     m_horizontal.SetSplitterPosPct(LOGGING_PANE_PCT);
     m_chartSplitter.SetSplitterPosPct(LIST_BESIDE_CHART_PCT);
 
+    // Shown once the notification that met the failure has been handled.
+    connect(&m_logView, &CLogView::LogFileFailed, this,
+            [this](const QString& strMessage) { ShowMessageBox(this, strMessage, QString()); }, Qt::QueuedConnection);
     connect(&m_modulesPane, &CPaneContainer::closeRequested, this, &CMainFrame::OnPaneClose);
     connect(&m_errorPane, &CPaneContainer::closeRequested, this, &CMainFrame::OnPaneClose);
     connect(&m_chartPane, &CPaneContainer::closeRequested, this, &CMainFrame::OnPaneClose);
@@ -266,6 +270,9 @@ void CMainFrame::OnIdle()
     set(m_pStatusPanes[2], QString::asprintf("%.1f Hz", double(m_logView.GetSampleRate())));
     set(m_pStatusPanes[3], g_pProtocol && g_pProtocol->IsConnected() ? Text(UiText::CONNECTED)
                                                                       : Text(UiText::DISCONNECTED));
+    // Record and Stop are offered only when they can act.
+    m_actions[ID_LOG_RECORD]->setEnabled(!m_logView.IsRecording() && m_logView.GetGroup());
+    m_actions[ID_LOG_STOP]->setEnabled(m_logView.IsRecording());
 }
 
 void CMainFrame::OnViewToolBar()
@@ -331,7 +338,10 @@ void CMainFrame::OnLogNew()
 void CMainFrame::OnLogRecord()
 {
     m_logView.StartRecording();
-    SetTitleFromLog();
+    if (m_logView.IsRecording())
+        SetTitleFromLog();
+    else if (!m_logView.GetLogPath().isEmpty())
+        setWindowTitle(Text(UiText::APP_TITLE));  // a file that could not be opened is not claimed
 }
 
 void CMainFrame::OnLogStop()
@@ -369,6 +379,7 @@ void CMainFrame::OnDestroy()
         g_pProtocol->Disconnect();
         delete g_pProtocol;
         g_pProtocol = nullptr;
+        DropViewRequests();
     }
     // The auxiliary input goes too, so that no worker outlives what it reads.
     delete g_pAuxProtocol;
@@ -376,6 +387,9 @@ void CMainFrame::OnDestroy()
     LinkViews();
     disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
     UnregisterWindow(m_hWnd);
+    // No worker is left to post. Replies still queued carry pointers into the
+    // definitions: deliver them to the views now, while those still exist.
+    DispatchMessages();
     // The views and the tree point into the definitions: let go before they are released.
     m_logView.SetGroup(nullptr);
     m_tree.clear();

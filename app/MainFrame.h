@@ -84,6 +84,13 @@ private:
     void OnDisconnect();
     void OnResetMemory();
     void SetTitleFromLog();
+    // Empties and closes the bottom pane (trouble codes or memory map).
+    void ClearModulePane();
+    // The vehicle protocol's queue is gone: no view waits for its replies.
+    void DropViewRequests();
+    // Shows why the auxiliary input did not start in the first status pane;
+    // empty gives the pane back.
+    void SetAuxFailure(const QString& strText);
     // Hands the views the current protocol objects and unit choice.
     void LinkViews();
 

@@ -5,4 +5,8 @@
 class QString;
 class QWidget;
 
+// Asks before something that cannot be undone: Yes or No, No the default
+// (Enter and Escape both decline). True for Yes.
+bool AskYesNo(QWidget* pOwner, const QString& text, const QString& caption);
+
 void ShowMessageBox(QWidget* pOwner, const QString& text, const QString& caption);

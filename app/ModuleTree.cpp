@@ -5,6 +5,7 @@
 #include "app/Commands.h"
 #include "app/Globals.h"
 #include "app/MainFrame.h"
+#include "app/MessageBox.h"
 #include "views/UiText.h"
 #include "definitions/Definitions.h"
 
@@ -119,7 +120,14 @@ void CMainFrame::CreateContextMenus()
         auto* pMenu = new QMenu(QString::fromLatin1(title), this);
         for (int id : ids) {
             QAction* pAction = pMenu->addAction(QString::fromLatin1(FindCommandText(id)->menuText));
-            connect(pAction, &QAction::triggered, pView, [pView, id] { pView->OnCommand(id); });
+            connect(pAction, &QAction::triggered, pView, [this, pView, id] {
+                // Clearing the codes cannot be undone: ask before anything is sent.
+                if (id == ID_ERRORS_CLEAR && g_pProtocol &&
+                    !AskYesNo(this, QString::fromLatin1(UiText::CLEAR_ERRORS_CONFIRM),
+                              QString::fromLatin1(UiText::CLEAR_ERRORS_CAPTION)))
+                    return;
+                pView->OnCommand(id);
+            });
         }
         connect(pView, &QWidget::customContextMenuRequested, pMenu, [pMenu] { pMenu->popup(QCursor::pos()); });
     };

@@ -1,5 +1,7 @@
 // The frame's link between the selection and the protocol objects: building
 // them, Connect, Disconnect, Reset Memory, and the notifications they post.
+#include <QLabel>
+
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/MainFrame.h"
@@ -18,6 +20,8 @@ void CMainFrame::SetupVehicle()
     g_pAuxProtocol = nullptr;
     // The views let go of what went; the list's request went with the old queue.
     LinkViews();
+    DropViewRequests();  // its queue went with it
+    ClearModulePane();
 
     g_pVehicle = g_LogSetupDlg.m_pVehicle;
     const ModuleDef* pEcu = g_pVehicle && !g_pVehicle->modules.empty() ? &g_pVehicle->modules.front() : nullptr;
@@ -38,6 +42,26 @@ void CMainFrame::SetupVehicle()
     FillTree();
 }
 
+void CMainFrame::DropViewRequests()
+{
+    m_logView.OnRequestsDropped();
+    m_errorView.OnRequestsDropped();
+    m_memMapView.OnRequestsDropped();
+}
+
+void CMainFrame::ClearModulePane()
+{
+    // The old vehicle's map addresses mean something else, or nothing, to the
+    // next ECU: neither its map nor its trouble codes may stay to be read or
+    // written again.
+    m_memMapView.SetMap(nullptr);
+    m_errorView.clear();
+    m_errorView.m_bWaiting = false;
+    m_errorView.hide();
+    m_memMapView.hide();
+    m_horizontal.SetSinglePaneMode(CSplitterWindow::SPLIT_PANE_TOP);
+}
+
 void CMainFrame::LinkViews()
 {
     const ViewLinks links{g_pProtocol, g_pAuxProtocol, g_LogSetupDlg.m_bImperialUnits};
@@ -53,13 +77,27 @@ void CMainFrame::OnConnect()
     g_pProtocol->Disconnect();
     // Connect empties the request queue, whether or not the port opens.
     const bool bConnected = g_pProtocol->Connect();
-    m_logView.OnRequestsDropped();
+    DropViewRequests();
+    SetAuxFailure(QString());
     if (!bConnected) {
-        ShowMessageBox(this, QString::fromLatin1(UiText::CONNECT_FAILED), QString());
+        // The notice names the cause: missing, denied, busy, not a serial device.
+        QString text = QString::fromLatin1(UiText::CONNECT_FAILED);
+        if (!g_pProtocol->GetConnectFailure().empty())
+            text += QStringLiteral("\n\n") + QString::fromStdString(g_pProtocol->GetConnectFailure());
+        ShowMessageBox(this, text, QString());
         return;
     }
-    if (g_pAuxProtocol)
-        g_pAuxProtocol->Connect();
+    // The auxiliary input's failure goes to the status bar: the vehicle link
+    // runs all the same, and its rows would otherwise only show zeros.
+    if (g_pAuxProtocol && !g_pAuxProtocol->Connect())
+        SetAuxFailure(QString::fromLatin1(UiText::AUX_NOT_STARTED) +
+                      QString::fromStdString(g_pAuxProtocol->GetConnectFailure()));
+}
+
+void CMainFrame::SetAuxFailure(const QString& strText)
+{
+    m_pStatusPanes[0]->setText(strText.isEmpty() ? QString::fromLatin1(UiText::READY) : strText);
+    m_pStatusPanes[0]->setToolTip(strText);
 }
 
 void CMainFrame::OnDisconnect()
@@ -69,13 +107,17 @@ void CMainFrame::OnDisconnect()
     g_pProtocol->Disconnect();
     if (g_pAuxProtocol)
         g_pAuxProtocol->Disconnect();
+    SetAuxFailure(QString());
 }
 
 void CMainFrame::OnResetMemory()
 {
-    if (g_pProtocol && g_pProtocol->IsConnected())
-        g_pProtocol->ResetMemory(m_hWnd);
-    else
+    if (g_pProtocol && g_pProtocol->IsConnected()) {
+        if (AskYesNo(this, QString::fromLatin1(UiText::RESET_MEMORY_CONFIRM),
+                     QString::fromLatin1(UiText::RESET_MEMORY_CAPTION)) &&
+            g_pProtocol && g_pProtocol->IsConnected())
+            g_pProtocol->ResetMemory(m_hWnd);
+    } else
         ShowMessageBox(this, QString::fromLatin1(UiText::ESTABLISH_CONNECTION),
                        QString::fromLatin1(UiText::RESET_MEMORY_CAPTION));
 }

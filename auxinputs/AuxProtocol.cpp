@@ -36,7 +36,7 @@ void CAuxProtocol::StartWorker(std::function<void()> body)
     m_bRunning = true;
     m_hThread = std::thread([this, body = std::move(body)] {
         body();
-        m_bConnected = false;
+        MarkLinkDown(m_bConnected, m_hWndOwner);
         m_workerEnded.Set();
     });
 }

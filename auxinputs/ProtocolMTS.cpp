@@ -167,8 +167,10 @@ std::u16string CProtocolMTS::GetChannelStatus(int index)
 void CProtocolMTS::WorkerThread()
 {
     IMtsDriver& driver = *m_pDriver;
+    MarkLinkDown(m_bConnected, m_hWndOwner);
     const bool bStarted = driver.OpenDevice() == 0 && driver.StartData() == 0;
-    m_bConnected = bStarted;
+    if (bStarted)
+        m_bConnected = true;
 
     while (m_bRunning) {
         const std::uint32_t start = GetTickCount();
@@ -179,14 +181,17 @@ void CProtocolMTS::WorkerThread()
                 for (int i = 0; i < m_nChannels; ++i)
                     bAllRead &= PollChannel(i);
                 // A chain that has gone quiet is not connected until it sends again.
-                m_bConnected = bStarted && bAllRead;
+                if (bStarted && bAllRead)
+                    m_bConnected = true;
+                else
+                    MarkLinkDown(m_bConnected, m_hWndOwner);
             }
         }
         const std::uint32_t elapsed = GetTickCount() - start;
         if (elapsed < MTS_POLL_PERIOD_MS && m_stop.Wait(MTS_POLL_PERIOD_MS - elapsed))
             break;
     }
-    m_bConnected = false;
+    MarkLinkDown(m_bConnected, m_hWndOwner);
     driver.CloseDevice();
 }
 

@@ -1,7 +1,9 @@
 #include "auxinputs/ProtocolZT2.h"
 
 #include "protocols/BoundedLock.h"
+#include "serial/PortFailure.h"
 #include "serial/PortLine.h"
+#include "serial/PortNames.h"
 
 namespace {
 
@@ -82,8 +84,11 @@ bool CProtocolZT2::Connect()
         ReleaseWorker();
     }
     m_pLine = OpenLine();
-    if (!m_pLine)
+    if (!m_pLine) {
+        m_strConnectFailure = DescribePortFailure(m_strPath.empty() ? PortPath(m_nPort) : m_strPath, GetLastError());
         return false;
+    }
+    m_strConnectFailure.clear();
     m_pLine->ResetWake();
     StartWorker([this] { WorkerThread(); });
     return true;
@@ -128,7 +133,7 @@ void CProtocolZT2::ReleaseWorker()
 void CProtocolZT2::WorkerThread()
 {
     ILine& line = *m_pLine;
-    m_bConnected = false;
+    MarkLinkDown(m_bConnected, m_hWndOwner);
     line.Purge();
     m_decoder.Reset();
 
@@ -138,11 +143,11 @@ void CProtocolZT2::WorkerThread()
             // The line was put in break (Disconnect's last resort) or the
             // device sent one: stop listening until connected again.
             m_bRunning = false;
-            m_bConnected = false;
+            MarkLinkDown(m_bConnected, m_hWndOwner);
             break;
         }
         if (events & EV_ERR)
-            m_bConnected = false;
+            MarkLinkDown(m_bConnected, m_hWndOwner);
 
         if (events & EV_RXCHAR) {
             if (!m_bConnected) {
@@ -152,7 +157,7 @@ void CProtocolZT2::WorkerThread()
             const int wanted = m_decoder.ReadLength();
             const int got = line.Read(m_decoder.ReadBuffer(), wanted, ZT2_READ_WAIT_MS);
             if (got < wanted)
-                m_bConnected = false;
+                MarkLinkDown(m_bConnected, m_hWndOwner);
             // What a short read brought is decoded too: nothing that arrived is lost.
             Zt2Reading reading;
             if (got > 0 && m_decoder.Decode(got, reading))
@@ -161,7 +166,7 @@ void CProtocolZT2::WorkerThread()
 
         events = line.WaitEvents(ZT2_EVENT_WAIT_MS);
     }
-    m_bConnected = false;
+    MarkLinkDown(m_bConnected, m_hWndOwner);
 }
 
 void CProtocolZT2::Publish(const Zt2Reading& reading)

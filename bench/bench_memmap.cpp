@@ -36,7 +36,7 @@ public:
     {
         if (message != WM_PROTOCOL_CONNECTED)
             return;
-        bLinkUp = true;
+        bLinkUp = bLinkUp || wParam != 0;
         if (pVisibleView)
             pVisibleView->OnMessage(message, wParam, lParam);
     }

@@ -58,10 +58,10 @@ constexpr Ns FRAME_NS = ECU_FRAME_TIME_NS.count();
 
 class CSampleCounter final : public IMessageReceiver {
 public:
-    void OnMessage(std::uint32_t message, WPARAM, LPARAM lParam) override
+    void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_PROTOCOL_CONNECTED)
-            bLinkUp = true;
+            bLinkUp = bLinkUp || wParam != 0;
         else if (message == WM_PROTOCOL_READ_PARAMETER)
             answered.push_back(reinterpret_cast<const ParameterDef*>(lParam));
     }

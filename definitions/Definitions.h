@@ -57,6 +57,11 @@ struct ParameterDef {
 
 // Lenient text-to-number parser for typed values.
 float ParseDecimal(const DefString& text);
+// Its counterpart for shown and logged values: fixed-point with `decimals`
+// digits after the point, rounded as printf's "%.*f" rounds, but always with
+// a point, whatever the process locale says (a comma would split a CSV field
+// and be read back as a digit separator by ParseDecimal).
+std::string FormatDecimal(float value, int decimals);
 
 struct NamedValueDef {
     DefString name;

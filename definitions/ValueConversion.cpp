@@ -2,6 +2,7 @@
 // parser for typed values. Results are single precision; intermediates are
 // double and rounded to float only where noted, so every caller (live list,
 // log file, map cells, editors) sees the same digits.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -86,4 +87,25 @@ float ParseDecimal(const DefString& text)
     }
     const float result = static_cast<float>(double(sum) / divisor);
     return std::isnan(result) ? 0.0f : result;
+}
+
+std::string FormatDecimal(float value, int decimals)
+{
+    // printf takes a negative precision as none given: 6 digits.
+    const int precision = decimals < 0 ? 6 : decimals;
+    // A float's exact value has at most 149 digits after the point; every
+    // digit asked for beyond them is a zero.
+    constexpr int MAX_SIGNIFICANT_DECIMALS = 149;
+    const int computed = precision < MAX_SIGNIFICANT_DECIMALS ? precision : MAX_SIGNIFICANT_DECIMALS;
+    // Sign, 39 integer digits of FLT_MAX, the point and the decimals.
+    char buffer[48 + MAX_SIGNIFICANT_DECIMALS];
+    // to_chars ignores the locale: the point stays a point under de_DE.
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, computed);
+    if (result.ec != std::errc())
+        return std::string();
+    std::string text(buffer, result.ptr);
+    if (precision > computed && std::isfinite(value))
+        text.append(static_cast<std::size_t>(precision - computed), '0');
+    return text;
 }

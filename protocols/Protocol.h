@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/Window.h"
@@ -31,6 +32,16 @@ extern const char16_t* const TEXT_RESET_DONE;    // "Turn ignition off longer th
 extern const char16_t* const TEXT_RESET_FAILED;  // "Could not reset the memory."
 extern const char16_t* const TEXT_ERRORS_CLEARED;  // "Errors cleared."
 
+// Clears a worker's link flag. The first clear after a link-up posts
+// WM_PROTOCOL_CONNECTED with 0 to the owner: a lost link then wakes the GUI
+// thread like any other notification, so the status bar says so at once
+// instead of when some unrelated event happens to arrive.
+inline void MarkLinkDown(std::atomic<bool>& bConnected, HWND hWndOwner)
+{
+    if (bConnected.exchange(false))
+        PostMessage(hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
+}
+
 class CProtocol {
 public:
     explicit CProtocol(HWND hWndOwner);
@@ -42,8 +53,12 @@ public:
     virtual bool Disconnect() = 0;
 
     bool IsConnected() const { return m_bConnected.load(); }
+    // Why the last Connect failed, in the user's words (PortFailure.h);
+    // empty after one that succeeded. GUI thread only, as Connect is.
+    const std::string& GetConnectFailure() const { return m_strConnectFailure; }
 
 protected:
+    std::string m_strConnectFailure;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bConnected{false};
     std::thread m_hThread;

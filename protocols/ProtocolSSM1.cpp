@@ -7,6 +7,7 @@
 #include "protocols/BoundedLock.h"
 #include "protocols/SSM1Line.h"
 #include "protocols/SSM1Worker.h"
+#include "serial/PortFailure.h"
 #include "serial/PortLine.h"
 #include "serial/PortNames.h"
 
@@ -61,10 +62,12 @@ bool CProtocolSSM1::Connect()
         m_strPort = ::PortPath(m_nComPort);
     m_pLine = m_openLine(*this);
     if (!m_pLine) {
+        m_strConnectFailure = DescribePortFailure(m_strPort, m_port.GetLastError(), m_port.GetLastErrorText());
         if (m_port.IsOpen())
             m_port.Close();
         return false;
     }
+    m_strConnectFailure.clear();
     m_pLine->ResetWake();
     // Set before the thread starts, so that a Disconnect right after Connect
     // is never overwritten by the worker.

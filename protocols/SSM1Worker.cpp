@@ -19,16 +19,16 @@ void CSSM1Worker::Run()
 
 void CSSM1Worker::Begin()
 {
-    m_shared.bConnected = false;
+    MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
 }
 
 bool CSSM1Worker::RunCycle()
 {
     if (m_events & EV_BREAK) {
         m_shared.bRunning = false;
-        m_shared.bConnected = false;
+        MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
     } else if (m_events & EV_ERR) {
-        m_shared.bConnected = false;
+        MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
     }
 
     if (m_events & EV_RXCHAR)
@@ -62,7 +62,7 @@ void CSSM1Worker::End()
     // may never come: tell an ECU that still streams to stop.
     if (m_bStreaming)
         WriteCommand(SSM1_STOP);
-    m_shared.bConnected = false;
+    MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
 }
 
 void CSSM1Worker::ReceiveCycle()
@@ -75,7 +75,7 @@ void CSSM1Worker::ReceiveCycle()
     const int frameSize = static_cast<int>(m_shared.rx.size());
     const int received = m_line.Read(m_shared.rx.data(), frameSize, SSM1_FRAME_WAIT_MS);
     if (received < frameSize) {
-        m_shared.bConnected = false;
+        MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
         // Frames carry no marker, so the bytes still missing belong to this
         // frame: they are dropped when they come, or every later frame would
         // be cut across two and the stream would never be understood again.
@@ -103,7 +103,7 @@ bool CSSM1Worker::DropFrameRest()
         m_nFrameRest -= received;
     if (m_nFrameRest <= 0)
         return true;
-    m_shared.bConnected = false;
+    MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
     if (received <= 0)
         m_line.Pause(SSM1_FRAME_WAIT_MS);
     return false;
@@ -174,7 +174,7 @@ void CSSM1Worker::Send()
 
     if (!bRunning) {
         if (!WriteCommand(SSM1_STOP))
-            m_shared.bConnected = false;
+            MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
         return;
     }
     // The answer to a command that has left comes with the frame after the
@@ -208,7 +208,7 @@ bool CSSM1Worker::LineFree()
     case WriteState::Pending:
         return false;
     case WriteState::Failed:
-        m_shared.bConnected = false;
+        MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
         return false;
     case WriteState::Done:
         break;
@@ -230,7 +230,7 @@ void CSSM1Worker::SendCommandFor(const ProtocolRequest& head)
     if (WriteCommand(SSM1CommandFor(head, m_bVerify)))
         m_bOutstanding = true;
     else
-        m_shared.bConnected = false;
+        MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
 }
 
 void CSSM1Worker::Idle()
@@ -245,7 +245,7 @@ void CSSM1Worker::Idle()
 
 void CSSM1Worker::LinkStartUp()
 {
-    m_shared.bConnected = false;
+    MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
     // Purging drops whatever write was in progress.
     m_line.Purge();
     m_bWriteInFlight = false;

@@ -21,6 +21,7 @@ CEditParam::CEditParam(QWidget* pList) : QLineEdit(pList)
     setObjectName(QStringLiteral("CEditParam"));
     setFrame(false);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    InstallNumericPasteRule(*this);
     hide();
 }
 
@@ -48,7 +49,8 @@ void CEditParam::StartWithCharacter(QChar ch)
 
 void CEditParam::OnEditorCommand(int nCode, HWND hWndView)
 {
-    if (nCode == EDIT_COMMIT && m_pParam && m_links.pProtocol) {
+    // The editor opens empty: a text without a number was never typed as a value.
+    if (nCode == EDIT_COMMIT && m_pParam && m_links.pProtocol && HoldsNumber(text())) {
         const float value = ParseDecimal(text().toStdU16String());
         const int raw = m_pParam->ValueToRaw(value, m_links.bImperialUnits);
         m_links.pProtocol->WriteParameter(m_pParam, raw, hWndView);
@@ -61,6 +63,18 @@ void CEditParam::Close()
 {
     if (QWidget* pList = parentWidget())
         pList->update();
+    // A hidden field that kept the focus would go on taking keys, and the
+    // next Enter would write what they made of the old text: hand the focus
+    // back to the list, as the grid's editor does.
+    if (hasFocus()) {
+        QWidget* pTaker = parentWidget();
+        while (pTaker && pTaker->focusPolicy() == Qt::NoFocus)
+            pTaker = pTaker->parentWidget();
+        if (pTaker)
+            pTaker->setFocus(Qt::OtherFocusReason);
+        else
+            clearFocus();
+    }
     if (isVisible())
         hide();
 }
@@ -73,6 +87,11 @@ void CEditParam::PostCommand(int nCode)
 
 void CEditParam::keyPressEvent(QKeyEvent* event)
 {
+    // A closed editor takes no keys.
+    if (!isVisible()) {
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -10,6 +10,19 @@
 
 namespace {
 
+// One read per parameter of every trouble code of the module, as the
+// protocol queues them for ReadErrors.
+int TroubleCodeReads(const ModuleDef* pModule)
+{
+    int nReads = 0;
+    if (!pModule)
+        return nReads;
+    for (const TroubleCodeDef& code : pModule->troubleCodes)
+        for (const ParameterDef* p : {code.current, code.history, code.extra})
+            nReads += p ? 1 : 0;
+    return nReads;
+}
+
 const ParameterDef* RowParameter(const QTreeWidgetItem* pItem)
 {
     if (!pItem)
@@ -39,7 +52,8 @@ void CErrorView::Refresh()
     m_bWaiting = true;
     if (m_links.pProtocol && m_links.pProtocol->IsConnected()) {
         AddStatusLine(UiText::ERRORS_READING);
-        m_links.pProtocol->ReadErrors(GetHwnd());
+        if (m_links.pProtocol->ReadErrors(GetHwnd()))
+            m_nRepliesDue += TroubleCodeReads(m_links.pProtocol->Module());
     } else {
         AddStatusLine(UiText::ERRORS_NOT_CONNECTED);
     }
@@ -74,7 +88,8 @@ void CErrorView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PROTOCOL_CONNECTED:
-        if (wParam != 0)
+        // After a short blip the read on its way is answered all the same.
+        if (wParam != 0 && m_nRepliesDue == 0)
             Refresh();
         break;
     case WM_PROTOCOL_READ_PARAMETER:
@@ -100,6 +115,8 @@ void CErrorView::OnReadParameter(std::uint32_t raw, const ParameterDef* pParam)
         pItem->setText(0, QString::fromStdU16String(pParam->name));
         pItem->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(pParam)));
     }
+    if (m_nRepliesDue > 0 && --m_nRepliesDue == 0 && topLevelItemCount() == 0)
+        AddStatusLine(UiText::ERRORS_NONE_SET);  // "none" must not look like "still reading"
 }
 
 void CErrorView::AddStatusLine(const char* pszText)

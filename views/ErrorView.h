@@ -24,6 +24,9 @@ public:
     void SetLinks(const ViewLinks& links) { m_links = links; }
     // Clears the list and, when the vehicle protocol is connected, reads the codes.
     void Refresh();
+    // The protocol's queue was emptied (Connect) or the protocol went: the
+    // replies still owed will never come.
+    void OnRequestsDropped() { m_nRepliesDue = 0; }
     // A command of the "Errors" context menu; false for any other id.
     bool OnCommand(int nId);
     // The info tip of a row: name and description of its parameter; empty
@@ -41,6 +44,11 @@ protected:
 private:
     void AddStatusLine(const char* pszText);
     void OnReadParameter(std::uint32_t raw, const ParameterDef* pParam);
+
+    // Replies still owed to the reads queued: a link-up while some are owed
+    // finds the read already on its way and queues no second one, and the
+    // last one tells an empty list from one still being read.
+    int m_nRepliesDue = 0;
 
     ViewLinks m_links;
     CWindowRegistration m_registration{this};

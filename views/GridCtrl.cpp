@@ -137,8 +137,8 @@ void CGridCtrl::EndEdit(bool bWithText)
     GridEditInfo info;
     info.nRow = m_nEditRow;
     info.nCol = m_nEditCol;
-    info.bHasText = bWithText;
-    if (bWithText)
+    info.bHasText = bWithText && m_edit.HoldsNewNumber();
+    if (info.bHasText)
         info.strText = m_edit.text();
     // Detaching hides the editor; its focus loss then finds nothing to end.
     const bool bHadFocus = m_edit.hasFocus();

@@ -76,6 +76,8 @@ public:
         void Attach(const QRect& rcEdit, const QString& strText);
         void Detach();
         bool IsAttached() const { return m_bAttached; }
+        // Whether the text now is a number other than the one attached.
+        bool HoldsNewNumber() const;
 
     protected:
         void keyPressEvent(QKeyEvent* event) override;
@@ -88,6 +90,7 @@ public:
 
         CGridCtrl& m_grid;
         bool m_bAttached = false;
+        QString m_strAttachedText;
     };
 
     explicit CGridCtrl(QWidget* pParent = nullptr);
@@ -129,11 +132,13 @@ protected:
     int m_nEditCol = 0;
     int m_nEditRow = 0;
 
+    // Ends the edit that is running, with or without the typed text; an
+    // unchanged or empty text ends it as without text, however it ended.
+    void EndEdit(bool bWithText);
+
 private:
     // Asks the list to begin editing the anchor cell (double-click or typing).
     void BeginAnchorEdit();
-    // Ends the edit that is running, with or without the typed text.
-    void EndEdit(bool bWithText);
     void SetListText(int row, int col, const QString& strText);
     void FitColumn(int col);
 };

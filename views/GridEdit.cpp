@@ -8,6 +8,7 @@
 CGridCtrl::CGridEdit::CGridEdit(CGridCtrl& grid, QWidget* pParent) : QLineEdit(pParent), m_grid(grid)
 {
     setFrame(false);
+    InstallNumericPasteRule(*this);
     hide();
 }
 
@@ -17,7 +18,15 @@ void CGridCtrl::CGridEdit::Attach(const QRect& rcEdit, const QString& strText)
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setMaxLength(MAX_TEXT);
     setText(strText);
+    m_strAttachedText = text();
     setGeometry(rcEdit);
+}
+
+bool CGridCtrl::CGridEdit::HoldsNewNumber() const
+{
+    // Leaving the cell as it was, or empty, is no new value: rounding the
+    // shown text back to raw could change the byte the control unit holds.
+    return text() != m_strAttachedText && HoldsNumber(text());
 }
 
 void CGridCtrl::CGridEdit::Detach()

@@ -5,16 +5,19 @@
 // program dies.
 #include "views/LogView.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
 #include "views/ValueText.h"
+#include "views/UiText.h"
 
 namespace {
 
@@ -36,6 +39,12 @@ std::vector<const ParameterDef*> LoggedColumns(CAuxProtocol* pAux, const Paramet
     return columns;
 }
 
+// The system's reason for an errno, in the user's language.
+QString ErrorText(int nError)
+{
+    return QString::fromLocal8Bit(std::strerror(nError));
+}
+
 }  // namespace
 
 bool CLogView::NewLogFile()
@@ -54,11 +63,14 @@ bool CLogView::NewLogFile()
 
 bool CLogView::PromptLogPath(QString& strPath)
 {
-    QFileDialog dialog(this, QString(), strPath);
+    // The folder of the file last chosen, or the home folder the first time;
+    // never the working directory the program happened to start in.
+    QFileDialog dialog(this, QString(), strPath.isEmpty() ? QDir::homePath() : strPath);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.setNameFilters({QStringLiteral("Comma separated values (*.csv)"), QStringLiteral("Text Files (*.txt)"),
-                           QStringLiteral("All Files (*.*)")});
+                           // "*" rather than "*.*": on Linux many files have no dot.
+                           QStringLiteral("All Files (*)")});
     // An existing file is appended to, never truncated, so there is nothing
     // to confirm.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -76,11 +88,17 @@ void CLogView::StartRecording()
         return;
     // Appending keeps what the file holds; other programs may read it meanwhile.
     const int fd = ::open(QFile::encodeName(m_strLogPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        const int nError = errno;
+        emit LogFileFailed(QString::fromLatin1(UiText::LOG_OPEN_FAILED)
+                               .arg(QDir::toNativeSeparators(m_strLogPath), ErrorText(nError)));
         return;
+    }
     m_file = fd;
     m_bHeaderWritten = false;
     m_bRowOpen = false;
+    m_nRowsWritten = 0;
+    m_nKeptLength = ::lseek(fd, 0, SEEK_END);
     emit RecordingChanged(true);
 }
 
@@ -109,28 +127,52 @@ float SampleRateForInterval(std::uint32_t dwIntervalMs)
 
 void CLogView::RecordValue(int nIndex, const QString& strText)
 {
-    if (!IsRecording())
+    if (!IsRecording() || !WriteHeaderIfDue())
         return;
-    if (!m_bHeaderWritten) {
-        const std::vector<const ParameterDef*> columns = LoggedColumns(m_links.pAuxProtocol, m_pGroup);
-        WriteLog(LogNamesLine(columns));
-        WriteLog(LogUnitsLine(columns, m_links.bImperialUnits));
-        m_bRowOpen = false;
-    }
     // Every row begins with the cycle's first parameter; values that come
     // before it after a header block are shown but not written.
     std::string piece;
-    if (nIndex == m_nCycleStart) {
-        piece = LogRowStart(ReadLocalTime());
-        piece += ChannelFields();
-        m_bRowOpen = true;
-    }
+    if (nIndex == m_nCycleStart)
+        piece = StartRow();
     if (m_bRowOpen) {
         piece += ',';
         piece += strText.toStdString();
         WriteLog(piece);
     }
+}
+
+void CLogView::RecordChannelRow()
+{
+    if (IsRecording() && WriteHeaderIfDue())
+        WriteLog(StartRow());
+}
+
+bool CLogView::WriteHeaderIfDue()
+{
+    if (m_bHeaderWritten)
+        return true;
+    const std::vector<const ParameterDef*> columns = LoggedColumns(m_links.pAuxProtocol, m_pGroup);
+    // The row before is whole once a header block follows it.
+    if (m_bRowOpen)
+        ++m_nRowsWritten;
+    m_bRowOpen = false;
+    m_nKeptLength = ::lseek(m_file, 0, SEEK_END);
+    if (!WriteLog(LogNamesLine(columns) + LogUnitsLine(columns, m_links.bImperialUnits)))
+        return false;
+    m_nKeptLength = ::lseek(m_file, 0, SEEK_END);
     m_bHeaderWritten = true;
+    return true;
+}
+
+std::string CLogView::StartRow()
+{
+    if (m_bRowOpen) {
+        // The row before is whole once the next one begins.
+        m_nKeptLength = ::lseek(m_file, 0, SEEK_END);
+        ++m_nRowsWritten;
+    }
+    m_bRowOpen = true;
+    return LogRowStart(ReadLocalTime()) + ChannelFields();
 }
 
 std::string CLogView::ChannelFields() const
@@ -147,16 +189,36 @@ std::string CLogView::ChannelFields() const
     return fields;
 }
 
-void CLogView::WriteLog(const std::string& piece)
+bool CLogView::WriteLog(const std::string& piece)
 {
-    // A failed write is given up; recording goes on with the next piece.
     std::size_t nDone = 0;
     while (nDone < piece.size()) {
         const ssize_t n = ::write(m_file, piece.data() + nDone, piece.size() - nDone);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return;
+        if (n <= 0) {
+            // write() returns 0 only for a zero-length request; treat it as full.
+            FailRecording(n < 0 ? errno : ENOSPC);
+            return false;
+        }
         nDone += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+void CLogView::FailRecording(int nError)
+{
+    // A full disk must not leave a row start such as "\r\n11" behind, nor
+    // let recording resume by itself when space comes back: the file keeps
+    // its whole rows and recording stops until the user starts it again.
+    if (::ftruncate(m_file, static_cast<off_t>(m_nKeptLength)) != 0) {
+        // Nothing more can be done for the file; the message still tells.
+    }
+    CloseLogFile();
+    m_bRowOpen = false;
+    const char* pszText = m_nRowsWritten == 1 ? UiText::LOG_WRITE_FAILED_ONE_ROW : UiText::LOG_WRITE_FAILED;
+    QString strMessage = QString::fromLatin1(pszText).arg(QDir::toNativeSeparators(m_strLogPath), ErrorText(nError));
+    if (m_nRowsWritten != 1)
+        strMessage = strMessage.arg(m_nRowsWritten);
+    emit LogFileFailed(strMessage);
 }

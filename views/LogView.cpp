@@ -65,6 +65,7 @@ CLogView::CLogView(QWidget* pParent) : QTableWidget(0, COLUMN_COUNT, pParent), m
     setColumnWidth(COLUMN_UNITS, metrics.horizontalAdvance(COLUMN_HEADERS[COLUMN_UNITS]) + HEADER_PADDING_PX);
 
     connect(this, &QTableWidget::itemChanged, this, &CLogView::OnItemChanged);
+    connect(&m_channelCycleTimer, &QTimer::timeout, this, &CLogView::OnChannelCycle);
     connect(&m_editor, &CEditParam::Command, this, [this](int nCode) { m_editor.OnEditorCommand(nCode, GetHwnd()); });
 }
 
@@ -89,6 +90,7 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     m_nChecked = 0;
     m_nCurrent = 0;
     if (!pGroup) {
+        UpdateChannelCycles();
         emit CheckedRowsChanged();
         return;
     }
@@ -101,6 +103,7 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     for (int i = 0; i < nChannels; ++i)
         AddRow(nParams + i, &m_links.pAuxProtocol->GetChannel(i));
     resizeColumnToContents(COLUMN_PARAMETER);
+    UpdateChannelCycles();
     emit CheckedRowsChanged();
 }
 
@@ -158,6 +161,7 @@ void CLogView::OnItemChanged(QTableWidgetItem* pItem)
         --m_nChecked;
         pParam->logged = false;
     }
+    UpdateChannelCycles();
     emit CheckedRowsChanged();
 }
 

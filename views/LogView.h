@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,8 @@ public:
     // Shows the parameters of pGroup and the auxiliary channels; none empties
     // the list. Check marks belong to the parameters and survive the change.
     void SetGroup(const ParameterGroup* pGroup);
+    // The group shown; none while the list is empty.
+    const ParameterGroup* GetGroup() const { return m_pGroup; }
 
     // Log file (LogRecorder.cpp).
     bool NewLogFile();
@@ -79,6 +82,10 @@ public:
     // answered, so the next restart of the walk sends a new one.
     void OnRequestsDropped();
 
+signals:
+    // The log file could not be opened or written; recording is off. The
+    // text says which file, why, and what was kept.
+    void LogFileFailed(const QString& strMessage);
 protected:
     // Asks the user for the log file, starting from strPath; the save dialog
     // by default. Tests replace it.
@@ -100,10 +107,25 @@ private:
     void OnDropFence();
     void OnReadParameter(std::uint32_t raw, const ParameterDef* pParam);
     void UpdateValue(const ParameterDef* pParam, float value);
+    // With only channel rows checked no reply drives the cycles: a clock
+    // does, while an auxiliary input exists.
+    void UpdateChannelCycles();
+    void OnChannelCycle();
+    bool HasCheckedParameterRow() const;
 
     // Log file (LogRecorder.cpp).
     void RecordValue(int nIndex, const QString& strText);
-    void WriteLog(const std::string& piece);
+    // A row of the logged channels alone, for a cycle without parameters.
+    void RecordChannelRow();
+    // Writes the header block when the selection has none yet; false when
+    // that write failed (recording has then stopped).
+    bool WriteHeaderIfDue();
+    // The line break, the time and the channel fields that begin a row.
+    std::string StartRow();
+    bool WriteLog(const std::string& piece);
+    // A write failed with errno nError: cut the file back to its last whole
+    // row, close it and say so.
+    void FailRecording(int nError);
     void CloseLogFile();
     std::string ChannelFields() const;
 
@@ -146,6 +168,14 @@ private:
     // request sent meanwhile would gain a twin.
     static constexpr std::uint32_t WM_LOGVIEW_DROP_FENCE = WM_APP + 0x40;
     int m_nDropFences = 0;
+
+    // The file's length after its last whole row or header block, where a
+    // failed write cuts it back to, and the whole rows written since
+    // recording started.
+    long long m_nKeptLength = 0;
+    int m_nRowsWritten = 0;
+
+    QTimer m_channelCycleTimer;
 
     CWindowRegistration m_registration{this};
 

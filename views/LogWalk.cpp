@@ -10,6 +10,15 @@
 #include "protocols/Protocol.h"
 #include "views/ValueText.h"
 
+namespace {
+
+// With only channel rows checked, cycles run at a fixed 10 a second: faster
+// than a person reads, slow enough for a long log, and about the rate of
+// the serial wideband controllers' own updates.
+constexpr int CHANNEL_ONLY_CYCLE_MS = 100;
+
+}  // namespace
+
 void CLogView::RequestNext()
 {
     // One request at a time: while one is on its way, its reply sends the next.
@@ -110,4 +119,36 @@ void CLogView::UpdateValue(const ParameterDef* pParam, float value)
     SetValueText(nIndex, strText);
     RecordValue(nIndex, strText);
     emit ValueShown(pParam, value);
+}
+
+bool CLogView::HasCheckedParameterRow() const
+{
+    for (int nRow = 0; nRow < ParameterRowCount(); ++nRow) {
+        if (IsRowChecked(nRow))
+            return true;
+    }
+    return false;
+}
+
+void CLogView::UpdateChannelCycles()
+{
+    const bool bChannelsOnly = m_nChecked > 0 && m_links.pAuxProtocol && !HasCheckedParameterRow();
+    if (!bChannelsOnly) {
+        m_channelCycleTimer.stop();
+        return;
+    }
+    if (!m_channelCycleTimer.isActive()) {
+        m_channelCycleTimer.setInterval(CHANNEL_ONLY_CYCLE_MS);
+        m_channelCycleTimer.start();
+    }
+}
+
+void CLogView::OnChannelCycle()
+{
+    // Cycles run while the sensor delivers; a silent one adds no rows.
+    if (!m_links.pAuxProtocol || !m_links.pAuxProtocol->IsConnected())
+        return;
+    m_nCurrent = -1;
+    StartCycle();
+    RecordChannelRow();
 }

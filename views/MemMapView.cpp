@@ -36,9 +36,20 @@ CMemMapView::~CMemMapView() = default;
 
 void CMemMapView::SetMap(const MemoryMapDef* pMap)
 {
-    m_pMap = pMap;
-    if (!pMap)
+    if (!pMap) {
+        // No map: nothing of the last one stays, neither its cells nor an
+        // edit that would write to its addresses.
+        EndEdit(false);
+        m_pMap = nullptr;
+        m_nRepliesDue = 0;
+        m_strTitleX.clear();
+        m_strTitleY.clear();
+        SetSize(0, 0);
+        update();
         return;
+    }
+    m_pMap = pMap;
+    m_nRepliesDue = 0;  // bytes of another map are never counted
     m_strTitleX = AxisTitle(pMap->columnAxis);
     m_strTitleY = AxisTitle(pMap->rowAxis);
     SetSize(static_cast<int>(pMap->rowLabels.size()), static_cast<int>(pMap->columnLabels.size()));
@@ -56,7 +67,8 @@ void CMemMapView::Refresh()
     for (int row = 0; row < m_nRows; ++row)
         for (int col = 0; col < m_nCols; ++col)
             SetCellText(row, col, QString(), true);
-    m_links.pProtocol->ReadAddress(m_pMap->baseAddress, m_nRows * m_nCols, GetHwnd());
+    if (m_links.pProtocol->ReadAddress(m_pMap->baseAddress, m_nRows * m_nCols, GetHwnd()))
+        m_nRepliesDue += m_nRows * m_nCols;
 }
 
 bool CMemMapView::OnCommand(int nId)
@@ -71,10 +83,18 @@ void CMemMapView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PROTOCOL_CONNECTED:
-        if (wParam != 0)
+        // After a short blip the read on its way is answered all the same.
+        if (wParam != 0 && m_nRepliesDue == 0)
             Refresh();
         break;
     case WM_PROTOCOL_READ_ADDRESS:
+        if (m_pMap && m_nRepliesDue > 0) {
+            const long long offset = static_cast<long long>(lParam) - m_pMap->baseAddress;
+            if (offset >= 0 && offset < static_cast<long long>(m_nRows) * m_nCols)
+                --m_nRepliesDue;
+        }
+        UpdateCell(static_cast<std::uint32_t>(wParam), lParam);
+        break;
     case WM_PROTOCOL_WRITE_ADDRESS:
         // A confirmed write shows what the control unit really holds.
         UpdateCell(static_cast<std::uint32_t>(wParam), lParam);

@@ -25,10 +25,13 @@ public:
     // cells; the frame hands them over on every change. Takes effect with
     // the next SetMap and Refresh.
     void SetLinks(const ViewLinks& links) { m_links = links; }
-    // Builds the grid for the map: titles, size and labels.
+    // Builds the grid for the map: titles, size and labels; none empties it.
     void SetMap(const MemoryMapDef* pMap);
     // Empties the cells and reads the whole map, when connected.
     void Refresh();
+    // The protocol's queue was emptied (Connect) or the protocol went: the
+    // bytes still owed will never come.
+    void OnRequestsDropped() { m_nRepliesDue = 0; }
     // A command of the "MemMap" context menu; false for any other id.
     bool OnCommand(int nId);
 
@@ -48,6 +51,9 @@ private:
     QString AxisTitle(const ParameterDef* pAxis) const;
 
     const MemoryMapDef* m_pMap = nullptr;
+    // Bytes of the map still owed to the reads queued: a link-up while some
+    // are owed finds the read on its way and queues no second one.
+    int m_nRepliesDue = 0;
     ViewLinks m_links;
     CWindowRegistration m_registration{this};
 };

@@ -24,10 +24,17 @@ inline constexpr const char* MODULE_TOOLTIP_SUFFIX = " - Right-click to access c
 
 // Message boxes.
 inline constexpr const char* CONNECT_FAILED = "Could not connect to vehicle";
+inline constexpr const char* AUX_NOT_STARTED = "Wideband input not started: ";
 inline constexpr const char* ESTABLISH_CONNECTION = "Establish connection first.";
 inline constexpr const char* RESET_MEMORY_CAPTION = "Reset Memory";
 inline constexpr const char* MEMORY_RESET_CAPTION = "Memory Reset";
 inline constexpr const char* SELECT_VEHICLE = "Select a vehicle.";
+inline constexpr const char* SELECT_AUX_PORT = "Select the type and the port of the auxiliary input, or disable it.";
+inline constexpr const char* RESET_MEMORY_CONFIRM =
+    "Reset the learned memory of the ECU?\n\nWhat it has learned is lost; this cannot be undone.";
+inline constexpr const char* CLEAR_ERRORS_CONFIRM =
+    "Clear the trouble codes stored in the ECU?\n\nCleared codes cannot be read again.";
+inline constexpr const char* CLEAR_ERRORS_CAPTION = "Clear Trouble Codes";
 
 // Live data list.
 inline constexpr const char* COLUMN_PARAMETER = "Parameter";
@@ -43,6 +50,14 @@ inline constexpr const char* ENTER_NEW_VALUE = "Enter new parameter value here."
 // Trouble code view.
 inline constexpr const char* ERRORS_READING = "Connected. Reading errors...";
 inline constexpr const char* ERRORS_NOT_CONNECTED = "Not connected. Establish connection to read errors.";
+inline constexpr const char* ERRORS_NONE_SET = "No trouble code is set.";
+
+// Log file failures: %1 the file's path, %2 the system's reason, %3 rows.
+inline constexpr const char* LOG_OPEN_FAILED = "Could not open the log file %1:\n%2.\n\nRecording is off.";
+inline constexpr const char* LOG_WRITE_FAILED =
+    "Recording stopped: the log file %1 could not be written:\n%2.\n\n%3 rows of this recording were kept.";
+inline constexpr const char* LOG_WRITE_FAILED_ONE_ROW =
+    "Recording stopped: the log file %1 could not be written:\n%2.\n\n1 row of this recording was kept.";
 
 // Memory map grid.
 inline constexpr const char* GRID_TITLE_X = "X Axis";

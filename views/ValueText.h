@@ -1,6 +1,7 @@
 // The one rule by which a converted value becomes text: fixed-point with the
-// parameter's number of decimals, rounded as printf rounds. The live data
-// list, the log file and the memory map cells all show values this way.
+// parameter's number of decimals, rounded as printf rounds, with a point in
+// every locale. The live data list, the log file and the memory map cells all
+// show values this way.
 #pragma once
 
 #include <QString>

@@ -3,12 +3,19 @@
 // commands and the live data list's check boxes as a user drives them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "app/Commands.h"
 #include "app/MainFrame.h"
@@ -169,6 +176,53 @@ TEST_F(FrameEcuTest, Zt2ChannelsShowTheirValuesBesideTheEcu)
         EXPECT_FALSE(Value(QString::fromLatin1(name)).isEmpty()) << name;
 }
 
+// A lost link reaches the window as a notification: the status bar says so
+// with no mouse move or key press to wake the event loop.
+TEST_F(FrameEcuTest, StatusSaysDisconnectedWhenTheEcuGoesAwayWithoutInput)
+{
+    OpenFrame();
+    Tick(QStringLiteral("Engine Speed"));
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ASSERT_TRUE(StatusShows("Connected"));
+
+    m_pEcu->SetFaults(EcuFaults{.silence = true});
+    // Nothing but this one timer runs the loop; it reads the pane before the
+    // loop's own idle update after it could change it.
+    constexpr int LINK_DOWN_BOUND_MS = 3000;
+    QString shown;
+    QEventLoop loop;
+    QTimer::singleShot(LINK_DOWN_BOUND_MS, &loop, [&] {
+        shown = m_pFrame->GetStatusText(3);
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(shown, QStringLiteral("Disconnected"));
+}
+
+// Replies still queued when the window closes never reach a view after the
+// definitions they point into are gone (AddressSanitizer watches this).
+TEST_F(FrameEcuTest, ClosingWhilePollingDeliversNothingLate)
+{
+    OpenFrame();
+    Tick(QStringLiteral("Engine Speed"));
+    Tick(QStringLiteral("Coolant Temperature"));
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ASSERT_TRUE(WaitForCondition([&] { return Value(QStringLiteral("Engine Speed")) == QStringLiteral("2500"); },
+                                 LINK_AND_VALUES_MS));
+    // Let the worker answer while nothing is delivered: the reply waits in the queue.
+    QTest::qSleep(300);
+    // Closed from the application's loop, which the close then ends. The
+    // last window's own quit request must not end the next test's loops.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(0, m_pFrame.get(), [this] { m_pFrame->close(); });
+    EXPECT_EQ(QApplication::exec(), 1);
+    QApplication::setQuitOnLastWindowClosed(true);
+    EXPECT_EQ(g_pDatabase, nullptr);
+    DispatchMessages();
+    QApplication::processEvents();
+    EXPECT_EQ(DispatchMessages(), 0);
+}
+
 TEST_F(FrameEcuTest, MtsChannelsShowTheirValuesAndTheWarmUpBesideTheEcu)
 {
     const int nAuxPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
@@ -213,10 +267,42 @@ TEST_F(FrameEcuTest, PortThatCannotBeOpenedIsReported)
         pBox->accept();
     });
     m_pFrame->OnCommand(ID_SCAN_CONNECT);
-    EXPECT_EQ(text, QStringLiteral("Could not connect to vehicle"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Could not connect to vehicle\n\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("No serial device has that port number"))) << text.toStdString();
     EXPECT_TRUE(caption.isEmpty()) << caption.toStdString();
     m_pFrame->OnIdle();
     EXPECT_EQ(m_pFrame->GetStatusText(3), QStringLiteral("Disconnected"));
+}
+
+TEST_F(FrameEcuTest, AuxiliaryInputThatCannotOpenSaysSoInTheStatusBar)
+{
+    const int nMissing = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+    StoreSelection(m_pEcu->ComPort(), AUX_ZT2, nMissing);
+    OpenFrame();
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    EXPECT_TRUE(m_pFrame->GetStatusText(0).startsWith(QStringLiteral("Wideband input not started: ")))
+        << m_pFrame->GetStatusText(0).toStdString();
+    ASSERT_TRUE(StatusShows("Connected"));  // the vehicle link runs all the same
+    m_pFrame->OnCommand(ID_SCAN_DISCONNECT);
+    EXPECT_EQ(m_pFrame->GetStatusText(0), QStringLiteral("Ready"));
+}
+
+TEST_F(FrameEcuTest, PortInUseIsReportedAsSuch)
+{
+    OpenFrame();
+    // Another program has the ECU's port open.
+    const int fd = ::open(m_pEcu->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    QString text;
+    OnNextModal([&](QDialog* pBox) {
+        text = qobject_cast<QMessageBox*>(pBox)->text();
+        pBox->accept();
+    });
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ::close(fd);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Could not connect to vehicle"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" is in use by "))) << text.toStdString();
 }
 
 }  // namespace

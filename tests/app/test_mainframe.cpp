@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,6 +10,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QAbstractButton>
+#include <QMenu>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -22,6 +28,10 @@
 #include "auxinputs/AuxProtocol.h"
 #include "tests/app/ModalDialogs.h"
 #include "tests/app/SettingsSandbox.h"
+#include "tests/support/FakeOBDProtocol.h"
+#include "views/ErrorView.h"
+#include "views/LogView.h"
+#include "views/MemMapView.h"
 
 namespace {
 
@@ -109,6 +119,29 @@ TEST_F(LogSetupTest, OkStoresTheChoiceWithAuxiliaryDisabled)
     EXPECT_EQ(store.value("Protocol/Auxiliary Port").toInt(), -1);
 }
 
+TEST_F(LogSetupTest, EnabledAuxiliaryInputNeedsAPort)
+{
+    bool bChecked = false;
+    OnNextModal([&](QDialog* pDialog) {
+        pDialog->findChild<QListWidget*>("vehicleList")->setCurrentRow(2);
+        auto* pEnable = pDialog->findChild<QCheckBox*>("auxEnable");
+        pEnable->click();  // enabled, but no type and so no port chosen
+        ASSERT_TRUE(pEnable->isChecked());
+        QString text;
+        OnNextModal([&](QDialog* pBox) {
+            text = qobject_cast<QMessageBox*>(pBox)->text();
+            pBox->accept();
+        });
+        pDialog->accept();
+        EXPECT_TRUE(pDialog->isVisible());
+        EXPECT_TRUE(text.contains(QStringLiteral("port of the auxiliary input"))) << text.toStdString();
+        pDialog->reject();
+        bChecked = true;
+    });
+    EXPECT_EQ(g_LogSetupDlg.DoModal(nullptr), IDCANCEL);
+    EXPECT_TRUE(bChecked);
+}
+
 TEST_F(LogSetupTest, BothAuxiliaryTypesAreOfferedWithThePortList)
 {
     g_LogSetupDlg.m_nAuxProtocol = AUX_MTS;
@@ -152,6 +185,16 @@ protected:
     {
         m_frame.reset();  // releases the database
         g_pDatabase = nullptr;
+    }
+    // Stands in for a built vehicle protocol: the frame reads the global, its
+    // views their links.
+    void UseProtocol(COBDProtocol* pProtocol)
+    {
+        g_pProtocol = pProtocol;
+        const ViewLinks links{pProtocol, nullptr, g_LogSetupDlg.m_bImperialUnits};
+        m_frame->findChild<CLogView*>()->SetLinks(links);
+        m_frame->findChild<CErrorView*>()->SetLinks(links);
+        m_frame->findChild<CMemMapView*>()->SetLinks(links);
     }
     std::unique_ptr<CMainFrame> m_frame = std::make_unique<CMainFrame>();
 };
@@ -276,6 +319,87 @@ TEST_F(MainFrameTest, StatusPanesAndTitleWithoutAProtocol)
     });
     m_frame->OnCommand(ID_MODULE_RESET_MEMORY);
     EXPECT_TRUE(bShown);
+}
+
+TEST_F(MainFrameTest, NewVehicleInheritsNothingOfTheOldMap)
+{
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    auto* pTree = m_frame->findChild<QTreeWidget*>("moduleTree");
+    auto* pBottom = m_frame->findChild<CPaneContainer*>("errorPane");
+    auto* pMapView = m_frame->findChild<CMemMapView*>();
+    ASSERT_NE(pMapView, nullptr);
+    CFakeOBDProtocol oldEcu(&g_pDatabase->vehicles.front().modules.front());
+    oldEcu.SetConnected(true);
+    UseProtocol(&oldEcu);
+    pTree->setCurrentItem(pTree->topLevelItem(0)->child(3));  // the ignition map
+    ASSERT_NE(pMapView->GetMap(), nullptr);
+    ASSERT_EQ(oldEcu.CallsOf(CFakeOBDProtocol::Call::READ_ADDRESS).size(), 1u);
+
+    // Log Setup chose another vehicle (the frame releases the old protocol itself).
+    g_pProtocol = nullptr;
+    const VehicleDef& other = *std::next(g_pDatabase->vehicles.begin());
+    g_LogSetupDlg.m_pVehicle = &other;
+    m_frame->SetupVehicle();
+    EXPECT_FALSE(pBottom->isVisible());
+    EXPECT_EQ(pMapView->GetMap(), nullptr);
+    EXPECT_EQ(pMapView->GetRows(), 0);
+
+    // The new ECU's link comes up, the user asks for a refresh: nothing of
+    // the old map is read or written.
+    CFakeOBDProtocol newEcu(&other.modules.front());
+    newEcu.SetConnected(true);
+    UseProtocol(&newEcu);
+    m_frame->OnMessage(WM_PROTOCOL_CONNECTED, 1, 0);
+    EXPECT_TRUE(pMapView->OnCommand(CMemMapView::ID_MEMMAP_REFRESH));
+    DispatchMessages();
+    EXPECT_TRUE(newEcu.CallsOf(CFakeOBDProtocol::Call::READ_ADDRESS).empty());
+    EXPECT_TRUE(newEcu.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS).empty());
+    UseProtocol(nullptr);
+}
+
+TEST_F(MainFrameTest, IrreversibleCommandsAskFirstWithNoAsTheDefault)
+{
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    CFakeOBDProtocol ecu(&g_pDatabase->vehicles.front().modules.front());
+    ecu.SetConnected(true);
+    UseProtocol(&ecu);
+    auto* pTree = m_frame->findChild<QTreeWidget*>("moduleTree");
+    pTree->setCurrentItem(pTree->topLevelItem(0)->child(0));  // the trouble codes
+    QAction* pClear = nullptr;
+    for (QMenu* pMenu : m_frame->findChildren<QMenu*>())
+        for (QAction* pAction : pMenu->actions())
+            if (pMenu->title() == QStringLiteral("Errors") && pAction->text() == QStringLiteral("C&lear"))
+                pClear = pAction;
+    ASSERT_NE(pClear, nullptr);
+
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        CFakeOBDProtocol::Call::Kind kind;
+    };
+    const Case cases[] = {
+        {"reset memory", [&] { m_frame->OnCommand(ID_MODULE_RESET_MEMORY); }, CFakeOBDProtocol::Call::RESET_MEMORY},
+        {"clear trouble codes", [&] { pClear->trigger(); }, CFakeOBDProtocol::Call::CLEAR_ERRORS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            bool bNoIsDefault = false;
+            OnNextModal([&](QDialog* pDialog) {
+                auto* pBox = qobject_cast<QMessageBox*>(pDialog);
+                bNoIsDefault = pBox && static_cast<QAbstractButton*>(pBox->defaultButton()) == pBox->button(QMessageBox::No) &&
+                               pBox->button(QMessageBox::Yes);
+                if (pBox)
+                    pBox->button(answer)->click();
+            });
+            c.command();
+            EXPECT_TRUE(bNoIsDefault);
+            EXPECT_EQ(ecu.CallsOf(c.kind).size(), answer == QMessageBox::Yes ? 1u : 0u);
+        }
+    }
+    UseProtocol(nullptr);
 }
 
 // The icon theme's sizes travel inside the program, and the window and the

@@ -55,12 +55,14 @@ struct Zt2OnFakeLine {
         return reached;
     }
 
+    // Link-ups posted; a lost link posts the same notification with 0.
     int Connections() const
     {
         int n = 0;
         for (const LoggedMessage& m : owner.Messages()) {
-            EXPECT_EQ(m, (LoggedMessage{WM_PROTOCOL_CONNECTED, 1, 0}));
-            ++n;
+            EXPECT_EQ(m.message, WM_PROTOCOL_CONNECTED);
+            if (m.wParam != 0)
+                ++n;
         }
         return n;
     }

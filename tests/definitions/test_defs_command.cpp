@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "definitions/EmbeddedResource.h"
@@ -77,6 +80,36 @@ TEST_F(DefsCommandTest, BadInputIsReportedNeverCrashes)
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(!r.out.empty(), c.printsSomething) << c.err;
     }
+}
+
+// A pipe can be read only once: dump must not read its source twice.
+TEST_F(DefsCommandTest, DumpReadsAFifoOnceAndEndsAnEndlessSource)
+{
+    const std::string fifo = (m_dir / "blob.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string blob = EmbeddedBlob();
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        std::size_t done = 0;
+        while (fd >= 0 && done < blob.size()) {
+            const ssize_t n = ::write(fd, blob.data() + done, blob.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(done == blob.size() ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    const CommandResult r = RunDefs({"dump", fifo});
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, RunDefs({"dump"}).out);
+
+    const CommandResult zeros = RunDefs({"dump", "/dev/zero"});
+    EXPECT_EQ(zeros.exitCode, 1);
+    EXPECT_NE(zeros.err.find("not a definitions blob"), std::string::npos) << zeros.err;
 }
 
 TEST_F(DefsCommandTest, HelpExplainsTheSubcommands)

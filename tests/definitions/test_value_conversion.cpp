@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "tests/support/CommaLocale.h"
 #include "tests/support/EmbeddedDefinitions.h"
 
 namespace {
@@ -198,3 +202,37 @@ TEST(ParseDecimalTest, OverlongNumbersGiveInfinityOrZeroNeverNaN)
 }
 
 }  // namespace
+
+struct FormatCase {
+    float value;
+    int decimals;
+};
+
+// The printf rule in the C locale is the reference; FormatDecimal must give
+// the same bytes under a comma locale.
+TEST(FormatDecimalTest, MatchesPrintfInTheCLocaleWhateverTheProcessLocale)
+{
+    const FormatCase cases[] = {{4.6875f, 2}, {2500.0f, 0}, {-1.0f, 1}, {0.125f, 2}, {0.375f, 2}, {-0.0f, 2},
+                                {1.0f, 0},    {2.5f, 0},    {3.5f, 0},  {1e20f, 3},  {12.5f, -1}, {0.1f, 30}};
+    std::vector<std::string> reference;
+    for (const FormatCase& c : cases) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%.*f", c.decimals, static_cast<double>(c.value));
+        reference.emplace_back(text);
+    }
+    CCommaLocale comma;
+    if (!comma.IsActive())
+        GTEST_SKIP() << CCommaLocale::MISSING;
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 4.5);
+    ASSERT_STREQ(probe, "4,5") << "the locale switch did not take";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(FormatDecimal(cases[i].value, cases[i].decimals), reference[i])
+            << cases[i].value << " with " << cases[i].decimals << " decimals";
+}
+
+TEST(FormatDecimalTest, DigitsBeyondAFloatsExactValueAreZeros)
+{
+    const std::string text = FormatDecimal(0.5f, 200);
+    EXPECT_EQ(text, "0.5" + std::string(199, '0'));
+}

@@ -382,7 +382,9 @@ TEST(SSM1Worker, LineErrorMarksTheLinkDownAndItComesBack)
     ASSERT_TRUE(rig.RunUntil([&] { return !rig.bConnected; }, 50));
     ASSERT_TRUE(rig.RunUntilIdle());
     EXPECT_TRUE(rig.bConnected);
-    EXPECT_EQ(rig.owner.Messages().size(), 2u);  // once per link-up
+    // Once per link-up, and the loss between them is told too.
+    EXPECT_EQ(rig.owner.Messages(), (std::vector<LoggedMessage>{
+                                        {WM_PROTOCOL_CONNECTED, 1, 0}, {WM_PROTOCOL_CONNECTED, 0, 0}, {WM_PROTOCOL_CONNECTED, 1, 0}}));
 }
 
 TEST(SSM1Worker, BreakEndsTheWorker)
@@ -412,7 +414,8 @@ TEST(SSM1Worker, FrameCutShortByAStallKeepsTheFrameBoundaries)
     ASSERT_TRUE(rig.RunUntilIdle(40));
     EXPECT_EQ(rig.target.Messages(), (std::vector<LoggedMessage>{ReadAddress(0x2A, 0x140B)}));
     // The stall took the link down and the late byte brought it up again.
-    EXPECT_EQ(rig.owner.Messages().size(), 2u);
+    EXPECT_EQ(rig.owner.Messages(), (std::vector<LoggedMessage>{
+                                        {WM_PROTOCOL_CONNECTED, 1, 0}, {WM_PROTOCOL_CONNECTED, 0, 0}, {WM_PROTOCOL_CONNECTED, 1, 0}}));
 }
 
 TEST(SSM1Worker, GarbageShortFramesAndVanishedDeviceNeverSpin)

@@ -62,6 +62,8 @@ public:
     }
     bool Connect() override { return true; }
     bool Disconnect() override { return true; }
+    // The sensor delivering (true) or silent.
+    void SetLinkUp(bool bUp) { m_bConnected = bUp; }
     void SetRaw(int nChannel, std::int32_t raw)
     {
         std::lock_guard lock(m_hMutex);

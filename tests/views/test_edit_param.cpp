@@ -1,6 +1,7 @@
 // The parameter value editor, driven as the live data view drives it: the
 // view opens it over a Value cell and hands its commands back.
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST_F(EditParamTest, EnterWritesTheTruncatedRawValue)
         int raw;
     };
     // Octane Factor has scale 6.25; the conversion truncates.
-    const Case cases[] = {{"100", 16}, {"52", 8}, {"50", 8}, {"", 0}};
+    const Case cases[] = {{"100", 16}, {"52", 8}, {"50", 8}, {"-0", 0}};
     std::size_t n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -154,4 +155,32 @@ TEST_F(EditParamTest, TypedStartReplacesTheText)
     const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_PARAMETER);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].value, 12);  // 75 / 6.25
+}
+
+TEST_F(EditParamTest, TextWithoutANumberWritesNothing)
+{
+    for (const char* typed : {"", "-", ".", "-."}) {
+        SCOPED_TRACE(typed);
+        EXPECT_TRUE(Edit(pOctane, typed, Qt::Key_Return).empty());
+        EXPECT_FALSE(view.editor.isVisible());
+    }
+}
+
+TEST_F(EditParamTest, PastedTextPassesTheCharacterRule)
+{
+    ASSERT_TRUE(view.editor.BeginEdit(pOctane, QRect(100, 20, 80, 18)));
+    QApplication::clipboard()->setText(QStringLiteral("5O"));  // a letter O, not a zero
+    view.editor.paste();
+    EXPECT_EQ(view.editor.text(), "");
+    const CBalloonTip* pTip = CBalloonTip::Find(&view.editor);
+    ASSERT_NE(pTip, nullptr);
+    EXPECT_EQ(pTip->Text(), "Invalid character.");
+    EXPECT_EQ(pTip->GetIcon(), CBalloonTip::IconError);
+    QApplication::clipboard()->setText(QStringLiteral("50"));
+    view.editor.paste();
+    QTest::keyClick(&view.editor, Qt::Key_Return);
+    QApplication::processEvents();
+    const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_PARAMETER);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].value, 8);
 }

@@ -75,11 +75,39 @@ TEST_F(ErrorViewTest, InfoTipIsNameAndDescription)
     EXPECT_EQ(view.GetInfoTip(5), "");
 }
 
-TEST_F(ErrorViewTest, NoFaultLeavesAnEmptyList)
+TEST_F(ErrorViewTest, NoFaultSaysThatNoneIsSet)
 {
+    protocol.bRespond = false;
     view.Refresh();
-    DispatchMessages();
+    EXPECT_EQ(Lines(), QStringList{"Connected. Reading errors..."});
+    // Every reply but the last: still reading, so nothing is claimed yet.
+    const auto& codes = FirstEmbeddedModule().troubleCodes;
+    std::vector<const ParameterDef*> bits;
+    for (const TroubleCodeDef& code : codes)
+        for (const ParameterDef* p : {code.current, code.history, code.extra})
+            if (p)
+                bits.push_back(p);
+    ASSERT_GT(bits.size(), 1u);
+    for (std::size_t i = 0; i + 1 < bits.size(); ++i)
+        view.OnMessage(WM_PROTOCOL_READ_PARAMETER, 0, reinterpret_cast<LPARAM>(bits[i]));
     EXPECT_TRUE(Lines().isEmpty());
+    view.OnMessage(WM_PROTOCOL_READ_PARAMETER, 0, reinterpret_cast<LPARAM>(bits.back()));
+    EXPECT_EQ(Lines(), QStringList{"No trouble code is set."});
+    EXPECT_EQ(view.GetInfoTip(0), "");
+}
+
+TEST_F(ErrorViewTest, LinkUpWhileTheReadIsOnItsWayQueuesNoSecondRead)
+{
+    protocol.bRespond = false;
+    view.Refresh();
+    view.OnMessage(WM_PROTOCOL_CONNECTED, 1, 0);  // a short blip
+    view.OnMessage(WM_PROTOCOL_CONNECTED, 1, 0);
+    EXPECT_EQ(protocol.CallsOf(CFakeOBDProtocol::Call::READ_ERRORS).size(), 1u);
+
+    // A reconnect empties the queue: the next link-up reads again.
+    view.OnRequestsDropped();
+    view.OnMessage(WM_PROTOCOL_CONNECTED, 1, 0);
+    EXPECT_EQ(protocol.CallsOf(CFakeOBDProtocol::Call::READ_ERRORS).size(), 2u);
 }
 
 TEST_F(ErrorViewTest, ABitThatConvertsToZeroOrLessAddsNoLine)

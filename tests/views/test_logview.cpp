@@ -1,9 +1,11 @@
 // The live data list against a fake vehicle protocol and the first embedded
 // vehicle's groups: rows, check marks, the polling walk and its timing, the
 // auxiliary channel rows and the start of value editing.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QTest>
 
 #include <functional>
 
@@ -547,4 +549,32 @@ TEST_F(LogViewEditTest, WithoutALinkTheRowIsCheckedButTheEditorStaysClosed)
     TypeOver(ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, QLatin1Char('5'));
     EXPECT_FALSE(view.GetEditor().isVisible());
     EXPECT_EQ(view.item(ROW_OCTANE_FACTOR, 0)->checkState(), Qt::Checked);
+}
+
+// After Enter the editor is gone, and so is its keyboard focus: further keys
+// go to the list and no hidden text is written with the next Enter.
+TEST_F(LogViewEditTest, ClosedEditorTakesNoMoreKeys)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    TypeOver(ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, QLatin1Char('5'));
+    ASSERT_TRUE(view.GetEditor().isVisible());
+    QTest::keyClicks(&view.GetEditor(), "0");
+    QTest::keyClick(&view.GetEditor(), Qt::Key_Return);
+    QApplication::processEvents();  // the commit is posted
+    ASSERT_FALSE(view.GetEditor().isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &view);
+
+    // Typing 9 over the list starts a new edit with it, as typing does; it
+    // does not extend the hidden "50" to "509" (raw 81).
+    QWidget* pFocus = QApplication::focusWidget();
+    ASSERT_NE(pFocus, nullptr);
+    QTest::keyClicks(pFocus, "9");
+    pFocus = QApplication::focusWidget();
+    QTest::keyClick(pFocus, Qt::Key_Return);
+    QApplication::processEvents();
+    const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_PARAMETER);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].value, 8);  // 50 / 6.25
+    EXPECT_EQ(writes[1].value, 1);  // 9 / 6.25
 }

@@ -1,12 +1,22 @@
 // The log file written by the live data list, compared byte for byte: header
 // blocks, rows that start with the cycle's first parameter, CR LF at the start
 // of every block and row, Windows-1252 text, appending to what a file holds.
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include "LogViewRig.h"
+#include "tests/support/CommaLocale.h"
+#include "tests/support/EventLoopWait.h"
 #include "views/AnsiText.h"
 
 namespace {
@@ -127,6 +137,79 @@ TEST_F(LogRecorderTest, ChannelColumnsComeFirstAndAUnitlessColumnIsEmpty)
     EXPECT_EQ(File(), "\r\n\r\nTime,\"Channel B\",\"Engine Speed\"\r\nhh:mm:ss.sss,,\"RPM\"\r\n 9:41:07.250,14.7,2500");
 }
 
+TEST_F(LogRecorderTest, CommaLocaleWritesTheSameBytesAsTheCLocale)
+{
+    ASSERT_GT(Row(ROW_ENGINE_LOAD_STOCK)->decimals, 0);
+    Check(ROW_ENGINE_SPEED);
+    Check(ROW_ENGINE_LOAD_STOCK);
+    protocol.SetConnected(true);
+    // Two cycles of engine speed and engine load, recorded by a view of its
+    // own into the named file; returns the file and the load shown last.
+    auto record = [this](const QString& strPath) {
+        CTestLogView fresh;
+        fresh.SetLinks({.pProtocol = &protocol});
+        fresh.strPromptAnswer = strPath;
+        fresh.SetGroup(&Group(0));
+        EXPECT_TRUE(fresh.NewLogFile());
+        fresh.StartRecording();
+        PostMessage(fresh.GetHwnd(), WM_PROTOCOL_CONNECTED, 1, 0);
+        DispatchMessages();
+        for (std::uint8_t raw : {100, 240, 101, 241}) {
+            PostMessage(fresh.GetHwnd(), WM_PROTOCOL_READ_PARAMETER, raw,
+                        reinterpret_cast<LPARAM>(protocol.calls.back().pParameter));
+            DispatchMessages();
+        }
+        fresh.StopRecording();
+        const QString shown = fresh.item(ROW_ENGINE_LOAD_STOCK, CLogView::COLUMN_VALUE)->text();
+        fresh.SetGroup(nullptr);
+        return std::pair{ReadFile(strPath), shown};
+    };
+    const auto [inC, shownInC] = record(dir.filePath("c.csv"));
+    ASSERT_TRUE(shownInC.contains(QLatin1Char('.'))) << shownInC.toStdString();
+    EXPECT_NE(inC.find("," + shownInC.toStdString()), std::string::npos) << inC;
+
+    CCommaLocale comma;
+    if (!comma.IsActive())
+        GTEST_SKIP() << CCommaLocale::MISSING;
+    const auto [inDe, shownInDe] = record(dir.filePath("de.csv"));
+    EXPECT_EQ(inDe, inC);
+    EXPECT_EQ(shownInDe, shownInC);
+}
+
+// With only a channel of the wideband sensor ticked there is no reply to
+// drive the cycles; they still run, show the value and record rows.
+TEST_F(LogRecorderTest, WidebandOnlyLogRecordsRows)
+{
+    CFakeAuxProtocol aux(2);
+    aux.SetRaw(1, 147);
+    aux.SetLinkUp(true);
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
+    protocol.SetConnected(false);  // the vehicle link plays no part
+    view.SetGroup(&Group(0));
+    Check(FIRST_GROUP_ROWS + 1);
+    ASSERT_TRUE(view.NewLogFile());
+    view.StartRecording();
+    const std::string header = "\r\n\r\nTime,\"Channel B\"\r\nhh:mm:ss.sss,";
+    const std::string row = "\r\n 9:41:07.250,14.7";
+    ASSERT_TRUE(WaitForCondition([&] { return File().size() >= header.size() + 3 * row.size(); }, 5000)) << File();
+    view.StopRecording();
+    const std::string file = File();
+    ASSERT_EQ(file.rfind(header, 0), 0u) << file;
+    for (std::size_t at = header.size(); at < file.size(); at += row.size())
+        EXPECT_EQ(file.substr(at, row.size()), row);
+    EXPECT_EQ(Value(FIRST_GROUP_ROWS + 1), "14.7");
+    EXPECT_GE(view.GetRowCount(), 3);
+    EXPECT_TRUE(protocol.calls.empty());  // nothing is asked of the ECU
+
+    // A silent sensor adds no rows.
+    aux.SetLinkUp(false);
+    const int nRows = view.GetRowCount();
+    QTest::qWait(300);
+    EXPECT_EQ(view.GetRowCount(), nRows);
+    view.SetGroup(nullptr);
+    view.SetLinks({.pProtocol = &protocol});
+}
+
 TEST_F(LogRecorderTest, AChannelThatIsNotMeasuringLogsWhatItDoes)
 {
     CFakeAuxProtocol aux(1);
@@ -166,13 +249,99 @@ TEST_F(LogRecorderTest, RowsAreOnDiskAsSoonAsWrittenAndSurviveALostLink)
     EXPECT_EQ(File(), written);
 }
 
-TEST_F(LogRecorderTest, FileThatCannotBeOpenedLeavesRecordingOff)
+TEST_F(LogRecorderTest, FileThatCannotBeOpenedLeavesRecordingOffAndSaysWhy)
 {
+    QSignalSpy failures(&view, &CLogView::LogFileFailed);
     view.strPromptAnswer = dir.filePath("no such folder/drive.csv");
     ASSERT_TRUE(view.NewLogFile());
     EXPECT_EQ(view.GetLogTitle(), "drive.csv");
     view.StartRecording();
     EXPECT_FALSE(view.IsRecording());
+    ASSERT_EQ(failures.size(), 1);
+    const QString message = failures.at(0).at(0).toString();
+    EXPECT_TRUE(message.contains(view.strPromptAnswer)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << message.toStdString();
+}
+
+namespace {
+
+// A tmpfs of one page mounted over a folder, in a mount namespace of this
+// thread's own so that nothing outlives the test process even if it dies.
+class CTinyFilesystem {
+public:
+    explicit CTinyFilesystem(const QString& folder) : m_folder(folder.toStdString())
+    {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            m_strWhyNot = std::string("no mount namespace of its own: ") + std::strerror(errno);
+            return;
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("vorneth-test", m_folder.c_str(), "tmpfs", 0, "size=4k") != 0) {
+            m_strWhyNot = std::string("cannot mount a tmpfs (needs root): ") + std::strerror(errno);
+            return;
+        }
+        m_bMounted = true;
+    }
+    ~CTinyFilesystem()
+    {
+        if (m_bMounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    bool IsMounted() const { return m_bMounted; }
+    const std::string& WhyNot() const { return m_strWhyNot; }
+
+private:
+    std::string m_folder;
+    std::string m_strWhyNot;
+    bool m_bMounted = false;
+};
+
+}  // namespace
+
+TEST_F(LogRecorderTest, FullDiskStopsRecordingAndKeepsEveryWholeRow)
+{
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(mountPoint.isValid());
+    CTinyFilesystem disk(mountPoint.path());
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    path = mountPoint.filePath("drive.csv");
+    view.strPromptAnswer = path;
+
+    QSignalSpy failures(&view, &CLogView::LogFileFailed);
+    RecordSpeedAndCoolant();
+    // Engine speed and coolant in turn until the page is full.
+    constexpr int MAX_REPLIES = 10000;
+    int nReplies = 0;
+    while (view.IsRecording() && nReplies < MAX_REPLIES) {
+        Reply(static_cast<std::uint8_t>(nReplies % 2 == 0 ? 100 : 135));
+        ++nReplies;
+    }
+    ASSERT_FALSE(view.IsRecording()) << "the disk never filled";
+
+    // The file holds the header and whole rows only, each with both fields.
+    const std::string file = File();
+    ASSERT_EQ(file.rfind(SPEED_AND_COOLANT_HEADER, 0), 0u);
+    const std::string rows = file.substr(SPEED_AND_COOLANT_HEADER.size());
+    const std::string row = "\r\n 9:41:07.250,2500,85";
+    ASSERT_EQ(rows.size() % row.size(), 0u) << "a piece of a row is left: ..." << file.substr(file.size() - 30);
+    const int nRows = static_cast<int>(rows.size() / row.size());
+    for (int i = 0; i < nRows; ++i)
+        ASSERT_EQ(rows.substr(static_cast<std::size_t>(i) * row.size(), row.size()), row) << "row " << i;
+    EXPECT_GT(nRows, 10);
+
+    ASSERT_EQ(failures.size(), 1);
+    const QString message = failures.at(0).at(0).toString();
+    EXPECT_TRUE(message.contains(QStringLiteral("%1 rows").arg(nRows))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << message.toStdString();
+
+    // Space comes back: recording does not resume by itself.
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0);
+    for (int i = 0; i < 4; ++i)
+        Reply(100);
+    EXPECT_FALSE(view.IsRecording());
+    EXPECT_EQ(File(), "");
+    EXPECT_EQ(failures.size(), 1);
 }
 
 TEST_F(LogRecorderTest, FileLifeCycle)

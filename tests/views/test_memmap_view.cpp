@@ -1,6 +1,8 @@
 // The memory map view against a fake vehicle protocol with the first
 // embedded vehicle's maps.
 #include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
+#include "views/BalloonTip.h"
 #include "views/MemMapView.h"
 
 namespace {
@@ -229,4 +232,122 @@ TEST_F(MemMapViewTest, RefreshCommandAndSwitchingMaps)
     view.OnMessage(WM_PROTOCOL_READ_ADDRESS, 4, SPARK_TRIM_BASE);
     for (int c = 1; c <= 9; ++c)
         EXPECT_EQ(view.GetListText(1, c), "");
+}
+
+// Ending an edit writes only a value the user typed: leaving a cell as it
+// was (its shown text rounds away raw bits) or empty writes nothing, however
+// the edit ends.
+TEST_F(MemMapViewTest, UnchangedOrEmptyEditsWriteNothing)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t raw;  // the byte the cell shows; none when the cell is still empty
+        bool bEmpty;
+        bool bByFocusLoss;
+    };
+    const Case cases[] = {
+        {"0.25 shown as 0.2, focus lost", 1, false, true},
+        {"1.25 shown as 1.2, focus lost", 5, false, true},
+        {"1.25 shown as 1.2, Enter", 5, false, false},
+        {"cell still empty during a refresh, focus lost", 0, true, true},
+        {"cell still empty during a refresh, Enter", 0, true, false},
+    };
+    view.SetMap(&Map(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        protocol.memory[SPARK_TRIM_BASE] = c.raw;
+        protocol.bRespond = !c.bEmpty;
+        view.Refresh();
+        DispatchMessages();
+        OpenEditor(0, 0);
+        ASSERT_TRUE(view.GetEdit().isVisible());
+        if (c.bByFocusLoss) {
+            QFocusEvent focusOut(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(&view.GetEdit(), &focusOut);
+        } else {
+            QTest::keyClick(&view.GetEdit(), Qt::Key_Return);
+        }
+        EXPECT_FALSE(view.GetEdit().isVisible());
+        EXPECT_TRUE(protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS).empty());
+    }
+}
+
+TEST_F(MemMapViewTest, TypingOverTheOpenedCellReplacesItsValue)
+{
+    struct Case {
+        const char* typed;
+        int raw;  // spark advance trim: signed, 0.25 a step
+    };
+    // The cell shows 1.0; the editor opens with it selected.
+    for (const Case& c : {Case{"-2", 248}, Case{"7", 28}, Case{".5", 2}, Case{"-.5", 254}}) {
+        SCOPED_TRACE(c.typed);
+        protocol.calls.clear();
+        protocol.memory[SPARK_TRIM_BASE] = 4;
+        view.SetMap(&Map(1));
+        view.Refresh();
+        DispatchMessages();
+        OpenEditor(0, 0);
+        ASSERT_EQ(view.GetEdit().text(), "1.0");
+        ASSERT_EQ(view.GetEdit().selectedText(), "1.0");
+        QTest::keyClicks(&view.GetEdit(), c.typed);
+        QTest::keyClick(&view.GetEdit(), Qt::Key_Return);
+        const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS);
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].value, c.raw);
+    }
+}
+
+TEST_F(MemMapViewTest, PastedTextPassesTheCharacterRule)
+{
+    view.SetMap(&Map(1));
+    OpenEditor(0, 0);
+    CGridCtrl::CGridEdit& edit = view.GetEdit();
+    ASSERT_TRUE(edit.isVisible());
+
+    // A refused character refuses the whole piece, with the typing balloon.
+    edit.setText(QStringLiteral("7"));
+    edit.selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("12a"));
+    edit.paste();
+    EXPECT_EQ(edit.text(), "7");
+    const CBalloonTip* pTip = CBalloonTip::Find(&edit);
+    ASSERT_NE(pTip, nullptr);
+    EXPECT_TRUE(pTip->isVisible());
+    EXPECT_EQ(pTip->Text(), "Invalid character.");
+    EXPECT_EQ(pTip->GetIcon(), CBalloonTip::IconError);
+
+    // A second point is refused; a sign goes to the front, as when typed.
+    edit.setText(QStringLiteral("1.5"));
+    edit.setCursorPosition(3);
+    QApplication::clipboard()->setText(QStringLiteral(".2"));
+    edit.paste();
+    EXPECT_EQ(edit.text(), "1.5");
+    QApplication::clipboard()->setText(QStringLiteral("-2"));
+    edit.paste();
+    EXPECT_EQ(edit.text(), "-1.52");
+
+    QTest::keyClick(&edit, Qt::Key_Return);
+    const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].value, 250);  // -1.52 / 0.25 truncates to -6
+}
+
+TEST_F(MemMapViewTest, LinkUpWhileTheReadIsOnItsWayQueuesNoSecondRead)
+{
+    view.SetMap(&Map(1));
+    protocol.bRespond = false;
+    view.Refresh();
+    view.OnMessage(WM_PROTOCOL_CONNECTED, 1, 0);  // a short blip
+    EXPECT_EQ(protocol.CallsOf(CFakeOBDProtocol::Call::READ_ADDRESS).size(), 1u);
+
+    // Once every byte is in, a link-up reads the map again.
+    for (int i = 0; i < SPARK_TRIM_CELLS; ++i)
+        view.OnMessage(WM_PROTOCOL_READ_ADDRESS, 0, SPARK_TRIM_BASE + i);
+    view.OnMessage(WM_PROTOCOL_CONNECTED, 1, 0);
+    EXPECT_EQ(protocol.CallsOf(CFakeOBDProtocol::Call::READ_ADDRESS).size(), 2u);
+
+    // So does one after the queue was emptied by a reconnect.
+    view.OnRequestsDropped();
+    view.OnMessage(WM_PROTOCOL_CONNECTED, 1, 0);
+    EXPECT_EQ(protocol.CallsOf(CFakeOBDProtocol::Call::READ_ADDRESS).size(), 3u);
 }

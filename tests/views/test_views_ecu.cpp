@@ -47,6 +47,8 @@ protected:
     }
     void TearDown() override
     {
+        // The test's view is gone; the lost link's notice must not reach it.
+        frame.pVisibleView = nullptr;
         if (pSsm1)
             pSsm1->Disconnect();
         pSsm1.reset();
@@ -93,7 +95,8 @@ TEST_F(ViewsEcuTest, TroubleCodesAreReadOnLinkUpAndClearedOnRequest)
     EXPECT_EQ(Lines(view), expected);  // unchanged until the protocol confirms
     ASSERT_TRUE(WaitForCondition([&] { return Lines(view) != expected; }, LINK_AND_REPLIES_MS));
     ASSERT_TRUE(WaitForCondition([&] { return !view.m_bWaiting && QueueEmpty(); }, LINK_AND_REPLIES_MS));
-    EXPECT_TRUE(Lines(view).isEmpty());
+    ASSERT_TRUE(WaitForCondition([&] { return !Lines(view).isEmpty(); }, LINK_AND_REPLIES_MS));
+    EXPECT_EQ(Lines(view), QStringList{"No trouble code is set."});
     for (int address : {0x1664, 0x1665, 0x1666, 0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C})
         EXPECT_EQ(sim.Peek(std::uint16_t(address)), 0) << address;
 

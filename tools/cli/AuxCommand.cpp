@@ -77,9 +77,7 @@ std::string ChannelLine(CAuxProtocol& input, bool bImperial)
     std::string line;
     for (int i = 0; i < input.GetChannelCount(); ++i) {
         const ParameterDef& channel = input.GetChannel(i);
-        char value[64];
-        std::snprintf(value, sizeof value, "%.*f", channel.decimals,
-                      static_cast<double>(input.GetChannelValue(i, bImperial)));
+        const std::string value = FormatDecimal(input.GetChannelValue(i, bImperial), channel.decimals);
         if (!line.empty())
             line += ", ";
         line += ToUtf8(channel.name) + " ";
@@ -166,7 +164,8 @@ int RunAuxCommand(const CliArgs& args)
     AuxOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool bHasValue = i + 1 < args.size();
+        // An option's value is never the next option.
+        const bool bHasValue = i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0;
         if (arg == "--help" || arg == "-h") {
             std::fputs(AUX_USAGE, stdout);
             return EXIT_OK;
@@ -200,7 +199,7 @@ int RunAuxCommand(const CliArgs& args)
     if (nComPort == 0)
         zt2.SetPortPath(options.port);
     if (!zt2.Connect()) {
-        return ReportFailure("aux", "cannot open " + options.port + " (missing, busy, or not a serial port)");
+        return ReportFailure("aux", "cannot open " + options.port + ": " + zt2.GetConnectFailure());
     }
     return ListenUntilStopped(zt2, options);
 }

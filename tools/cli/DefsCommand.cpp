@@ -6,11 +6,11 @@
 #include <iostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "definitions/DefinitionText.h"
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
-#include "definitions/FileChunk.h"
 #include "definitions/ResChunk.h"
 #include "tools/cli/Commands.h"
 
@@ -60,6 +60,39 @@ bool ReportTruncation(const std::string& source, long long wholeBytes, long long
     return true;
 }
 
+// The embedded blob is a few kilobytes; anything this large, such as
+// /dev/zero, is not a definitions blob and must not be read forever.
+constexpr std::size_t MAX_DEFINITIONS_BYTES = 16 * 1024 * 1024;
+
+bool ReadWholeSource(const std::string& source, std::vector<uint8_t>& bytes, std::string& error)
+{
+    std::FILE* file = std::fopen(source.c_str(), "rb");
+    if (!file) {
+        error = "cannot open " + source + ": " + std::strerror(errno);
+        return false;
+    }
+    uint8_t buffer[65536];
+    bool bTooLarge = false;
+    std::size_t n = 0;
+    while (!bTooLarge && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        bTooLarge = bytes.size() > MAX_DEFINITIONS_BYTES;
+    }
+    const bool bReadError = std::ferror(file) != 0;
+    const int nError = errno;
+    std::fclose(file);
+    if (bTooLarge) {
+        error = source + " holds more than " + std::to_string(MAX_DEFINITIONS_BYTES / (1024 * 1024)) +
+                " MiB: not a definitions blob";
+        return false;
+    }
+    if (bReadError) {
+        error = "cannot read " + source + ": " + std::strerror(nError);
+        return false;
+    }
+    return true;
+}
+
 int Dump(const CliArgs& args)
 {
     if (args.size() > 2)
@@ -76,17 +109,16 @@ int Dump(const CliArgs& args)
         truncated = ReportTruncation(source, WholeRecordBytes(chunk), static_cast<long long>(blob.size()));
     } else {
         source = args[1];
-        std::FILE* file = std::fopen(source.c_str(), "rb");
-        if (!file) {
-            const std::string reason = std::strerror(errno);
-            return Failure("cannot open " + source + ": " + reason);
-        }
-        CFileChunk chunk(file);
-        const long long wholeBytes = WholeRecordBytes(chunk);
-        std::fseek(file, 0, SEEK_END);
-        const long long totalBytes = std::ftell(file);
-        std::fclose(file);
-        if (!database.LoadFromFile(source)) {
+        // Read once, so that a pipe, a FIFO or /dev/stdin works like a file.
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!ReadWholeSource(source, bytes, error))
+            return Failure(error);
+        CResChunk wholeRecords(bytes.data(), bytes.size());
+        const long long wholeBytes = WholeRecordBytes(wholeRecords);
+        const long long totalBytes = static_cast<long long>(bytes.size());
+        CResChunk chunk(bytes.data(), bytes.size());
+        if (!database.Load(chunk)) {
             return Failure(source + " holds no definitions record (empty or shorter than one record)");
         }
         truncated = ReportTruncation(source, wholeBytes, totalBytes);

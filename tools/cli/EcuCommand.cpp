@@ -82,36 +82,68 @@ std::string ResolvePort(const std::string& port)
 
 std::string ValueText(const ParameterDef& p, std::uint32_t raw, bool bImperial)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", p.decimals, static_cast<double>(p.RawToValue(raw, bImperial)));
-    std::string result = text;
+    std::string result = FormatDecimal(p.RawToValue(raw, bImperial), p.decimals);
     if (p.unit && !p.unit->Label(bImperial).empty())
         result += " " + ToUtf8(p.unit->Label(bImperial));
     return result;
 }
 
-int RunRead(CEcuSession& session, const std::vector<std::string>& args)
+// An address as the user gives them in the commands: 0x and four hex digits.
+std::string HexAddress(int address)
 {
-    int address = 0, count = 1;
-    if (args.size() < 2 || args.size() > 3 || !ParseNumber(args[1], 0, 0xFFFF, address) ||
-        (args.size() == 3 && !ParseNumber(args[2], 1, 0x10000 - address, count)))
-        return UsageError("read needs ADDR (0..0xFFFF) and an optional COUNT that stays within memory");
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(address));
+    return text;
+}
+
+// The numbers of read and write, checked before any port is opened: a
+// mistyped command is a usage error at once, not a wait for a silent ECU.
+struct ActionNumbers {
+    int address = 0;
+    int count = 1;
+    int value = 0;
+};
+
+bool ParseActionArguments(const std::vector<std::string>& args, ActionNumbers& numbers, std::string& error)
+{
+    const std::string& action = args[0];
+    if (action == "read") {
+        if (args.size() < 2 || args.size() > 3 || !ParseNumber(args[1], 0, 0xFFFF, numbers.address) ||
+            (args.size() == 3 && !ParseNumber(args[2], 1, 0x10000 - numbers.address, numbers.count))) {
+            error = "read needs ADDR (0..0xFFFF) and an optional COUNT that stays within memory";
+            return false;
+        }
+    } else if (action == "write") {
+        if (args.size() != 3 || !ParseNumber(args[1], 0, 0xFFFF, numbers.address) ||
+            !ParseNumber(args[2], 0, 0xFF, numbers.value)) {
+            error = "write needs ADDR (0..0xFFFF) and BYTE (0..255)";
+            return false;
+        }
+    } else if (action != "poll" && args.size() > 1) {
+        error = action + " takes no arguments";
+        return false;
+    }
+    return true;
+}
+
+int RunRead(CEcuSession& session, const ActionNumbers& numbers)
+{
+    const int address = numbers.address;
+    const int count = numbers.count;
     session.Protocol().ReadAddress(address, count, session.Handle());
     for (int i = 0; i < count; ++i) {
         Notification n;
         if (!session.Next(n))
-            return Failure("no answer for address " + std::to_string(address + i));
+            return Failure("no answer for address " + HexAddress(address + i));
         std::printf("0x%04X 0x%02X\n", static_cast<unsigned>(n.lParam), static_cast<unsigned>(n.wParam));
     }
     return EXIT_OK;
 }
 
-int RunWrite(CEcuSession& session, const std::vector<std::string>& args)
+int RunWrite(CEcuSession& session, const ActionNumbers& numbers)
 {
-    int address = 0, value = 0;
-    if (args.size() != 3 || !ParseNumber(args[1], 0, 0xFFFF, address) || !ParseNumber(args[2], 0, 0xFF, value))
-        return UsageError("write needs ADDR (0..0xFFFF) and BYTE (0..255)");
-    session.Protocol().WriteAddress(address, value, 1, session.Handle());
+    const int value = numbers.value;
+    session.Protocol().WriteAddress(numbers.address, value, 1, session.Handle());
     Notification n;
     if (!session.Next(n))
         return Failure("no answer to the write");
@@ -214,7 +246,9 @@ bool ParseOptions(const CliArgs& args, EcuOptions& options, std::string& error)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool bHasValue = i + 1 < args.size();
+        // An option's value is never the next option: "--port --imperial"
+        // lacks a port rather than naming one.
+        const bool bHasValue = i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0;
         if (!options.action.empty() && a.rfind("--", 0) != 0) {
             options.action.push_back(a);
         } else if (a == "--port" && bHasValue) {
@@ -259,6 +293,9 @@ int RunEcuCommand(const CliArgs& args)
     if (action != "read" && action != "write" && action != "errors" && action != "clear-errors" &&
         action != "reset-memory" && action != "poll")
         return UsageError("unknown action '" + action + "'");
+    ActionNumbers numbers;
+    if (!ParseActionArguments(options.action, numbers, error))
+        return UsageError(error);
 
     DefinitionDatabase database;
     if (!database.LoadFromResource(IDR_DEFINITIONS) || database.vehicles.empty())
@@ -301,15 +338,15 @@ int RunEcuCommand(const CliArgs& args)
     CEcuSession session(path, pVehicle, &module);
     session.SetStopFlag(&g_bInterrupted);
     if (!session.Open())
-        return Failure("cannot open " + path + ": it is missing or in use");
+        return Failure("cannot connect: " + session.Protocol().GetConnectFailure());
     if (!session.WaitConnected())
         return Failure("no answer from the ECU on " + path + " within " +
                        std::to_string(CEcuSession::CONNECT_TIMEOUT_MS / 1000.0).substr(0, 3) + " s");
 
     if (action == "read")
-        return RunRead(session, options.action);
+        return RunRead(session, numbers);
     if (action == "write")
-        return RunWrite(session, options.action);
+        return RunWrite(session, numbers);
     if (action == "errors")
         return RunErrors(session, module);
     if (action == "clear-errors")

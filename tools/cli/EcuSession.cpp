@@ -30,7 +30,7 @@ bool CEcuSession::Open()
 void CEcuSession::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_PROTOCOL_CONNECTED)
-        m_bLinkUp = true;
+        m_bLinkUp = wParam != 0;  // 0: the link went down
     else
         m_received.push_back({message, wParam, lParam});
 }

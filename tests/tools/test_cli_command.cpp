@@ -1,0 +1,159 @@
+// vorneth-cli run as a user runs it: its arguments are checked before any
+// port is opened, and an option never takes the next option as its value.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+// A mistyped command answers at once; a silent ECU would keep it 2.5 s.
+constexpr int USAGE_ANSWER_BOUND_MS = 2000;
+constexpr int RUN_BOUND_MS = 20000;
+
+// The device end of a pseudo-terminal that never answers: a silent ECU.
+class CSilentDevice {
+public:
+    CSilentDevice()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            m_path = ::ptsname(m_master);
+    }
+    ~CSilentDevice()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    int m_master = -1;
+    std::string m_path;
+};
+
+ProcessResult RunCli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), VORNETH_CLI_PATH);
+    return RunProcess(args, RUN_BOUND_MS);
+}
+
+TEST(CliArguments, ActionArgumentsAreCheckedBeforeThePortIsOpened)
+{
+    CSilentDevice ecu;
+    ASSERT_FALSE(ecu.Path().empty());
+    struct Case {
+        std::vector<std::string> action;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"read", "0x10000"}, "read needs ADDR"},
+        {{"read", "0xFFFF", "2"}, "stays within memory"},
+        {{"read"}, "read needs ADDR"},
+        {{"write", "0x10", "256"}, "write needs ADDR"},
+        {{"write", "0x10"}, "write needs ADDR"},
+        {{"errors", "now"}, "errors takes no arguments"},
+        {{"reset-memory", "1"}, "reset-memory takes no arguments"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"ecu", "--port", ecu.Path()};
+        args.insert(args.end(), c.action.begin(), c.action.end());
+        const ProcessResult r = RunCli(args);
+        SCOPED_TRACE(c.message);
+        ASSERT_TRUE(r.bStarted);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_LT(r.elapsedMs, USAGE_ANSWER_BOUND_MS);
+    }
+}
+
+TEST(CliArguments, AnOptionDoesNotSwallowTheNextOption)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"ecu", "--port", "--imperial", "read", "0"}, "incomplete option '--port'"},
+        {{"ecu", "--vehicle", "--port", "COM1", "read", "0"}, "incomplete option '--vehicle'"},
+        {{"ecu", "read", "0", "--port"}, "incomplete option '--port'"},
+        {{"aux", "--zt2", "--port", "--imperial"}, "--port"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = RunCli(c.args);
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_LT(r.elapsedMs, USAGE_ANSWER_BOUND_MS);
+    }
+}
+
+// Each reason a port cannot be opened reaches the user in words that say
+// what to do, rather than one "missing or in use" for all.
+TEST(CliConnectFailure, MissingPortAndNotASerialDevice)
+{
+    struct Case {
+        const char* port;
+        const char* message;
+    };
+    for (const Case& c : {Case{"/dev/ttyUSB-vorneth-none", "is missing"}, Case{"/dev/null", "is not a serial device"}}) {
+        const ProcessResult r = RunCli({"ecu", "--port", c.port, "errors"});
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(CliConnectFailure, BusyPortNamesTheProgramThatHoldsIt)
+{
+    CSilentDevice ecu;
+    ASSERT_FALSE(ecu.Path().empty());
+    // This test's process holds the port as another program would.
+    const int fd = ::open(ecu.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const ProcessResult r = RunCli({"ecu", "--port", ecu.Path(), "errors"});
+    ::close(fd);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("is in use by"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(process " + std::to_string(::getpid()) + ")"), std::string::npos) << r.err;
+}
+
+// A device of group dialout, mode 0660, as udev makes a USB serial adapter,
+// opened by a user outside the group.
+TEST(CliConnectFailure, PermissionDeniedNamesTheGroupAndTheFix)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the device to group dialout and to run the tool as nobody";
+    const group* pDialout = ::getgrnam("dialout");
+    const passwd* pNobody = ::getpwnam("nobody");
+    if (!pDialout || !pNobody)
+        GTEST_SKIP() << "this machine has no group dialout or no user nobody";
+    const gid_t dialout = pDialout->gr_gid;
+    const uid_t nobodyUid = pNobody->pw_uid;
+    const gid_t nobodyGid = pNobody->pw_gid;
+    CSilentDevice ecu;
+    ASSERT_FALSE(ecu.Path().empty());
+    ASSERT_EQ(::chown(ecu.Path().c_str(), 0, dialout), 0);
+    ASSERT_EQ(::chmod(ecu.Path().c_str(), 0660), 0);
+
+    const ProcessResult r = RunProcess({VORNETH_CLI_PATH, "ecu", "--port", ecu.Path(), "errors"}, RUN_BOUND_MS, [&] {
+        return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid) == 0 && ::setuid(nobodyUid) == 0;
+    });
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("denied"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("group dialout"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("sudo usermod -aG dialout nobody"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("log out and in"), std::string::npos) << r.err;
+}
+
+}  // namespace
