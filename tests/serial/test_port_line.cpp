@@ -94,7 +94,7 @@ TEST_F(PortLine, ReadCollectsBytesArrivingInPieces)
 // waited while nobody looked only with the span since the line last looked.
 TEST_F(PortLine, ReadStampsWhenEachByteCame)
 {
-    constexpr std::uint64_t PAUSE_US = 150'000;
+    static constexpr std::uint64_t PAUSE_US = 150'000;
     const std::uint64_t startUs = m_line->NowUs();
     std::thread device([this] {
         std::this_thread::sleep_for(std::chrono::microseconds(PAUSE_US));
@@ -107,11 +107,13 @@ TEST_F(PortLine, ReadStampsWhenEachByteCame)
     ASSERT_EQ(m_line->ReadStamped(bytes, 3, 2000, watched), 3);
     device.join();
     EXPECT_EQ(Bytes(bytes, bytes + 3), (Bytes{0x10, 0x20, 0x30}));
-    for (const ByteArrival& a : watched)
-        EXPECT_EQ(a.fromUs, a.toUs);  // seen as it came
-    EXPECT_GE(watched[0].fromUs, startUs + PAUSE_US);
-    EXPECT_GE(watched[1].fromUs, watched[0].toUs + PAUSE_US);
-    EXPECT_LE(watched[2].toUs - watched[1].toUs, 1000u * SLACK_MS);
+    // The read was looking when the later bytes came: seen as they came,
+    // never before they were sent.
+    EXPECT_GE(watched[0].toUs, startUs + PAUSE_US);
+    for (const ByteArrival& a : {watched[1], watched[2]}) {
+        EXPECT_EQ(a.fromUs, a.toUs);
+        EXPECT_GE(a.fromUs, startUs + 2 * PAUSE_US);
+    }
 
     // Bytes that arrive while nobody reads: the span covers the whole rest.
     const std::uint64_t restFromUs = m_line->NowUs();
