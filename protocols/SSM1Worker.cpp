@@ -12,7 +12,7 @@ CSSM1Worker::CSSM1Worker(ILine& line, const SSM1WorkerShared& shared) : m_line(l
 void CSSM1Worker::Run()
 {
     Begin();
-    while (RunCycle()) {
+    while (RunCycle() && !m_line.HungUp()) {
     }
     End();
 }
