@@ -162,7 +162,7 @@ void CMainFrame::CreateStatusBar()
     m_pStatusPanes[0] = new QLabel(Text(UiText::READY));
     pBar->addWidget(m_pStatusPanes[0], 1);
     const QFontMetrics metrics(pBar->font());
-    const char* widest[] = {UiText::ROWS_RECORDED_WIDEST, UiText::RATE_WIDEST, UiText::DISCONNECTED};
+    const char* widest[] = {UiText::ROWS_RECORDED_WIDEST, UiText::RATE_WIDEST, UiText::ADAPTER_UNPLUGGED};
     for (int i = 1; i <= 3; ++i) {
         auto* pPane = new QLabel;
         pPane->setObjectName(QStringLiteral("statusPane%1").arg(i));
@@ -268,8 +268,12 @@ void CMainFrame::OnIdle()
                                ? Text(UiText::ROWS_RECORDED_FMT).arg(m_logView.GetRowCount())
                                : Text(UiText::NOT_RECORDING));
     set(m_pStatusPanes[2], QString::asprintf("%.1f Hz", double(m_logView.GetSampleRate())));
-    set(m_pStatusPanes[3], g_pProtocol && g_pProtocol->IsConnected() ? Text(UiText::CONNECTED)
-                                                                      : Text(UiText::DISCONNECTED));
+    const char* link = UiText::DISCONNECTED;
+    if (g_pProtocol && g_pProtocol->IsConnected())
+        link = UiText::CONNECTED;
+    else if (g_pProtocol && g_pProtocol->IsUnplugged())
+        link = UiText::ADAPTER_UNPLUGGED;
+    set(m_pStatusPanes[3], Text(link));
     // Record and Stop are offered only when they can act.
     m_actions[ID_LOG_RECORD]->setEnabled(!m_logView.IsRecording() && m_logView.GetGroup());
     m_actions[ID_LOG_STOP]->setEnabled(m_logView.IsRecording());

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "auxinputs/MtsDecoder.h"
-#include "platform/TickCount.h"
 #include "protocols/BoundedLock.h"
 
 namespace {
@@ -50,8 +49,9 @@ std::u16string MtsStatusText(int function, int detail)
     }
 }
 
-CProtocolMTS::CProtocolMTS(HWND hWndOwner, int nDevice)
-    : CAuxProtocol(hWndOwner, AUX_MTS), m_pDriver(CreateMtsDriver())
+CProtocolMTS::CProtocolMTS(HWND hWndOwner, int nDevice, std::unique_ptr<IPollTimer> pTimer)
+    : CAuxProtocol(hWndOwner, AUX_MTS), m_pDriver(CreateMtsDriver()),
+      m_pTimer(pTimer ? std::move(pTimer) : CreatePollTimer())
 {
     if (!m_pDriver)
         return;
@@ -131,7 +131,7 @@ bool CProtocolMTS::Connect()
         return true;
     if (HasWorker() || !m_pDriver)
         return false;
-    m_stop.Reset();
+    m_pTimer->Reset();
     m_pDriver->ResetWake();
     StartWorker([this] { WorkerThread(); });
     return true;
@@ -144,7 +144,7 @@ bool CProtocolMTS::Disconnect()
         return true;
     // The worker's waits are the sleep between polls and the driver's own on
     // its device; both end at once, and the worker closes the device itself.
-    m_stop.Set();
+    m_pTimer->Stop();
     m_pDriver->Wake();
     JoinWorker();
     return true;
@@ -173,7 +173,7 @@ void CProtocolMTS::WorkerThread()
         m_bConnected = true;
 
     while (m_bRunning) {
-        const std::uint32_t start = GetTickCount();
+        const std::uint32_t start = m_pTimer->NowMs();
         {
             CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
             if (lock) {
@@ -187,8 +187,8 @@ void CProtocolMTS::WorkerThread()
                     MarkLinkDown(m_bConnected, m_hWndOwner);
             }
         }
-        const std::uint32_t elapsed = GetTickCount() - start;
-        if (elapsed < MTS_POLL_PERIOD_MS && m_stop.Wait(MTS_POLL_PERIOD_MS - elapsed))
+        const std::uint32_t elapsed = m_pTimer->NowMs() - start;
+        if (elapsed < MTS_POLL_PERIOD_MS && m_pTimer->Rest(MTS_POLL_PERIOD_MS - elapsed))
             break;
     }
     MarkLinkDown(m_bConnected, m_hWndOwner);

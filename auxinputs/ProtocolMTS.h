@@ -7,7 +7,7 @@
 
 #include "auxinputs/AuxProtocol.h"
 #include "auxinputs/MtsDriver.h"
-#include "auxinputs/WorkerEvent.h"
+#include "auxinputs/PollTimer.h"
 
 // What the live data list and the log show instead of the value of a lambda
 // channel whose sensor is not measuring (function code and the L it gave):
@@ -21,7 +21,8 @@ std::u16string MtsStatusText(int function, int detail);
 class CProtocolMTS : public CAuxProtocol {
 public:
     // The driver comes from CreateMtsDriver; without one there are no channels.
-    CProtocolMTS(HWND hWndOwner, int nDevice);
+    // The timer paces the polls; without one the tick count and a real rest do.
+    CProtocolMTS(HWND hWndOwner, int nDevice, std::unique_ptr<IPollTimer> pTimer = nullptr);
     ~CProtocolMTS() override;
 
     bool Connect() override;
@@ -49,5 +50,5 @@ private:
 
     std::unique_ptr<ChannelState[]> m_pStates;  // beside m_pRawValues, guarded by m_hMutex
 
-    CWorkerEvent m_stop;  // ends the worker's sleep between polls at once
+    std::unique_ptr<IPollTimer> m_pTimer;  // Stop ends the worker's rest between polls at once
 };

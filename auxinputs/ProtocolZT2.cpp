@@ -83,13 +83,14 @@ bool CProtocolZT2::Connect()
             return false;
         ReleaseWorker();
     }
-    m_pLine = OpenLine();
-    if (!m_pLine) {
+    std::unique_ptr<ILine> line = OpenLine();
+    if (!line) {
         m_strConnectFailure = DescribePortFailure(m_strPath.empty() ? PortPath(m_nPort) : m_strPath, GetLastError());
         return false;
     }
     m_strConnectFailure.clear();
-    m_pLine->ResetWake();
+    m_line.ResetWake();
+    m_line.Install(std::move(line));
     StartWorker([this] { WorkerThread(); });
     return true;
 }
@@ -108,14 +109,20 @@ std::unique_ptr<ILine> CProtocolZT2::OpenLine()
     return line;
 }
 
+void CProtocolZT2::ClosePort()
+{
+    if (IsOpen())
+        Close();
+}
+
 bool CProtocolZT2::Disconnect()
 {
     m_bRunning = false;
     if (!HasWorker())
         return true;
-    m_pLine->Wake();
+    m_line.Wake();
     if (!WaitWorkerEnded(AUX_STOP_WAIT_MS)) {
-        m_pLine->SetBreak();
+        m_line.SetBreak();
         WaitWorkerEnded(AUX_STOP_WAIT_MS);
     }
     ReleaseWorker();
@@ -125,20 +132,31 @@ bool CProtocolZT2::Disconnect()
 void CProtocolZT2::ReleaseWorker()
 {
     JoinWorker();
-    m_pLine.reset();
-    if (IsOpen())
-        Close();
+    m_line.Release();
+    ClosePort();
 }
 
 void CProtocolZT2::WorkerThread()
 {
-    ILine& line = *m_pLine;
+    for (;;) {
+        Listen(*m_line.Get());
+        if (!m_bRunning || !m_line.Get()->HungUp())
+            return;
+        // Unplugged: wait for the controller's adapter to come back and go
+        // on listening; the channels keep their last reading meanwhile.
+        if (!WaitForAdapter(m_line, [this] { ClosePort(); }, [this] { return OpenLine(); }))
+            return;
+    }
+}
+
+void CProtocolZT2::Listen(ILine& line)
+{
     MarkLinkDown(m_bConnected, m_hWndOwner);
     line.Purge();
     m_decoder.Reset();
 
     std::uint32_t events = 0;
-    while (m_bRunning) {
+    while (m_bRunning && !line.HungUp()) {
         if (events & EV_BREAK) {
             // The line was put in break (Disconnect's last resort) or the
             // device sent one: stop listening until connected again.
@@ -166,7 +184,6 @@ void CProtocolZT2::WorkerThread()
 
         events = line.WaitEvents(ZT2_EVENT_WAIT_MS);
     }
-    MarkLinkDown(m_bConnected, m_hWndOwner);
 }
 
 void CProtocolZT2::Publish(const Zt2Reading& reading)

@@ -8,6 +8,7 @@
 
 #include "auxinputs/AuxProtocol.h"
 #include "auxinputs/Zt2Decoder.h"
+#include "protocols/LineSlot.h"
 #include "serial/COBDPort.h"
 #include "serial/ILine.h"
 
@@ -39,7 +40,11 @@ protected:
 
 private:
     std::unique_ptr<ILine> OpenLine();
+    // Closes the port when it is open (a line from the factory opens none).
+    void ClosePort();
     void WorkerThread();
+    // Listens on line until stopped or until the line hangs up.
+    void Listen(ILine& line);
     // Joins an ended or stopped worker, then drops its line and closes the port.
     void ReleaseWorker();
     // Writes a reading into the raw value table; dropped when the table stays busy.
@@ -47,5 +52,7 @@ private:
 
     std::string m_strPath;
     LineFactory m_lineFactory;
-    std::unique_ptr<ILine> m_pLine;  // exists while a worker may run
+    // Holds a line while a worker may run; the worker replaces it when the
+    // adapter comes back after an unplug.
+    CLineSlot m_line;
 };

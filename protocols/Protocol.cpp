@@ -1,5 +1,7 @@
 #include "protocols/Protocol.h"
 
+#include "protocols/LineSlot.h"
+
 const char16_t* const TEXT_RESET_DONE = u"Turn ignition off longer than 10 seconds to complete reset.";
 const char16_t* const TEXT_RESET_FAILED = u"Could not reset the memory.";
 const char16_t* const TEXT_ERRORS_CLEARED = u"Errors cleared.";
@@ -14,4 +16,16 @@ CProtocol::~CProtocol()
     m_bRunning = false;
     if (m_hThread.joinable())
         m_hThread.join();
+}
+
+bool CProtocol::WaitForAdapter(CLineSlot& slot, const std::function<void()>& closePort,
+                               const std::function<std::unique_ptr<ILine>()>& openPort)
+{
+    m_bUnplugged = true;
+    MarkLinkDown(m_bConnected, m_hWndOwner);
+    PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
+    const bool bBack = slot.Replug(closePort, openPort);
+    m_bUnplugged = false;
+    PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
+    return bBack;
 }

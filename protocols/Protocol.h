@@ -5,12 +5,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/Window.h"
 
+class ILine;
+class CLineSlot;
 struct ParameterDef;
 struct VehicleDef;
 struct ModuleDef;
@@ -53,14 +57,25 @@ public:
     virtual bool Disconnect() = 0;
 
     bool IsConnected() const { return m_bConnected.load(); }
+    // The adapter went away (unplugged) and the worker waits for it to come
+    // back; the link is down meanwhile.
+    bool IsUnplugged() const { return m_bUnplugged.load(); }
     // Why the last Connect failed, in the user's words (PortFailure.h);
     // empty after one that succeeded. GUI thread only, as Connect is.
     const std::string& GetConnectFailure() const { return m_strConnectFailure; }
 
 protected:
+    // Worker, when its line hung up: marks the link down and the adapter
+    // unplugged, and waits until the port opens again (true) or the worker
+    // is stopped (false). The owner hears WM_PROTOCOL_CONNECTED with 0 at
+    // either change, so its status shows the state at once.
+    bool WaitForAdapter(CLineSlot& slot, const std::function<void()>& closePort,
+                        const std::function<std::unique_ptr<ILine>()>& openPort);
+
     std::string m_strConnectFailure;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bConnected{false};
+    std::atomic<bool> m_bUnplugged{false};
     std::thread m_hThread;
     HWND m_hWndOwner;
     // Re-entrant (ClearErrors queues while holding it) and every wait bounded.

@@ -60,15 +60,15 @@ bool CProtocolSSM1::Connect()
 
     if (m_nComPort != 0)
         m_strPort = ::PortPath(m_nComPort);
-    m_pLine = m_openLine(*this);
-    if (!m_pLine) {
+    std::unique_ptr<ILine> line = m_openLine(*this);
+    if (!line) {
         m_strConnectFailure = DescribePortFailure(m_strPort, m_port.GetLastError(), m_port.GetLastErrorText());
-        if (m_port.IsOpen())
-            m_port.Close();
+        ClosePort();
         return false;
     }
     m_strConnectFailure.clear();
-    m_pLine->ResetWake();
+    m_line.ResetWake();
+    m_line.Install(std::move(line));
     // Set before the thread starts, so that a Disconnect right after Connect
     // is never overwritten by the worker.
     m_bRunning = true;
@@ -83,9 +83,23 @@ bool CProtocolSSM1::Connect()
 
 void CProtocolSSM1::WorkerThread()
 {
-    CSSM1Worker worker(*m_pLine, SSM1WorkerShared{m_bRunning, m_bConnected, m_hMutex, m_requests, m_hWndOwner,
-                                                  m_rx, m_tx});
-    worker.Run();
+    for (;;) {
+        CSSM1Worker worker(*m_line.Get(), SSM1WorkerShared{m_bRunning, m_bConnected, m_hMutex, m_requests,
+                                                           m_hWndOwner, m_rx, m_tx});
+        worker.Run();
+        if (!m_bRunning || !m_line.Get()->HungUp())
+            return;
+        // Unplugged: the queue waits, and a fresh worker starts the link
+        // again (stop, purge, probe) once the adapter is back.
+        if (!WaitForAdapter(m_line, [this] { ClosePort(); }, [this] { return m_openLine(*this); }))
+            return;
+    }
+}
+
+void CProtocolSSM1::ClosePort()
+{
+    if (m_port.IsOpen())
+        m_port.Close();
 }
 
 bool CProtocolSSM1::Disconnect()
@@ -94,18 +108,18 @@ bool CProtocolSSM1::Disconnect()
     if (!m_hThread.joinable())
         return true;
 
-    // Every wait of the worker is on the line, so waking it ends the cycle at once.
-    m_pLine->Wake();
+    // Every wait of the worker is on the line or in the slot, so waking it
+    // ends the cycle, or the wait for an unplugged adapter, at once.
+    m_line.Wake();
     const auto wait = std::chrono::milliseconds(SSM1_DISCONNECT_WAIT_MS);
     if (m_workerDone.wait_for(wait) != std::future_status::ready) {
-        m_pLine->SetBreak();
+        m_line.SetBreak();
         m_workerDone.wait_for(wait);
     }
     // No thread is ever killed: each of its waits is bounded, so this ends.
     m_hThread.join();
-    m_pLine.reset();
-    if (m_port.IsOpen())
-        m_port.Close();
+    m_line.Release();
+    ClosePort();
     return true;
 }
 
@@ -117,8 +131,8 @@ bool CProtocolSSM1::Enqueue(const ProtocolRequest& request)
     m_requests.push_back(request);
     // A worker that has nothing to send waits for the next frame; wake it so
     // that the command goes out now rather than a frame later.
-    if (m_requests.size() == 1 && m_pLine)
-        m_pLine->Nudge();
+    if (m_requests.size() == 1)
+        m_line.Nudge();
     return true;
 }
 

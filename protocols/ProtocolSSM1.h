@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "protocols/LineSlot.h"
 #include "protocols/Protocol.h"
 #include "protocols/ProtocolRequest.h"
 #include "protocols/SSM1Messages.h"
@@ -48,6 +49,8 @@ public:
 private:
     // The real port: OpenPath, Configure, then the termios line over it.
     static std::unique_ptr<ILine> OpenPortLine(CProtocolSSM1& protocol);
+    // Closes m_port when it is open (a fake line opens none).
+    void ClosePort();
     bool Enqueue(const ProtocolRequest& request);
     void WorkerThread();
 
@@ -61,6 +64,8 @@ private:
     std::deque<ProtocolRequest> m_requests;
 
     LineOpener m_openLine;
-    std::unique_ptr<ILine> m_pLine;  // the worker's line while it runs
+    // The worker's line while it runs; the worker replaces it when the
+    // adapter comes back after an unplug.
+    CLineSlot m_line;
     std::future<void> m_workerDone;  // ready once the worker has left its loop
 };

@@ -28,7 +28,7 @@ CSSM1Worker::CSSM1Worker(ILine& line, const SSM1WorkerShared& shared)
 void CSSM1Worker::Run()
 {
     Begin();
-    while (RunCycle()) {
+    while (RunCycle() && !m_line.HungUp()) {
     }
     End();
 }

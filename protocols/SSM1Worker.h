@@ -31,7 +31,7 @@ class CSSM1Worker {
 public:
     CSSM1Worker(ILine& line, const SSM1WorkerShared& shared);
 
-    // Begin, cycles until m_bRunning is found clear, End.
+    // Begin, cycles until m_bRunning is found clear or the line hangs up, End.
     void Run();
 
     // The link is down when the worker starts.

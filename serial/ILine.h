@@ -85,4 +85,8 @@ public:
     // once until ResetWake. Used by Disconnect so that no worker lingers.
     virtual void Wake() = 0;
     virtual void ResetWake() = 0;
+
+    // The device has gone (EIO, POLLHUP): nothing more will come on this
+    // line, and its port is to be closed and opened again.
+    virtual bool HungUp() const { return false; }
 };

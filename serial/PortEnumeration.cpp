@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "serial/PortAliases.h"
@@ -150,6 +151,62 @@ std::vector<SerialPortInfo> ListSerialPorts(const std::map<int, std::string>& al
     return ports;
 }
 
+std::map<int, std::string> NewStableAliases(const std::map<int, std::string>& aliases, const PortTree& tree)
+{
+    std::set<std::string> named;
+    for (const auto& [nPort, path] : aliases) {
+        if (const fs::path device = Canonical(path); !device.empty())
+            named.insert(device.string());
+    }
+    // Every present device under its family number, with the stable path
+    // the list shows for it (by-id, or by-path for twins).
+    std::vector<const SerialPortInfo*> wanting;
+    std::set<int> taken;
+    for (const auto& [nPort, path] : aliases)
+        taken.insert(nPort);
+    const std::vector<SerialPortInfo> present = ListSerialPorts({}, tree);
+    for (const SerialPortInfo& port : present) {
+        if (named.count(port.device))
+            continue;
+        if (port.stablePath.empty())
+            taken.insert(port.nPort);  // it stays under its family number
+        else
+            wanting.push_back(&port);
+    }
+    std::map<int, std::string> added;
+    // Those whose own number is free keep it before the others choose, so
+    // that no adapter takes another's number.
+    std::vector<const SerialPortInfo*> displaced;
+    for (const SerialPortInfo* port : wanting) {
+        if (taken.insert(port->nPort).second)
+            added[port->nPort] = port->stablePath;
+        else
+            displaced.push_back(port);
+    }
+    for (const SerialPortInfo* port : displaced) {
+        const PortFamily* family = FamilyOfPort(port->nPort);
+        for (int nPort = family->firstPort; nPort < family->firstPort + PORTS_PER_FAMILY; ++nPort) {
+            if (taken.insert(nPort).second) {
+                added[nPort] = port->stablePath;
+                break;
+            }
+        }
+    }
+    return added;
+}
+
+std::vector<SerialPortInfo> NumberAndListSerialPorts(const PortTree& tree)
+{
+    std::map<int, std::string> aliases = ReadPortAliases();
+    for (const auto& [nPort, path] : NewStableAliases(aliases, tree)) {
+        // A store that cannot be written still lists the adapter, under its
+        // number for this time.
+        SetPortAlias(nPort, path);
+        aliases[nPort] = path;
+    }
+    return ListSerialPorts(aliases, tree);
+}
+
 std::string DescribePort(const SerialPortInfo& port)
 {
     const std::string path = port.stablePath.empty() ? port.device : port.stablePath;
@@ -167,7 +224,7 @@ bool EnumerateSerialPorts(std::vector<int>& ports, std::vector<std::u16string>& 
     std::error_code error;
     if (!fs::is_directory(PortTree{}.dev, error))
         return false;
-    for (const SerialPortInfo& port : ListSerialPorts(ReadPortAliases())) {
+    for (const SerialPortInfo& port : NumberAndListSerialPorts()) {
         ports.push_back(port.nPort);
         descriptions.push_back(QString::fromStdString(DescribePort(port)).toStdU16String());
     }

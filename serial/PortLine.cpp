@@ -66,6 +66,7 @@ public:
     bool Pause(std::uint32_t ms) override { return !SleepUntil(Clock::now() + std::chrono::milliseconds(ms)); }
     void Wake() override;
     void ResetWake() override;
+    bool HungUp() const override { return m_bHungUp; }
 
 private:
     enum class PollResult { Input, TimedOut, Woken, Nudged, HungUp };

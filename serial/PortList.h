@@ -28,6 +28,18 @@ struct SerialPortInfo {
 // number. A device that is no terminal (an alias at /dev/null) is left out.
 std::vector<SerialPortInfo> ListSerialPorts(const std::map<int, std::string>& aliases, const PortTree& tree = {});
 
+// The aliases (COM number to stable path) that give each present adapter
+// with a stable name a number of its own, so that it keeps that number when
+// it comes back under another device name. An adapter that an alias already
+// leads to gets none, and no number that an alias holds is given: the
+// user's own aliases stay as they are. The adapter keeps its family number
+// when that is free; otherwise it gets the lowest free number of its family.
+std::map<int, std::string> NewStableAliases(const std::map<int, std::string>& aliases, const PortTree& tree = {});
+
+// The port list as the user sees it: the stored alias table, with the
+// aliases of NewStableAliases stored first.
+std::vector<SerialPortInfo> NumberAndListSerialPorts(const PortTree& tree = {});
+
 // "FT232R USB UART (FTDI, ftdi_sio) /dev/serial/by-id/..." with a warning
 // when the chip cannot make 1953 baud: the port list's entry text.
 std::string DescribePort(const SerialPortInfo& port);

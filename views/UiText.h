@@ -14,6 +14,8 @@ inline constexpr const char* NOT_RECORDING = "Not recording";
 inline constexpr const char* RATE_WIDEST = "100.0 Hz";
 inline constexpr const char* CONNECTED = "Connected";
 inline constexpr const char* DISCONNECTED = "Disconnected";
+// The link's adapter went away; the program waits for it to come back.
+inline constexpr const char* ADAPTER_UNPLUGGED = "Adapter unplugged";
 
 // Panes and the module tree.
 inline constexpr const char* MODULES_PANE = "Modules";

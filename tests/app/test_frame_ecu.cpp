@@ -22,6 +22,8 @@
 #include "auxinputs/AuxProtocol.h"
 #include "tests/app/ModalDialogs.h"
 #include "tests/app/SettingsSandbox.h"
+#include "serial/PortNames.h"
+#include "tests/support/DeviceLink.h"
 #include "tests/support/EventLoopWait.h"
 #include "tools/ecusim/ComAlias.h"
 #include "tools/ecusim/EcuAddresses.h"
@@ -197,6 +199,36 @@ TEST_F(FrameEcuTest, StatusSaysDisconnectedWhenTheEcuGoesAwayWithoutInput)
     });
     loop.exec();
     EXPECT_EQ(shown, QStringLiteral("Disconnected"));
+}
+
+// An unplugged adapter is waited for and the status bar says so; once it is
+// back (its stable name leads to another terminal) the values go on.
+TEST_F(FrameEcuTest, StatusSaysAdapterUnpluggedUntilItIsBack)
+{
+    CDeviceLink link;
+    ASSERT_TRUE(link.PointAt(m_pEcu->SlavePath()));
+    const int nPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+    ASSERT_TRUE(SetPortAlias(nPort, link.Path()));
+    StoreSelection(nPort, 0, -1);
+    OpenFrame();
+    Tick(QStringLiteral("Engine Speed"));
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ASSERT_TRUE(StatusShows("Connected"));
+    auto speedIs = [&](const char* speed) {
+        return WaitForCondition([=, this] { return Value(QStringLiteral("Engine Speed")) == QLatin1String(speed); },
+                                LINK_AND_VALUES_MS);
+    };
+    ASSERT_TRUE(speedIs("2500"));
+
+    m_pEcu->Stop();
+    ASSERT_TRUE(StatusShows("Adapter unplugged"));
+    m_pEcu = std::make_unique<CEcuSimulator>(EcuSimulatorOptions{.paced = false});
+    ASSERT_TRUE(m_pEcu->Start()) << m_pEcu->LastError();
+    m_pEcu->SetLiveValues(false);
+    m_pEcu->Poke(EcuAddr::ENGINE_SPEED, 120);
+    ASSERT_TRUE(link.PointAt(m_pEcu->SlavePath()));
+    ASSERT_TRUE(StatusShows("Connected"));
+    EXPECT_TRUE(speedIs("3000"));
 }
 
 // Replies still queued when the window closes never reach a view after the

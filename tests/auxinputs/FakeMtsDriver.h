@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,9 @@ struct FakeMtsState {
     int opens = 0;
     int closes = 0;
     std::atomic<int> samplesRead{0};
+    // Called on the worker, outside the lock, after each channel's sample is
+    // taken; set before Connect.
+    std::function<void(int channel)> onSample;
 
     void SetSample(int channel, int sample, int function = 0)
     {
@@ -111,12 +115,17 @@ public:
     HRESULT ChannelMaxSample(double* p) override { return Get(p, &FakeMtsChannel::maxSample); }
     HRESULT ChannelSample(int* p) override
     {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        ++m_state->samplesRead;
-        if (m_state->sampleResult != 0)
-            return m_state->sampleResult;
-        *p = m_state->samples.at(m_selected);
-        return 0;
+        HRESULT result = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            ++m_state->samplesRead;
+            result = m_state->sampleResult;
+            if (result == 0)
+                *p = m_state->samples.at(m_selected);
+        }
+        if (m_state->onSample)
+            m_state->onSample(m_selected);
+        return result;
     }
     HRESULT StartData() override { return m_state->startResult; }
     HRESULT ChannelFunction(int* p) override

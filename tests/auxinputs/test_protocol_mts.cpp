@@ -5,10 +5,12 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "auxinputs/ProtocolMTS.h"
 
 #include "tests/auxinputs/FakeMtsDriver.h"
+#include "tests/auxinputs/FakePollTimer.h"
 #include "tests/support/WaitFor.h"
 
 namespace {
@@ -100,19 +102,41 @@ TEST(ProtocolMTS, ReadsPolledSamplesInEitherUnitSystem)
     EXPECT_EQ(state->closes, 2) << "the worker closes the device";
 }
 
-TEST(ProtocolMTS, PollsAboutTwelveTimesASecond)
+TEST(ProtocolMTS, PollsTwelveTimesASecondWhateverAPollCosts)
 {
-    auto state = ChainOfFour();
-    ScopedFakeMtsDriver driver(state);
-    CProtocolMTS mts(NULL_HWND, 0);
-    ASSERT_TRUE(mts.Connect());
-    const int before = state->samplesRead;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const int polls = (state->samplesRead - before) / 4;
-    mts.Disconnect();
-    // 500 / 82 is about 6; generous bounds, as the machine may be busy.
-    EXPECT_GE(polls, 3);
-    EXPECT_LE(polls, 8);
+    // The period runs from the start of one poll to the next: the time the
+    // driver takes comes off the rest, and a poll longer than the period is
+    // followed by the next at once.
+    struct Case {
+        std::uint32_t msPerChannel;
+        std::uint32_t firstStarts[4];
+        std::size_t pollsInTwoSeconds;
+    } cases[] = {
+        {0, {0, 82, 164, 246}, 25},      // at 0, 82, ... 1968
+        {10, {0, 82, 164, 246}, 25},     // 40 ms a poll, 42 ms rest
+        {25, {0, 100, 200, 300}, 21},    // 100 ms a poll: no rest at all, the 21st starts at 2000
+    };
+    for (const Case& c : cases) {
+        auto state = ChainOfFour();
+        std::vector<std::uint32_t> starts;
+        auto timerOwned = std::make_unique<FakePollTimer>(2000);
+        FakePollTimer& timer = *timerOwned;
+        state->onSample = [&](int channel) {
+            if (channel == 0)
+                starts.push_back(timer.NowMs());
+            timer.Advance(c.msPerChannel);
+        };
+        ScopedFakeMtsDriver driver(state);
+        CProtocolMTS mts(NULL_HWND, 0, std::move(timerOwned));
+        ASSERT_TRUE(mts.Connect());
+        ASSERT_TRUE(timer.WaitForEnd()) << c.msPerChannel;
+        mts.Disconnect();
+
+        ASSERT_GE(starts.size(), 4u) << c.msPerChannel;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(starts[i], c.firstStarts[i]) << c.msPerChannel << " poll " << i;
+        EXPECT_EQ(starts.size(), c.pollsInTwoSeconds) << c.msPerChannel;
+    }
 }
 
 TEST(ProtocolMTS, ConnectTwiceStartsOneWorkerAndDisconnectEndsItAtOnce)

@@ -4,9 +4,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "auxinputs/ProtocolZT2.h"
+#include "protocols/LineSlot.h"
+#include "tests/support/DeviceLink.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/auxinputs/Zt2Packets.h"
 #include "tests/support/MessageLog.h"
@@ -112,6 +115,66 @@ TEST_F(Zt2OverPty, SilenceTakesTheLinkDownAndDataBringsItBack)
     sim.SetFaults({});
     ASSERT_TRUE(WaitDelivering([&] { return zt2.IsConnected() && owner.Messages().size() > before; }));
     EXPECT_EQ(owner.Messages().back(), (LoggedMessage{WM_PROTOCOL_CONNECTED, 1, 0}));
+    zt2.Disconnect();
+}
+
+// The controller's terminal behind a link that stands for the adapter's
+// stable name: unplugging closes it, plugging in points the link at a new one.
+struct Zt2Unplug : ::testing::Test {
+    CDeviceLink link;
+    std::unique_ptr<CZt2Simulator> sim;
+    CMessageLog owner;
+    CProtocolZT2 zt2{owner.Handle(), 0, ZT2_RPM_DIVISOR, &EmbeddedDatabase()};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(PlugIn(14.7));
+        zt2.SetPortPath(link.Path());
+        ASSERT_TRUE(zt2.Connect());
+        ASSERT_TRUE(WaitDelivering([&] { return zt2.IsConnected() && AfrIs(14.7); }));
+    }
+
+    bool PlugIn(double afr)
+    {
+        sim = std::make_unique<CZt2Simulator>();
+        Zt2Values values;
+        values.afr = afr;
+        sim->SetData(Zt2DataBytes(values));
+        return sim->Start() && link.PointAt(sim->SlavePath());
+    }
+    void Unplug() { sim->Stop(); }
+    float Afr() { return zt2.GetChannelValue(0, false); }
+    bool AfrIs(double afr) { return std::fabs(Afr() - afr) < 1e-3; }
+};
+
+TEST_F(Zt2Unplug, ComesBackByItselfAndReadsTheNewStream)
+{
+    Unplug();
+    ASSERT_TRUE(WaitDelivering([&] { return zt2.IsUnplugged(); }));
+    EXPECT_FALSE(zt2.IsConnected());
+    EXPECT_TRUE(AfrIs(14.7)) << "the last reading stays";
+
+    ASSERT_TRUE(PlugIn(12.0));
+    // Tried again once a second; the rest is room for opening the port.
+    ASSERT_TRUE(WaitFor([&] { return !zt2.IsUnplugged(); }, std::chrono::seconds(2), [] { DispatchMessages(); }));
+    ASSERT_TRUE(WaitDelivering([&] { return zt2.IsConnected() && AfrIs(12.0); }));
+    EXPECT_EQ(owner.Messages().back(), (LoggedMessage{WM_PROTOCOL_CONNECTED, 1, 0}));
+    zt2.Disconnect();
+}
+
+TEST_F(Zt2Unplug, DisconnectEndsTheWaitForTheAdapterAtOnce)
+{
+    Unplug();
+    ASSERT_TRUE(WaitDelivering([&] { return zt2.IsUnplugged(); }));
+    const auto start = Clock::now();
+    EXPECT_TRUE(zt2.Disconnect());
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(REPLUG_RETRY_MS));
+    EXPECT_FALSE(zt2.IsUnplugged());
+
+    // Connect again once the adapter is back: it reads the new stream.
+    ASSERT_TRUE(PlugIn(13.0));
+    ASSERT_TRUE(zt2.Connect());
+    ASSERT_TRUE(WaitDelivering([&] { return AfrIs(13.0); }));
     zt2.Disconnect();
 }
 

@@ -55,6 +55,21 @@ public:
                                                                                std::to_string(m_nSockets) + ":1.0-port0"));
     }
 
+    // The adapter on ttyName is unplugged: its device, its tty in sysfs and
+    // the links to it go.
+    void RemoveUsbAdapter(const std::string& ttyName)
+    {
+        namespace fs = std::filesystem;
+        fs::remove(m_root / "dev" / ttyName);
+        fs::remove_all(m_root / "sys/class/tty" / ttyName);
+        for (const char* folder : {"dev/serial/by-id", "dev/serial/by-path"}) {
+            for (const fs::directory_entry& link : fs::directory_iterator(m_root / folder)) {
+                if (fs::read_symlink(link.path()) == "../../" + ttyName)
+                    fs::remove(link.path());
+            }
+        }
+    }
+
 private:
     static void Write(const std::filesystem::path& file, const std::string& text)
     {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <optional>
 
 #include "FakeSerialTree.h"
@@ -76,6 +78,69 @@ TEST(PortList, AliasesKeepTheirNumberAndOnlyTerminalsAreListed)
     EXPECT_EQ(ports[1].nPort, 210);
     EXPECT_EQ(ports[1].adapter.product, "Pseudo-terminal");
     EXPECT_FALSE(Find(ports, 34)) << "the device is listed once, under its alias";
+}
+
+const char* const FTDI_BY_ID = "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+const char* const CH340_BY_ID = "serial/by-id/usb-1a86_USB_Serial_C0FFEE-if00-port0";
+
+void AddFtdi(CFakeSerialTree& tree, const std::string& ttyName)
+{
+    tree.AddUsbAdapter(ttyName, "ftdi_sio", "FT232R USB UART", "FTDI", "A50285BI",
+                       "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+}
+
+TEST(StableAliases, AnAdapterKeepsItsNumberWhenItComesBackUnderAnotherName)
+{
+    CFakeSerialTree tree;
+    AddFtdi(tree, "ttyUSB0");
+    std::map<int, std::string> aliases = NewStableAliases({}, tree.Tree());
+    EXPECT_EQ(aliases, (std::map<int, std::string>{{33, tree.Dev(FTDI_BY_ID)}}));
+    EXPECT_TRUE(NewStableAliases(aliases, tree.Tree()).empty()) << "an adapter gets one alias";
+
+    // Unplugged, and back as ttyUSB1 behind another adapter that took ttyUSB0.
+    tree.RemoveUsbAdapter("ttyUSB0");
+    tree.AddUsbAdapter("ttyUSB0", "ch341", "USB Serial", "QinHeng", "C0FFEE", "usb-1a86_USB_Serial_C0FFEE-if00-port0");
+    AddFtdi(tree, "ttyUSB1");
+    const auto added = NewStableAliases(aliases, tree.Tree());
+    // COM33 is the FTDI's; the newcomer gets the next free number of its family.
+    EXPECT_EQ(added, (std::map<int, std::string>{{34, tree.Dev(CH340_BY_ID)}}));
+    aliases.insert(added.begin(), added.end());
+
+    const auto ports = ListSerialPorts(aliases, tree.Tree());
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].nPort, 33);
+    EXPECT_EQ(ports[0].device, tree.Dev("ttyUSB1"));
+    EXPECT_EQ(ports[0].adapter.driver, "ftdi_sio");
+    EXPECT_EQ(ports[1].nPort, 34);
+    EXPECT_EQ(ports[1].device, tree.Dev("ttyUSB0"));
+}
+
+TEST(StableAliases, TwinsWithoutSerialNumbersAreKnownByTheirSocket)
+{
+    CFakeSerialTree tree;
+    tree.AddUsbAdapter("ttyUSB0", "ch341", "USB Serial", "QinHeng", "", "");
+    tree.AddUsbAdapter("ttyUSB1", "ch341", "USB Serial", "QinHeng", "", "usb-1a86_USB_Serial-if00-port0");
+    const auto added = NewStableAliases({}, tree.Tree());
+    ASSERT_EQ(added.size(), 2u);
+    for (const auto& [nPort, path] : added) {
+        EXPECT_EQ(path.rfind(tree.Dev("serial/by-path/"), 0), 0u) << nPort << " " << path;
+    }
+    EXPECT_NE(added.at(33), added.at(34));
+}
+
+TEST(StableAliases, TheUsersOwnAliasesStayAndKeepTheirNumbers)
+{
+    CFakeSerialTree tree;
+    AddFtdi(tree, "ttyUSB0");
+    tree.AddUsbAdapter("ttyUSB1", "cp210x", "CP2102 USB to UART Bridge Controller", "Silicon Labs", "0001",
+                       "usb-Silicon_Labs_CP2102_0001-if00-port0");
+    std::ofstream(tree.Dev("pts/7")).put('\0');
+    // The user gave COM33 to a terminal and named the CP2102 by its device.
+    const std::map<int, std::string> users{{33, tree.Dev("pts/7")}, {40, tree.Dev("ttyUSB1")}};
+
+    // The FTDI cannot have COM33, which is the user's: it gets the lowest
+    // free number. The CP2102 has its alias already.
+    EXPECT_EQ(NewStableAliases(users, tree.Tree()), (std::map<int, std::string>{{34, tree.Dev(FTDI_BY_ID)}}));
 }
 
 TEST(PortList, NoDevicesNoPorts)

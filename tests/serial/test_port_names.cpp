@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "FakeSerialTree.h"
 #include "PseudoTerminal.h"
 #include "serial/COBDPort.h"
+#include "serial/PortList.h"
 #include "serial/PortNames.h"
 
 namespace {
@@ -135,6 +137,23 @@ TEST_F(PortNames, AliasForANumberHidesItsMissingDevice)
     ASSERT_TRUE(SetPortAlias(1, "/dev/no-such-adapter"));
     ASSERT_TRUE(EnumerateSerialPorts(ports, descriptions));
     EXPECT_EQ(std::count(ports.begin(), ports.end(), 1), 0);
+}
+
+TEST_F(PortNames, ListingStoresTheStableAliasOnceAndConnectFollowsIt)
+{
+    CFakeSerialTree tree;
+    tree.AddUsbAdapter("ttyUSB0", "ftdi_sio", "FT232R USB UART", "FTDI", "A50285BI",
+                       "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    const std::string byId = tree.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    const auto ports = NumberAndListSerialPorts(tree.Tree());
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].nPort, 33);
+    // The number now leads to the adapter's stable name, wherever it sits.
+    EXPECT_EQ(PortPath(33), byId);
+    NumberAndListSerialPorts(tree.Tree());
+    QSettings settings(QStringLiteral("Halvernik"), QStringLiteral("Vorneth"));
+    settings.beginGroup(QStringLiteral("Ports"));
+    EXPECT_EQ(settings.childKeys(), QStringList{QStringLiteral("COM33")});
 }
 
 TEST(PortNumberOfName, ReadsDecimalComNamesOnly)

@@ -1,9 +1,14 @@
 // vorneth-cli run as a user runs it: its arguments are checked before any
-// port is opened, and an option never takes the next option as its value.
+// port is opened, an option never takes the next option as its value, and a
+// port that fails says why.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -13,6 +18,9 @@
 #include <unistd.h>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DeviceLink.h"
+#include "tools/ecusim/EcuAddresses.h"
+#include "tools/ecusim/EcuSimulator.h"
 
 namespace {
 
@@ -157,3 +165,43 @@ TEST(CliConnectFailure, PermissionDeniedNamesTheGroupAndTheFix)
 }
 
 }  // namespace
+
+// poll keeps watching through an unplugged cable: the simulated ECU's
+// terminal sits behind a link that stands for the adapter's stable name.
+TEST(CliEcuPoll, RidesThroughAnUnplugAndSaysSo)
+{
+    constexpr int CYCLES = 30;
+    CDeviceLink link;
+    auto sim = std::make_unique<CEcuSimulator>();  // real line timing: the poll lasts seconds
+    sim->SetLiveValues(false);
+    sim->Poke(EcuAddr::ENGINE_SPEED, 0x40);
+    ASSERT_TRUE(sim->Start()) << sim->LastError();
+    ASSERT_TRUE(link.PointAt(sim->SlavePath()));
+
+    ProcessResult r;
+    std::thread cli([&] {
+        r = RunCli({"ecu", "--port", link.Path(), "poll", "Engine Speed", "--cycles", std::to_string(CYCLES)});
+    });
+    // A few values read, then the cable goes and comes back elsewhere.
+    const bool bPolling = sim->WaitForCommands(8, std::chrono::seconds(10));
+    sim->Stop();
+    sim = std::make_unique<CEcuSimulator>();
+    sim->SetLiveValues(false);
+    sim->Poke(EcuAddr::ENGINE_SPEED, 0x50);
+    const bool bBack = sim->Start() && link.PointAt(sim->SlavePath());
+    cli.join();
+    ASSERT_TRUE(bPolling);
+    ASSERT_TRUE(bBack);
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string gone = "vorneth-cli ecu: the adapter on " + link.Path() + " was unplugged; waiting for it to come back\n";
+    const std::string back = "vorneth-cli ecu: the adapter on " + link.Path() + " is back\n";
+    EXPECT_EQ(r.err, gone + back);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(r.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(CYCLES)) << r.out;
+    // 25 RPM a count: the first ECU's value, then the second's.
+    EXPECT_EQ(lines.front().rfind("Engine Speed=1600 RPM\t", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back().rfind("Engine Speed=2000 RPM\t", 0), 0u) << lines.back();
+}

@@ -30,7 +30,7 @@ const char* const AUX_USAGE =
     "until Ctrl+C or N lines. A lambda sensor that is not measuring shows what it\n"
     "does instead (\"Heating\", \"Err 3\"). The port is COM1 unless --port\n"
     "names another. When no data arrives for 2 s it says so on stderr and keeps\n"
-    "listening.\n"
+    "listening; an unplugged adapter is waited for the same way.\n"
     "Exit status: 0 when stopped, 1 when the port cannot be opened (or, for --mts,\n"
     "no chain sends on it), 2 for a usage error.\n";
 
@@ -105,10 +105,13 @@ int Listen(CAuxProtocol& input, const AuxOptions& options)
     long printed = 0;
     auto quietSince = Clock::now();
     bool bWarned = false;
+    CUnplugNotice unplugNotice("aux", options.port);
     while (!g_bInterrupted && (options.updates < 0 || printed < options.updates)) {
         if (WaitForMessages(LOOK_INTERVAL_MS))
             DispatchMessages();
-        if (input.IsConnected()) {
+        unplugNotice.Update(input.IsUnplugged());
+        // An unplugged adapter has been told about; silence is no news then.
+        if (input.IsConnected() || unplugNotice.IsUnplugged()) {
             quietSince = Clock::now();
             bWarned = false;
         } else if (!bWarned && Clock::now() - quietSince >= NO_DATA_WARNING) {

@@ -26,3 +26,13 @@ int ReportFailure(const char* pszCommand, const std::string& message)
     PrintMessage(pszCommand, message);
     return EXIT_FAILED;
 }
+
+bool CUnplugNotice::Update(bool bUnplugged)
+{
+    if (bUnplugged == m_bUnplugged)
+        return false;
+    m_bUnplugged = bUnplugged;
+    PrintMessage(m_pszCommand, bUnplugged ? "the adapter on " + m_port + " was unplugged; waiting for it to come back"
+                                          : "the adapter on " + m_port + " is back");
+    return !bUnplugged;
+}

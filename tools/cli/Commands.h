@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using CliArgs = std::vector<std::string>;
@@ -21,3 +22,19 @@ enum : int { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 int ReportUsageError(const char* pszCommand, const std::string& message, const char* pszUsage);
 // "vorneth-cli COMMAND: message" on stderr; EXIT_FAILED.
 int ReportFailure(const char* pszCommand, const std::string& message);
+
+// Tells the user when the adapter of a port that a command listens on is
+// unplugged and when it is back: one line on stderr each time.
+class CUnplugNotice {
+public:
+    CUnplugNotice(const char* pszCommand, std::string port) : m_pszCommand(pszCommand), m_port(std::move(port)) {}
+    // Called with the input's state whenever it may have changed; true when
+    // the adapter has just come back.
+    bool Update(bool bUnplugged);
+    bool IsUnplugged() const { return m_bUnplugged; }
+
+private:
+    const char* m_pszCommand;
+    std::string m_port;
+    bool m_bUnplugged = false;
+};

@@ -29,6 +29,8 @@ const char* const ECU_USAGE =
     "  reset-memory        reset the ECU's learned memory\n"
     "  poll NAME...        print the named parameters cycle after cycle, with the\n"
     "                      samples per second; --cycles N stops after N cycles\n"
+    "                      An unplugged adapter is waited for: poll says so on\n"
+    "                      stderr and goes on when it is back.\n"
     "\n"
     "Without --port, the COM port stored by the program's Log Setup is used.\n"
     "Addresses and bytes are decimal or 0x-hexadecimal. The vehicle is the first\n"
@@ -337,6 +339,11 @@ int RunEcuCommand(const CliArgs& args)
     std::signal(SIGINT, OnInterrupt);
     CEcuSession session(path, pVehicle, &module);
     session.SetStopFlag(&g_bInterrupted);
+    // Polling is watching: it rides through an unplugged cable. The other
+    // actions are one exchange each and keep their time-out.
+    CUnplugNotice unplugNotice("ecu", path);
+    if (action == "poll")
+        session.SetUnplugNotice(&unplugNotice);
     if (!session.Open())
         return Failure("cannot connect: " + session.Protocol().GetConnectFailure());
     if (!session.WaitConnected())

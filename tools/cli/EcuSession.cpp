@@ -1,5 +1,6 @@
 #include "tools/cli/EcuSession.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "definitions/Definitions.h"
@@ -49,10 +50,19 @@ bool CEcuSession::WaitConnected()
 bool CEcuSession::Next(Notification& out, int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (m_received.empty() && Clock::now() < end && !(m_pStop && *m_pStop)) {
         WaitForMessages(WAIT_SLICE_MS);
         DispatchMessages();
+        if (!m_pUnplugNotice)
+            continue;
+        const bool bBack = m_pUnplugNotice->Update(m_protocol.IsUnplugged());
+        // The time runs from when the adapter is back, and the link then
+        // starts again as it does on connecting.
+        if (m_pUnplugNotice->IsUnplugged())
+            end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        else if (bBack)
+            end = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, CONNECT_TIMEOUT_MS));
     }
     if (m_received.empty())
         return false;

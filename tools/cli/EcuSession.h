@@ -10,6 +10,7 @@
 
 #include "platform/Window.h"
 #include "protocols/ProtocolSSM1.h"
+#include "tools/cli/Commands.h"
 
 struct Notification {
     std::uint32_t message = 0;
@@ -39,6 +40,9 @@ public:
     CProtocolSSM1& Protocol() { return m_protocol; }
     HWND Handle() const { return m_hWnd; }
     void SetStopFlag(const std::atomic<bool>* pStop) { m_pStop = pStop; }
+    // Next waits through an unplug, for as long as the adapter stays away,
+    // and tells the user through pNotice; without one it keeps its time-out.
+    void SetUnplugNotice(CUnplugNotice* pNotice) { m_pUnplugNotice = pNotice; }
 
     void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override;
 
@@ -48,4 +52,5 @@ private:
     std::deque<Notification> m_received;
     bool m_bLinkUp = false;
     const std::atomic<bool>* m_pStop = nullptr;
+    CUnplugNotice* m_pUnplugNotice = nullptr;
 };

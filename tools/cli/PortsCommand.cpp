@@ -6,7 +6,6 @@
 #include <string>
 
 #include "serial/PortAccess.h"
-#include "serial/PortAliases.h"
 #include "serial/PortList.h"
 #include "tools/cli/Commands.h"
 
@@ -45,7 +44,7 @@ int RunPortsCommand(const CliArgs& args)
         }
         return ReportUsageError("ports", "takes no arguments", PORTS_USAGE);
     }
-    const auto ports = ListSerialPorts(ReadPortAliases());
+    const auto ports = NumberAndListSerialPorts();
     if (ports.empty())
         std::puts("no serial ports found");
     for (const SerialPortInfo& port : ports) {

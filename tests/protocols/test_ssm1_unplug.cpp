@@ -1,0 +1,144 @@
+// The vehicle link through an unplugged and replugged adapter: the simulated
+// ECU's pseudo-terminal sits behind a link that stands for the adapter's
+// stable name; unplugging closes the terminal, plugging in again points the
+// link at a new one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "protocols/LineSlot.h"
+#include "protocols/Protocol.h"
+#include "protocols/ProtocolSSM1.h"
+#include "tests/protocols/MessagePump.h"
+#include "tests/support/DeviceLink.h"
+#include "tests/support/EmbeddedDefinitions.h"
+#include "tests/support/MessageLog.h"
+#include "tools/ecusim/EcuAddresses.h"
+#include "tools/ecusim/EcuSimulator.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The hang-up is seen at once; a second is room for a loaded machine.
+constexpr auto GONE_WITHIN = 1s;
+// The port is tried again once a second; the rest is room for opening it.
+constexpr auto BACK_WITHIN = 2s;
+// The link start-up alone takes one to two and a half seconds.
+constexpr auto LINK_AND_ANSWERS = 10s;
+
+class Ssm1UnplugTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PlugIn(0x40));
+        protocol = std::make_unique<CProtocolSSM1>(owner.Handle(), link.Path(), &EmbeddedDatabase().vehicles.front(),
+                                                   &module);
+    }
+    void TearDown() override
+    {
+        protocol.reset();
+        sim.reset();
+        DispatchMessages();
+    }
+
+    // A new ECU terminal behind the link, holding engineSpeed.
+    bool PlugIn(std::uint8_t engineSpeed)
+    {
+        sim = std::make_unique<CEcuSimulator>(EcuSimulatorOptions{.paced = false});
+        sim->SetLiveValues(false);
+        sim->Poke(EcuAddr::ENGINE_SPEED, engineSpeed);
+        return sim->Start() && link.PointAt(sim->SlavePath());
+    }
+    // The terminal closes under the open port: the host sees a hang-up.
+    void Unplug() { sim->Stop(); }
+
+    bool Until(const std::function<bool()>& done, std::chrono::milliseconds bound)
+    {
+        return PumpMessagesUntil(done, bound);
+    }
+
+    // The engine speed byte of the next answer to the target.
+    std::optional<WPARAM> NextSpeed()
+    {
+        if (!Until([&] { return !target.Messages().empty(); }, LINK_AND_ANSWERS))
+            return std::nullopt;
+        const WPARAM value = target.Messages().front().wParam;
+        target.Clear();
+        return value;
+    }
+
+    bool OwnerHeard(const LoggedMessage& message) const
+    {
+        const auto& log = owner.Messages();
+        return std::find(log.begin(), log.end(), message) != log.end();
+    }
+
+    CDeviceLink link;
+    std::unique_ptr<CEcuSimulator> sim;
+    ModuleDef& module = FirstEmbeddedModule();
+    const ParameterDef& speed = *FindParameter(module, u"Engine Speed");
+    CMessageLog owner;
+    CMessageLog target;
+    std::unique_ptr<CProtocolSSM1> protocol;
+};
+
+}  // namespace
+
+TEST_F(Ssm1UnplugTest, ComesBackByItselfAndServesWhatWasQueuedMeanwhile)
+{
+    ASSERT_TRUE(protocol->Connect());
+    ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
+    ASSERT_EQ(NextSpeed(), 0x40u);
+
+    Unplug();
+    ASSERT_TRUE(Until([&] { return protocol->IsUnplugged(); }, GONE_WITHIN));
+    EXPECT_FALSE(protocol->IsConnected());
+    EXPECT_TRUE(OwnerHeard({WM_PROTOCOL_CONNECTED, 0, 0}));
+    // Asked for while the adapter is away: answered once it is back.
+    ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
+
+    owner.Clear();
+    ASSERT_TRUE(PlugIn(0x50));
+    const auto pluggedAt = Clock::now();
+    ASSERT_TRUE(Until([&] { return !protocol->IsUnplugged(); }, BACK_WITHIN));
+    RecordProperty("back_after_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pluggedAt).count()));
+    EXPECT_TRUE(OwnerHeard({WM_PROTOCOL_CONNECTED, 0, 0})) << "the owner hears that the state changed";
+
+    EXPECT_EQ(NextSpeed(), 0x50u);
+    EXPECT_TRUE(protocol->IsConnected());
+    EXPECT_TRUE(OwnerHeard({WM_PROTOCOL_CONNECTED, 1, 0}));
+    // The new terminal got the whole start-up: the stop, then the probe.
+    const auto log = sim->CommandLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0].command.bytes, (std::array<std::uint8_t, 4>{0x12, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(log[1].command.bytes, (std::array<std::uint8_t, 4>{0x78, 0xFF, 0xFF, 0x00}));
+}
+
+TEST_F(Ssm1UnplugTest, DisconnectEndsTheWaitForTheAdapterAtOnce)
+{
+    ASSERT_TRUE(protocol->Connect());
+    ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
+    ASSERT_EQ(NextSpeed(), 0x40u);
+    Unplug();
+    ASSERT_TRUE(Until([&] { return protocol->IsUnplugged(); }, GONE_WITHIN));
+
+    const auto start = Clock::now();
+    EXPECT_TRUE(protocol->Disconnect());
+    // Not woken, it would wait out a retry and the stop waits of a second each.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(REPLUG_RETRY_MS));
+    EXPECT_FALSE(protocol->HasWorker());
+    EXPECT_FALSE(protocol->IsUnplugged());
+    EXPECT_FALSE(protocol->IsConnected());
+
+    // And a later Connect finds the adapter that came back.
+    ASSERT_TRUE(PlugIn(0x60));
+    ASSERT_TRUE(protocol->Connect());
+    ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
+    EXPECT_EQ(NextSpeed(), 0x60u);
+}
