@@ -20,6 +20,22 @@ inline constexpr char SSM1_EVENT_CHAR = 0;
 inline constexpr std::uint32_t SSM1_LINE_EVENT_WAIT_MS = 1000;
 // A frame is 16.9 ms on the wire; 150 ms is plenty once its first byte is in.
 inline constexpr std::uint32_t SSM1_FRAME_WAIT_MS = 150;
+// Frames carry no marker and no checksum: timing is the only guard. A
+// frame's bytes follow each other 5.6 ms apart, but a USB adapter hands them
+// over in bursts (an FTDI chip holds bytes up to its 16 ms latency timer by
+// default, CH340, PL2303 and CP210x chips a few ms) and a busy laptop wakes
+// the worker late, so 5.6 ms may look like 25 ms and more. An ECU that stalls
+// inside a frame is silent 160 ms and longer. A gap beyond this limit cuts the
+// frame: it sits well above what adapters and scheduling explain with their
+// default settings and well below such a stall.
+inline constexpr std::uint32_t SSM1_BYTE_GAP_LIMIT_MS = 60;
+// The bytes still missing of a frame that a gap cut are dropped while they
+// follow within the read interval time-out; after a longer silence the next
+// byte starts a frame (an ECU that abandoned the frame and streams on).
+inline constexpr std::uint32_t SSM1_FRAME_REST_MS = SSM1_TIMEOUTS.ReadIntervalTimeout;
+// A stream in which no frame start can be told for this long (no silence to
+// realign on) takes the link start-up, which stops the ECU and realigns.
+inline constexpr std::uint32_t SSM1_UNFRAMED_LIMIT_MS = 1000;
 // Once a command has left the port the ECU finishes the frame in progress
 // and then answers: the answer is the second frame at the latest.
 inline constexpr int SSM1_ANSWER_DUE_FRAMES = 2;

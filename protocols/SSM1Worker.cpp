@@ -7,7 +7,23 @@
 #include "protocols/SSM1Line.h"
 #include "serial/ILine.h"
 
-CSSM1Worker::CSSM1Worker(ILine& line, const SSM1WorkerShared& shared) : m_line(line), m_shared(shared) {}
+namespace {
+
+constexpr std::uint64_t US_PER_MS = 1000;
+
+// Whole milliseconds from nowUs until untilUs, rounded up so that a wait
+// never ends before it.
+std::uint32_t WaitMs(std::uint64_t nowUs, std::uint64_t untilUs)
+{
+    return untilUs > nowUs ? static_cast<std::uint32_t>((untilUs - nowUs + US_PER_MS - 1) / US_PER_MS) : 0;
+}
+
+}  // namespace
+
+CSSM1Worker::CSSM1Worker(ILine& line, const SSM1WorkerShared& shared)
+    : m_line(line), m_shared(shared), m_framer(SSM1_BYTE_GAP_LIMIT_MS, SSM1_FRAME_REST_MS)
+{
+}
 
 void CSSM1Worker::Run()
 {
@@ -44,12 +60,10 @@ std::uint32_t CSSM1Worker::WaitLineEvents()
 {
     // A nudge does not restart the wait: a second without data still means
     // the link is down, however many requests were queued meanwhile.
-    constexpr std::uint64_t US_PER_MS = 1000;
     const std::uint64_t deadlineUs = m_line.NowUs() + SSM1_LINE_EVENT_WAIT_MS * US_PER_MS;
     for (;;) {
         const std::uint64_t nowUs = m_line.NowUs();
-        const std::uint64_t leftUs = deadlineUs > nowUs ? deadlineUs - nowUs : 0;
-        const std::uint32_t events = m_line.WaitEvents(static_cast<std::uint32_t>((leftUs + US_PER_MS - 1) / US_PER_MS));
+        const std::uint32_t events = m_line.WaitEvents(WaitMs(nowUs, deadlineUs));
         if (events != EV_NUDGED)
             return events & ~std::uint32_t{EV_NUDGED};
         SendQueued();
@@ -67,46 +81,69 @@ void CSSM1Worker::End()
 
 void CSSM1Worker::ReceiveCycle()
 {
-    if (!m_shared.bConnected.exchange(true))
-        PostMessage(m_shared.hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
-
-    if (!DropFrameRest())
-        return;
-    const int frameSize = static_cast<int>(m_shared.rx.size());
-    const int received = m_line.Read(m_shared.rx.data(), frameSize, SSM1_FRAME_WAIT_MS);
-    if (received < frameSize) {
+    if (!ReadFrame()) {
+        // A frame cut short or bytes that cannot be framed: the link is down
+        // until a whole frame comes.
         MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
-        // Frames carry no marker, so the bytes still missing belong to this
-        // frame: they are dropped when they come, or every later frame would
-        // be cut across two and the stream would never be understood again.
-        if (received > 0)
-            m_nFrameRest = frameSize - received;
-        // A character was announced and none could be read: the device is
-        // gone. Rest for a frame wait so a line that reports this at once
-        // cannot make the worker spin.
-        if (received <= 0)
-            m_line.Pause(SSM1_FRAME_WAIT_MS);
+        if (LostTooLong() && m_shared.bRunning)
+            LinkStartUp();
         return;
     }
+    if (!m_shared.bConnected.exchange(true))
+        PostMessage(m_shared.hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
     Answer();
     std::this_thread::yield();
     Send();
 }
 
-bool CSSM1Worker::DropFrameRest()
+bool CSSM1Worker::ReadFrame()
 {
-    if (m_nFrameRest <= 0)
-        return true;
-    SSM1Frame rest{};
-    const int received = m_line.Read(rest.data(), m_nFrameRest, SSM1_FRAME_WAIT_MS);
-    if (received > 0)
-        m_nFrameRest -= received;
-    if (m_nFrameRest <= 0)
-        return true;
-    MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
-    if (received <= 0)
-        m_line.Pause(SSM1_FRAME_WAIT_MS);
-    return false;
+    const std::uint64_t frameDueUs = m_line.NowUs() + SSM1_FRAME_WAIT_MS * US_PER_MS;
+    bool bAnyByte = false;
+    for (;;) {
+        const std::uint64_t nowUs = m_line.NowUs();
+        // Between frames take only what has come: the line-event wait that
+        // follows serves nudges, a read does not.
+        std::uint64_t untilUs = nowUs;
+        if (m_framer.InFrame())
+            untilUs = m_framer.JoinDeadlineUs();
+        else if (!bAnyByte)
+            untilUs = frameDueUs;
+        else if (nowUs >= frameDueUs)
+            return false;
+
+        // Never more than the frame being read still needs, so a whole frame
+        // can only end a read and no byte of the next is taken early.
+        std::uint8_t bytes[SSM1Frame{}.size()];
+        ByteArrival arrivals[SSM1Frame{}.size()];
+        const int wanted = m_framer.BytesWanted();
+        const int got = m_line.ReadStamped(bytes, wanted, WaitMs(nowUs, untilUs), arrivals);
+        for (int i = 0; i < got; ++i) {
+            const CSSM1Framer::Step step = m_framer.Feed(bytes[i], arrivals[i]);
+            if (step == CSSM1Framer::Step::Frame) {
+                m_shared.rx = m_framer.Frame();
+                return true;
+            }
+            if (step == CSSM1Framer::Step::Cut)
+                MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
+        }
+        bAnyByte = bAnyByte || got > 0;
+        if (m_framer.IsLost())
+            return false;
+        if (got < wanted) {
+            m_framer.Expire(m_line.NowUs());
+            // A line that announced a character and had none at once (a
+            // vanished device) must not make the worker spin.
+            if (!bAnyByte)
+                m_line.Pause(WaitMs(m_line.NowUs(), frameDueUs));
+            return false;
+        }
+    }
+}
+
+bool CSSM1Worker::LostTooLong() const
+{
+    return m_framer.IsLost() && m_line.NowUs() - m_framer.LostSinceUs() >= SSM1_UNFRAMED_LIMIT_MS * US_PER_MS;
 }
 
 void CSSM1Worker::Answer()
@@ -249,7 +286,7 @@ void CSSM1Worker::LinkStartUp()
     // Purging drops whatever write was in progress.
     m_line.Purge();
     m_bWriteInFlight = false;
-    m_nFrameRest = 0;
+    m_framer.Reset();
     if (!m_line.Pause(SSM1_STARTUP_PAUSE_MS) || !m_shared.bRunning)
         return;
 
@@ -260,7 +297,7 @@ void CSSM1Worker::LinkStartUp()
 
     m_line.Purge();
     m_bWriteInFlight = false;
-    m_nFrameRest = 0;
+    m_framer.Reset();
     AddProbe();
     WriteCommand(SSM1_STARTUP_READ);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/Window.h"
 #include "protocols/ProtocolRequest.h"
+#include "protocols/SSM1Framer.h"
 #include "protocols/SSM1Messages.h"
 #include "serial/ILine.h"
 
@@ -42,8 +43,11 @@ public:
 
 private:
     void ReceiveCycle();
-    // Reads and drops the rest of a frame cut short; false while some is missing.
-    bool DropFrameRest();
+    // Reads bytes into the framer until a whole frame is in m_shared.rx;
+    // false when none is, within the frame wait.
+    bool ReadFrame();
+    // No frame start could be told for too long: only the start-up realigns.
+    bool LostTooLong() const;
     void Answer();
     void Send();
     // A nudge: sends the head's command at once when the link is up, the
@@ -74,5 +78,5 @@ private:
     bool m_bVerify = false;         // the head write is re-sent as a read
     bool m_bWriteInFlight = false;  // a write whose outcome is not yet taken
     bool m_bStreaming = false;      // the ECU was last told to answer, not to stop
-    int m_nFrameRest = 0;           // bytes still due of a frame a stall cut short
+    CSSM1Framer m_framer;
 };

@@ -15,6 +15,16 @@ enum : std::uint32_t {
     EV_NUDGED = 0x00010000,
 };
 
+// When the line saw a received byte, on its clock (NowUs). A byte that came
+// while the line was looking is stamped when it came (fromUs == toUs, up to
+// the time the thread took to wake). One that was already waiting when the
+// line looked again came some time after its last look: fromUs is the last
+// moment the line knew nothing was waiting, toUs when it found the byte.
+struct ByteArrival {
+    std::uint64_t fromUs = 0;
+    std::uint64_t toUs = 0;
+};
+
 // Where the bytes of the last write are.
 enum class WriteState {
     Done,     // every byte has left the port (or nothing was written yet)
@@ -36,9 +46,15 @@ public:
     virtual std::uint64_t NowUs() const = 0;
 
     // Reads up to count bytes, returning as soon as count bytes have arrived or
-    // timeoutMs has passed (the line's interval time-out applies too). Returns
-    // the number of bytes read, 0..count; bytes not read stay queued.
-    virtual int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) = 0;
+    // timeoutMs has passed (the line's interval time-out applies too); with a
+    // time-out of 0 it takes what has arrived. Returns the number of bytes
+    // read, 0..count; bytes not read stay queued.
+    int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs)
+    {
+        return ReadStamped(buffer, count, timeoutMs, nullptr);
+    }
+    // The same, and when arrivals is given, arrivals[i] says when byte i came.
+    virtual int ReadStamped(std::uint8_t* buffer, int count, std::uint32_t timeoutMs, ByteArrival* arrivals) = 0;
 
     // Starts sending count bytes and returns at once; false when the line
     // refused them. WriteStatus then says when they have left the port.

@@ -55,7 +55,7 @@ public:
     std::uint32_t WaitEvents(std::uint32_t timeoutMs) override;
     void Nudge() override;
     std::uint64_t NowUs() const override { return static_cast<std::uint64_t>(m_clock.Now().count()); }
-    int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) override;
+    int ReadStamped(std::uint8_t* buffer, int count, std::uint32_t timeoutMs, ByteArrival* arrivals) override;
     bool Write(const std::uint8_t* buffer, int count) override;
     WriteState WriteStatus() override;
     // Sleeps until the bytes can have left rather than looking every
@@ -82,7 +82,12 @@ private:
     // An overrun the driver counted since the last look is a line error.
     void NoteOverruns();
     std::size_t Buffered() const { return m_data.size() - m_head; }
-    int Take(std::uint8_t* buffer, int count);
+    int Take(std::uint8_t* buffer, int count, ByteArrival* arrivals);
+    // A look at the port found nothing waiting in the driver.
+    void NoteDriverEmpty();
+    // A new look at the port begins: what the driver holds came while the
+    // line was not looking.
+    void BeginLook() { m_bWatching = false; }
     void MarkHungUp();
 
     COBDPort& m_port;
@@ -93,7 +98,13 @@ private:
     CWriteTracker& m_write;    // the port's, so that closing it waits for the last write
     CParityMarkDecoder m_marks;
     std::vector<std::uint8_t> m_data;  // received and unmarked, from m_head on
+    std::vector<ByteArrival> m_arrivals;  // when each byte of m_data came
     std::size_t m_head = 0;
+    // The last moment the driver was known to hold nothing, and whether the
+    // line has been looking at it without a break since: then a byte that
+    // wakes the look came just now; otherwise at some time after that moment.
+    std::uint64_t m_emptyAtUs = 0;
+    bool m_bWatching = false;
     std::uint32_t m_pendingEvents = 0;  // error and break marks not yet reported
     bool m_bHungUp = false;
     std::uint64_t m_nOverruns = 0;
@@ -103,12 +114,17 @@ private:
 CPortLine::PollResult CPortLine::PollPort(Clock::time_point deadline, bool bNudgeable)
 {
     for (;;) {
+        // A look that has not yet seen the driver empty first asks without
+        // waiting: what it holds then came while nobody looked.
+        const bool bPeek = !m_bWatching;
         pollfd fds[3] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}, {m_nudgeFd, POLLIN, 0}};
-        const int n = poll(fds, bNudgeable ? 3 : 2, RemainingMs(deadline));
+        const int n = poll(fds, bNudgeable ? 3 : 2, bPeek ? 0 : RemainingMs(deadline));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return PollResult::HungUp;
+        if ((fds[0].revents & POLLIN) == 0)
+            NoteDriverEmpty();
         if (fds[1].revents & POLLIN)
             return PollResult::Woken;
         if (bNudgeable && (fds[2].revents & POLLIN))
@@ -118,7 +134,7 @@ CPortLine::PollResult CPortLine::PollPort(Clock::time_point deadline, bool bNudg
             return PollResult::Input;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
             return PollResult::HungUp;
-        if (n == 0)
+        if (n == 0 && !bPeek)
             return PollResult::TimedOut;
     }
 }
@@ -141,12 +157,21 @@ bool CPortLine::FillFromPort()
     if (n > 0) {
         if (m_head == m_data.size()) {
             m_data.clear();
+            m_arrivals.clear();
             m_head = 0;
         }
+        const std::uint64_t nowUs = NowUs();
+        const ByteArrival arrival{m_bWatching ? nowUs : m_emptyAtUs, nowUs};
         m_pendingEvents |= m_marks.Decode(raw, static_cast<std::size_t>(n), m_data);
+        m_arrivals.resize(m_data.size(), arrival);
+        // A full chunk may have left more behind, which waited as long.
+        if (static_cast<std::size_t>(n) < sizeof raw)
+            NoteDriverEmpty();
         NoteOverruns();
         return true;
     }
+    if (n < 0 && errno == EAGAIN)
+        NoteDriverEmpty();
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return true;
     // EIO, or end of file after poll said there was input: the device is gone.
@@ -163,14 +188,22 @@ void CPortLine::NoteOverruns()
     m_nOverruns = count;
 }
 
-int CPortLine::Take(std::uint8_t* buffer, int count)
+int CPortLine::Take(std::uint8_t* buffer, int count, ByteArrival* arrivals)
 {
     const std::size_t n = std::min(Buffered(), static_cast<std::size_t>(count));
     if (n == 0)
         return 0;
     std::memcpy(buffer, m_data.data() + m_head, n);
+    if (arrivals)
+        std::copy_n(m_arrivals.begin() + static_cast<std::ptrdiff_t>(m_head), n, arrivals);
     m_head += n;
     return static_cast<int>(n);
+}
+
+void CPortLine::NoteDriverEmpty()
+{
+    m_emptyAtUs = NowUs();
+    m_bWatching = true;
 }
 
 void CPortLine::MarkHungUp()
@@ -183,6 +216,7 @@ void CPortLine::MarkHungUp()
 std::uint32_t CPortLine::WaitEvents(std::uint32_t timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    BeginLook();
     for (;;) {
         const std::uint32_t events = m_pendingEvents | (Buffered() > 0 ? std::uint32_t{EV_RXCHAR} : 0u);
         if (events != 0) {
@@ -213,10 +247,11 @@ std::uint32_t CPortLine::WaitEvents(std::uint32_t timeoutMs)
     }
 }
 
-int CPortLine::Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs)
+int CPortLine::ReadStamped(std::uint8_t* buffer, int count, std::uint32_t timeoutMs, ByteArrival* arrivals)
 {
     if (count <= 0)
         return 0;
+    BeginLook();
     const COMMTIMEOUTS& timeouts = m_port.GetTimeouts();
     const auto start = Clock::now();
     std::uint64_t totalMs = timeoutMs;
@@ -231,13 +266,15 @@ int CPortLine::Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs)
     const bool bInterval = timeouts.ReadIntervalTimeout != 0 && timeouts.ReadIntervalTimeout != INTERVAL_RETURN_AT_ONCE;
     const auto interval = std::chrono::milliseconds(timeouts.ReadIntervalTimeout);
 
-    int got = Take(buffer, count);
+    int got = Take(buffer, count, arrivals);
     auto lastByteAt = start;
-    while (got < count) {
+    // What the driver holds has arrived: even past the time-out the line
+    // looks once more, so a read of no time takes it too.
+    bool bLastLook = false;
+    while (got < count && !bLastLook) {
         // The interval time-out runs from the last byte received, once one has.
         const auto limit = (bInterval && got > 0) ? std::min(deadline, lastByteAt + interval) : deadline;
-        if (Clock::now() >= limit)
-            break;
+        bLastLook = Clock::now() >= limit;
         if (m_bHungUp) {
             SleepUntil(limit);
             break;
@@ -249,7 +286,7 @@ int CPortLine::Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs)
             MarkHungUp();
             continue;
         }
-        const int n = Take(buffer + got, count - got);
+        const int n = Take(buffer + got, count - got, arrivals ? arrivals + got : nullptr);
         if (n > 0) {
             got += n;
             lastByteAt = Clock::now();
@@ -295,10 +332,15 @@ WriteState CPortLine::WaitWrite(std::uint32_t timeoutMs)
 bool CPortLine::Purge()
 {
     m_data.clear();
+    m_arrivals.clear();
     m_head = 0;
     m_marks.Reset();
     m_pendingEvents = 0;
-    return m_port.Purge();
+    const bool bPurged = m_port.Purge();
+    // Nothing waits now, and the line is not looking until its next wait.
+    m_emptyAtUs = NowUs();
+    m_bWatching = false;
+    return bPurged;
 }
 
 void CPortLine::Nudge()

@@ -1,5 +1,6 @@
-// Arbitrary received bytes, line events, write failures and queued requests
-// fed to the stepped SSM1 worker on the fake line. Nothing may crash, hang,
+// Arbitrary received bytes with gaps between them, stretches in which the
+// worker does not look at the line, line events, write failures and queued
+// requests fed to the stepped SSM1 worker on the fake line. Nothing may crash, hang,
 // post to a window that was not named, or leave a request with bytes it
 // never had.
 #include <atomic>
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int cycles = 0;
     while (!in.Empty() && cycles < MAX_CYCLES && bRunning) {
         const std::uint64_t at = line.NowUs() + static_cast<std::uint64_t>(in.Byte()) * 1000;
-        switch (in.Byte() % 7) {
+        switch (in.Byte() % 8) {
         case 0: {
             std::vector<std::uint8_t> bytes(in.Byte() % 16);
             for (auto& b : bytes)
@@ -83,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 4:
             line.SetVanished(in.Byte() & 1);
+            break;
+        case 5:
+            // The worker is busy elsewhere: what arrives meanwhile waits.
+            line.AdvanceTo(at);
             break;
         default: {
             const int n = in.Byte() % 8 + 1;

@@ -1,6 +1,6 @@
 #include "tests/protocols/SSM1TestEcu.h"
 
-#include <vector>
+#include <algorithm>
 
 CSSM1TestEcu::CSSM1TestEcu(FakeLine& line) : m_line(line)
 {
@@ -48,6 +48,14 @@ void CSSM1TestEcu::IgnoreCommands(int count)
     m_nIgnore = count;
 }
 
+void CSSM1TestEcu::SetStallInFrames(int everyFrames, int afterBytes, std::uint64_t stallUs)
+{
+    std::lock_guard lock(m_mutex);
+    m_nStallEvery = everyFrames;
+    m_nStallAfter = afterBytes;
+    m_stallUs = stallUs;
+}
+
 void CSSM1TestEcu::StreamFrom(std::uint64_t startUs, int address)
 {
     std::lock_guard lock(m_mutex);
@@ -57,31 +65,39 @@ void CSSM1TestEcu::StreamFrom(std::uint64_t startUs, int address)
 
 std::uint64_t CSSM1TestEcu::CutStreamLocked(std::uint64_t atUs)
 {
-    if (!m_bStreaming || atUs >= m_streamEndUs)
+    if (!m_bStreaming || m_frameEndsUs.empty() || atUs >= m_frameEndsUs.back())
         return atUs;
-    const std::uint64_t frame = FrameTimeUs();
-    std::uint64_t freeAt = m_streamStartUs;
-    if (atUs > m_streamStartUs)
-        freeAt = m_streamStartUs + ((atUs - m_streamStartUs) / frame + 1) * frame;
+    // The frame in progress at atUs is finished; what would follow is not
+    // sent, nothing of a stream that has not begun.
+    const std::uint64_t freeAt = atUs <= m_streamStartUs
+                                     ? m_streamStartUs
+                                     : *std::upper_bound(m_frameEndsUs.begin(), m_frameEndsUs.end(), atUs);
     m_line.DropBytesAfter(freeAt);
     return freeAt;
 }
 
 void CSSM1TestEcu::ScheduleLocked(std::uint64_t startUs, int lagAddress, int address)
 {
-    std::vector<std::uint8_t> bytes;
+    m_frameEndsUs.clear();
+    m_streamStartUs = startUs;
+    std::uint64_t at = startUs;
     auto addFrame = [&](int a) {
-        bytes.push_back(static_cast<std::uint8_t>((a >> 8) & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(a & 0xFF));
-        bytes.push_back(m_memory[a & 0xFFFF]);
+        const bool bStall = m_nStallEvery > 0 && (m_frameEndsUs.size() + 1) % m_nStallEvery == 0;
+        const std::uint8_t data = m_memory[a & 0xFFFF];
+        const std::uint8_t bytes[] = {static_cast<std::uint8_t>((a >> 8) & 0xFF), static_cast<std::uint8_t>(a & 0xFF),
+                                      bStall ? static_cast<std::uint8_t>(~data) : data};
+        for (int i = 0; i < 3; ++i) {
+            if (bStall && i == m_nStallAfter)
+                at += m_stallUs;
+            at = m_line.SchedulePaced(at, {bytes[i]});
+        }
+        m_frameEndsUs.push_back(at);
     };
     for (int i = 0; i < m_nLagFrames; ++i)
         addFrame(lagAddress);
     for (int i = 0; i < m_nFramesPerCommand; ++i)
         addFrame(address);
     m_bStreaming = true;
-    m_streamStartUs = startUs;
-    m_streamEndUs = m_line.SchedulePaced(startUs, bytes);
 }
 
 void CSSM1TestEcu::OnWrite(const FakeLine::WriteRecord& write)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "tests/support/FakeLine.h"
 
@@ -26,6 +27,11 @@ public:
     // Ignore the next count commands, as if they were lost on the line; the
     // stream in progress goes on.
     void IgnoreCommands(int count);
+    // Every everyFrames-th frame of a stream stalls for stallUs after its
+    // first afterBytes bytes and then goes on with the rest; 0 frames: never.
+    // A stalled frame carries its data byte inverted, so a value made from
+    // it shows as such.
+    void SetStallInFrames(int everyFrames, int afterBytes, std::uint64_t stallUs);
     // Starts streaming address from startUs without any command.
     void StreamFrom(std::uint64_t startUs, int address);
     std::uint64_t FrameTimeUs() const { return 3 * m_line.ByteTimeUs(); }
@@ -46,6 +52,9 @@ private:
     int m_nIgnore = 0;
     bool m_bStreaming = false;
     int m_nAddress = 0;
+    int m_nStallEvery = 0;
+    int m_nStallAfter = 0;
+    std::uint64_t m_stallUs = 0;
     std::uint64_t m_streamStartUs = 0;
-    std::uint64_t m_streamEndUs = 0;
+    std::vector<std::uint64_t> m_frameEndsUs;  // of the stream in progress
 };

@@ -402,10 +402,11 @@ TEST(SSM1Worker, FrameCutShortByAStallKeepsTheFrameBoundaries)
     rig.ecu.SetSilent(true);
     rig.Queue({REQUEST_READ, rig.target.Handle(), nullptr, 0x140B, 0, 1});
     // After the first start-up: two frames bring the link up and answer the
-    // probe; then a frame whose last byte comes 300 ms late, longer than the
-    // worker waits for a frame; then the stream goes on as before.
+    // probe; then a frame whose last byte comes 180 ms late, longer than a
+    // frame's bytes may lie apart but within the frame rest; then the stream
+    // goes on as before.
     std::uint64_t t = rig.line.SchedulePaced(1100 * MS, {0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x14, 0x0B});
-    t = rig.line.SchedulePaced(t + 300 * MS, {0x2A});
+    t = rig.line.SchedulePaced(t + 180 * MS, {0x2A});
     std::vector<std::uint8_t> frames;
     for (int i = 0; i < 6; ++i)
         frames.insert(frames.end(), {0x14, 0x0B, 0x2A});
@@ -413,7 +414,7 @@ TEST(SSM1Worker, FrameCutShortByAStallKeepsTheFrameBoundaries)
 
     ASSERT_TRUE(rig.RunUntilIdle(40));
     EXPECT_EQ(rig.target.Messages(), (std::vector<LoggedMessage>{ReadAddress(0x2A, 0x140B)}));
-    // The stall took the link down and the late byte brought it up again.
+    // The stall took the link down and the next whole frame brought it up again.
     EXPECT_EQ(rig.owner.Messages(), (std::vector<LoggedMessage>{
                                         {WM_PROTOCOL_CONNECTED, 1, 0}, {WM_PROTOCOL_CONNECTED, 0, 0}, {WM_PROTOCOL_CONNECTED, 1, 0}}));
 }

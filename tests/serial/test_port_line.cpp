@@ -90,6 +90,51 @@ TEST_F(PortLine, ReadCollectsBytesArrivingInPieces)
     device.join();
 }
 
+// A byte that comes while the line looks is stamped when it came; one that
+// waited while nobody looked only with the span since the line last looked.
+TEST_F(PortLine, ReadStampsWhenEachByteCame)
+{
+    static constexpr std::uint64_t PAUSE_US = 150'000;
+    const std::uint64_t startUs = m_line->NowUs();
+    std::thread device([this] {
+        std::this_thread::sleep_for(std::chrono::microseconds(PAUSE_US));
+        m_pty.Send({0x10});
+        std::this_thread::sleep_for(std::chrono::microseconds(PAUSE_US));
+        m_pty.Send({0x20, 0x30});
+    });
+    std::uint8_t bytes[3] = {};
+    ByteArrival watched[3];
+    ASSERT_EQ(m_line->ReadStamped(bytes, 3, 2000, watched), 3);
+    device.join();
+    EXPECT_EQ(Bytes(bytes, bytes + 3), (Bytes{0x10, 0x20, 0x30}));
+    // The read was looking when the later bytes came: seen as they came,
+    // never before they were sent.
+    EXPECT_GE(watched[0].toUs, startUs + PAUSE_US);
+    for (const ByteArrival& a : {watched[1], watched[2]}) {
+        EXPECT_EQ(a.fromUs, a.toUs);
+        EXPECT_GE(a.fromUs, startUs + 2 * PAUSE_US);
+    }
+
+    // Bytes that arrive while nobody reads: the span covers the whole rest.
+    const std::uint64_t restFromUs = m_line->NowUs();
+    m_pty.Send({0x40, 0x50});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ByteArrival waited[2];
+    ASSERT_EQ(m_line->ReadStamped(bytes, 2, 150, waited), 2);
+    for (const ByteArrival& a : waited) {
+        EXPECT_LE(a.fromUs, restFromUs);
+        EXPECT_GE(a.toUs, restFromUs + 100'000);
+    }
+}
+
+TEST_F(PortLine, ReadOfNoTimeTakesWhatHasArrived)
+{
+    m_pty.Send({0x01, 0x02});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReadBytes(3, 0), (Bytes{0x01, 0x02}));
+    EXPECT_TRUE(ReadBytes(1, 0).empty());
+}
+
 TEST_F(PortLine, EscapedMarkByteArrivesAsData)
 {
     m_pty.Send({0xFF, 0x00, 0xFF});

@@ -21,9 +21,9 @@ public:
     std::uint32_t WaitEvents(std::uint32_t timeoutMs) override { return m_line.WaitEvents(timeoutMs); }
     void Nudge() override { m_line.Nudge(); }
     std::uint64_t NowUs() const override { return m_line.NowUs(); }
-    int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) override
+    int ReadStamped(std::uint8_t* buffer, int count, std::uint32_t timeoutMs, ByteArrival* arrivals) override
     {
-        return m_line.Read(buffer, count, timeoutMs);
+        return m_line.ReadStamped(buffer, count, timeoutMs, arrivals);
     }
     bool Write(const std::uint8_t* buffer, int count) override { return m_line.Write(buffer, count); }
     WriteState WriteStatus() override { return m_line.WriteStatus(); }
@@ -62,7 +62,7 @@ void FakeLine::ScheduleBytes(std::uint64_t atUs, const std::vector<std::uint8_t>
 {
     std::lock_guard lock(m_mutex);
     for (std::uint8_t b : bytes)
-        m_bytes.emplace(atUs, b);
+        m_bytes.emplace(atUs, ReceivedByte{b, {atUs, atUs}});
 }
 
 std::uint64_t FakeLine::SchedulePaced(std::uint64_t startUs, const std::vector<std::uint8_t>& bytes)
@@ -71,7 +71,7 @@ std::uint64_t FakeLine::SchedulePaced(std::uint64_t startUs, const std::vector<s
     std::uint64_t at = startUs;
     for (std::uint8_t b : bytes) {
         at += m_byteTimeUs;
-        m_bytes.emplace(at, b);
+        m_bytes.emplace(at, ReceivedByte{b, {at, at}});
     }
     return at;
 }
@@ -213,9 +213,21 @@ std::uint64_t FakeLine::NextItemLocked() const
     return next;
 }
 
+void FakeLine::BeginLookLocked()
+{
+    for (auto it = m_bytes.upper_bound(m_watchedUntilUs); it != m_bytes.end() && it->first <= m_nowUs; ++it)
+        it->second.seen = {m_watchedUntilUs, m_nowUs};
+    m_watchedUntilUs = m_nowUs;
+}
+
 std::uint32_t FakeLine::WaitEvents(std::uint32_t timeoutMs)
 {
     Lock lock(m_mutex);
+    BeginLookLocked();
+    struct LookEnd {
+        FakeLine& line;
+        ~LookEnd() { line.EndLookLocked(); }
+    } lookEnd{*this};
     const std::uint64_t deadline = m_nowUs + timeoutMs * US_PER_MS;
     for (;;) {
         if (m_bWoken)
@@ -243,16 +255,19 @@ std::uint32_t FakeLine::WaitEvents(std::uint32_t timeoutMs)
     }
 }
 
-int FakeLine::Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs)
+int FakeLine::ReadStamped(std::uint8_t* buffer, int count, std::uint32_t timeoutMs, ByteArrival* arrivals)
 {
     Lock lock(m_mutex);
+    BeginLookLocked();
     const std::uint64_t deadline = m_nowUs + timeoutMs * US_PER_MS;
     int got = 0;
     std::uint64_t lastByteUs = m_nowUs;
     while (got < count && !m_bVanished) {
         auto first = m_bytes.begin();
         if (first != m_bytes.end() && first->first <= m_nowUs) {
-            buffer[got++] = first->second;
+            if (arrivals)
+                arrivals[got] = first->second.seen;
+            buffer[got++] = first->second.value;
             lastByteUs = std::max(lastByteUs, first->first);
             m_bytes.erase(first);
             continue;
@@ -269,6 +284,7 @@ int FakeLine::Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs)
         if (!AdvanceLocked(lock, first->first))
             break;
     }
+    EndLookLocked();
     return got;
 }
 
@@ -339,6 +355,7 @@ bool FakeLine::Purge()
     std::lock_guard lock(m_mutex);
     ++m_purges;
     m_bytes.erase(m_bytes.begin(), m_bytes.upper_bound(m_nowUs));
+    m_watchedUntilUs = m_nowUs;  // nothing waits now
     m_bWriteActive = false;  // what was still to be sent is dropped
     return true;
 }

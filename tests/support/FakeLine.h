@@ -3,7 +3,11 @@
 // to its deadline, so a test of seconds of traffic runs in microseconds and
 // always the same way. Received bytes and line events are scheduled at given
 // simulated times; every write is recorded with the time it started, and its
-// bytes leave the port at the configured line rate.
+// bytes leave the port at the configured line rate. As on a real port, the
+// line looks for bytes only in WaitEvents and Read: a byte that comes while it
+// looks is stamped with its arrival time, one that came between two looks
+// (while the reader paused, or the test moved the clock) only with the span
+// between them.
 #pragma once
 
 #include <condition_variable>
@@ -41,7 +45,8 @@ public:
     // Clock and line rate.
     std::uint64_t NowUs() const override;
     std::uint64_t ByteTimeUs() const { return m_byteTimeUs; }
-    // Moves the clock forward (never back); scheduled items up to then arrive.
+    // Moves the clock forward (never back); scheduled items up to then arrive,
+    // unwatched: the reader is busy elsewhere meanwhile.
     void AdvanceTo(std::uint64_t timeUs);
 
     // Script. All bytes of one call arrive at atUs.
@@ -82,7 +87,7 @@ public:
     // ILine
     std::uint32_t WaitEvents(std::uint32_t timeoutMs) override;
     void Nudge() override;
-    int Read(std::uint8_t* buffer, int count, std::uint32_t timeoutMs) override;
+    int ReadStamped(std::uint8_t* buffer, int count, std::uint32_t timeoutMs, ByteArrival* arrivals) override;
     bool Write(const std::uint8_t* buffer, int count) override;
     WriteState WriteStatus() override;
     WriteState WaitWrite(std::uint32_t timeoutMs) override;
@@ -101,13 +106,22 @@ private:
     std::uint32_t DueEventsLocked();
     std::uint64_t NextItemLocked() const;  // UINT64_MAX when nothing is scheduled
     WriteState WriteStatusLocked() const;
+    // A look begins: bytes that came since the last one get the span between
+    // the two as their arrival. A look ends: what came until now was watched.
+    void BeginLookLocked();
+    void EndLookLocked() { m_watchedUntilUs = m_nowUs; }
     std::uint64_t WriteResolvedAtLocked() const;  // when the last write stops being Pending
 
     mutable std::mutex m_mutex;
     std::condition_variable m_woken;
     const std::uint64_t m_byteTimeUs;
     std::uint64_t m_nowUs = 0;
-    std::multimap<std::uint64_t, std::uint8_t> m_bytes;     // by arrival time
+    struct ReceivedByte {
+        std::uint8_t value = 0;
+        ByteArrival seen;  // as the reader will be told
+    };
+    std::multimap<std::uint64_t, ReceivedByte> m_bytes;     // by arrival time
+    std::uint64_t m_watchedUntilUs = 0;  // the line has seen arrivals up to this
     std::multimap<std::uint64_t, std::uint32_t> m_events;  // by time
     std::multimap<std::uint64_t, std::function<void()>> m_calls;  // by time
     std::uint32_t m_latchedEvents = 0;
