@@ -192,6 +192,8 @@ void CMainFrame::CreatePanes()
     m_chartPane.setObjectName(QStringLiteral("chartPane"));
     m_chartPane.SetClient(&m_liveChart);
     m_liveChart.Follow(&m_logView);
+    m_liveChart.SetWindowSeconds(ReadChartWindowSeconds());
+    connect(&m_liveChart, &CLiveChart::WindowChosen, this, &WriteChartWindowSeconds);
 
     m_errorPane.setObjectName(QStringLiteral("errorPane"));
     m_errorView.hide();

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -259,6 +260,39 @@ TEST_F(MainFrameTest, ChartPaneIsShownFromTheViewMenuAndRemembered)
     EXPECT_FALSE(pChart->isVisible());
     EXPECT_FALSE(m_frame->GetAction(ID_VIEW_CHART_PANE)->isChecked());
     EXPECT_EQ(SettingsSandbox::Store().value("View/Chart Pane").toInt(), 0);
+}
+
+TEST_F(MainFrameTest, ChartWindowChoiceIsRemembered)
+{
+    auto windowBox = [this] { return m_frame->findChild<QComboBox*>("chartWindow"); };
+    ASSERT_TRUE(m_frame->Create());
+    ASSERT_NE(windowBox(), nullptr);
+    EXPECT_EQ(windowBox()->currentData().toInt(), 30);  // nothing stored yet
+
+    // The user steps from 30 s to 120 s with the keyboard, as with the mouse.
+    m_frame->show();
+    QTest::keyClick(windowBox(), Qt::Key_Down);
+    QTest::keyClick(windowBox(), Qt::Key_Down);
+    EXPECT_EQ(windowBox()->currentData().toInt(), 120);
+    EXPECT_EQ(SettingsSandbox::Store().value("View/Chart Window").toInt(), 120);
+
+    // The next run starts with what is stored; what is no choice is ignored.
+    struct Case {
+        const char* stored;
+        int shown;
+    };
+    for (const Case& c : {Case{"120", 120}, Case{"300", 300}, Case{"45", 30}, Case{"-60", 30}, Case{"wide", 30}}) {
+        SCOPED_TRACE(c.stored);
+        SettingsSandbox::Store().setValue("View/Chart Window", QString::fromLatin1(c.stored));
+        m_frame.reset();
+        g_pDatabase = MakeTestDatabase();
+        g_LogSetupDlg.m_pVehicle = &g_pDatabase->vehicles.front();
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        EXPECT_EQ(windowBox()->currentData().toInt(), c.shown);
+    }
+    // Starting with a stored choice writes nothing back.
+    EXPECT_EQ(SettingsSandbox::Store().value("View/Chart Window").toString(), QStringLiteral("wide"));
 }
 
 TEST_F(MainFrameTest, TreeShapeItemDataAndPaneSwitching)
