@@ -196,10 +196,12 @@ int main(int argc, char** argv)
 
     // The header block and one line per polling cycle.
     const long lines = CountLines(view.GetLogPath());
-    const std::size_t firstFull = std::min<std::size_t>(rss.size() - 1, 2);
+    // The first reading after the chart's kept span has passed.
+    const auto keptMinutes = static_cast<int>(CLiveSampleSource::KEEP_SECONDS / 60);
+    const std::size_t firstFull = std::min<std::size_t>(rss.size() - 1, keptMinutes / REPORT_EVERY_MINUTES + 1);
     const auto [low, high] = std::minmax_element(rss.begin() + long(firstFull), rss.end());
     std::printf("  cycles counted %d, log lines %ld (header included)\n", view.GetRowCount(), lines);
-    std::printf("  RSS from minute %d to the end: %ld .. %ld kB (growth %ld kB)\n",
-                int(firstFull) * REPORT_EVERY_MINUTES, *low, *high, rss.back() - rss[firstFull]);
+    std::printf("  RSS from minute %d (the %d min the chart keeps have passed) to the end: %ld .. %ld kB (growth %ld kB)\n",
+                int(firstFull) * REPORT_EVERY_MINUTES, keptMinutes, *low, *high, rss.back() - rss[firstFull]);
     return 0;
 }
