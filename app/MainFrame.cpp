@@ -170,6 +170,10 @@ void CMainFrame::CreateStatusBar()
         pPane->setFrameShadow(QFrame::Sunken);
         pPane->setFixedWidth(metrics.horizontalAdvance(Text(widest[i - 1])) + 2 * pPane->frameWidth() +
                              pBar->layout()->spacing() + STATUS_PANE_PADDING_PX);
+        // Fixed in both directions, a pane takes the new text of every
+        // polling cycle without laying the whole status bar out again.
+        pPane->setText(Text(widest[i - 1]));
+        pPane->setFixedHeight(pPane->sizeHint().height());
         pBar->addPermanentWidget(pPane);
         m_pStatusPanes[i] = pPane;
     }

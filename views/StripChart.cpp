@@ -14,6 +14,7 @@
 
 #include "logfile/LogData.h"
 #include "logfile/SampleSource.h"
+#include "views/StripLegendItem.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ constexpr double KEY_ZOOM_FACTOR = 0.5;
 constexpr double KEY_PAN_FRACTION = 0.1;
 // Under this width, ticks show milliseconds.
 constexpr double MILLISECOND_TICKS_BELOW_SECONDS = 10.0;
-const char* const CURSOR_LAYER = "cursors";
+// The plot's own top layer, which has a paint buffer of its own: the cursor
+// moves with every mouse move and is redrawn alone there. A layer of our own
+// would add a third buffer to clear and blend on every redraw.
+const char* const CURSOR_LAYER = "overlay";
 
 // Distinct, print-safe colours; they repeat after the twelfth channel.
 constexpr std::array<QRgb, 12> CHANNEL_COLOURS = {
@@ -72,11 +76,11 @@ CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
     // Reduced channels are dense polylines; the joins of the fast method do
     // not show at these widths.
     m_pPlot->setPlottingHint(QCP::phFastPolylines, true);
+    // A redraw is painted with the window's other updates, in one flush.
+    m_pPlot->setPlottingHint(QCP::phImmediateRefresh, false);
     // Each strip has a legend of its own.
     m_pPlot->setAutoAddPlottableToLegend(false);
     m_pPlot->legend->setVisible(false);
-    m_pPlot->addLayer(CURSOR_LAYER, m_pPlot->layer(QStringLiteral("overlay")), QCustomPlot::limBelow);
-    // The cursor moves with every mouse move: redraw its layer alone.
     m_pPlot->layer(CURSOR_LAYER)->setMode(QCPLayer::lmBuffered);
     m_pPlot->installEventFilter(this);
 
@@ -178,7 +182,7 @@ void CStripChart::Rebuild()
             pGraph->setName(QString::fromStdString(ChannelLabel(info.name, info.unit)));
             pGraph->setPen(QPen(ChannelColour(channel), 1.5));
             pGraph->setAdaptiveSampling(false);  // the source reduces already
-            pGraph->addToLegend(pLegend);
+            pLegend->addItem(new CStripLegendItem(pLegend, pGraph));
             strip.graphs.push_back(pGraph);
         }
         for (double boundary : boundaries) {

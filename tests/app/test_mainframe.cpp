@@ -174,6 +174,27 @@ TEST_F(LogSetupTest, BothAuxiliaryTypesAreOfferedWithThePortList)
     g_LogSetupDlg.m_nAuxPort = 0;
 }
 
+// Counts the events of one type that reach an object.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* pTarget, QEvent::Type type, int& nCount) : m_type(type), m_nCount(nCount)
+    {
+        pTarget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++m_nCount;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_nCount;
+};
+
 class MainFrameTest : public LogSetupTest {
 protected:
     void SetUp() override
@@ -293,6 +314,25 @@ TEST_F(MainFrameTest, ChartWindowChoiceIsRemembered)
     }
     // Starting with a stored choice writes nothing back.
     EXPECT_EQ(SettingsSandbox::Store().value("View/Chart Window").toString(), QStringLiteral("wide"));
+}
+
+TEST_F(MainFrameTest, StatusTextChurnDoesNotLayTheStatusBarOut)
+{
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    QApplication::processEvents();
+    // The rows and rate panes change with every polling cycle.
+    int nLayouts = 0;
+    EventCounter counter(m_frame->statusBar(), QEvent::LayoutRequest, nLayouts);
+    for (int i = 1; i <= 3; ++i) {
+        for (const char* name : {"statusPane1", "statusPane2"}) {
+            auto* pPane = m_frame->statusBar()->findChild<QLabel*>(name);
+            ASSERT_NE(pPane, nullptr);
+            pPane->setText(QStringLiteral("%1 rows recorded").arg(i * 1000));
+        }
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(nLayouts, 0);
 }
 
 TEST_F(MainFrameTest, TreeShapeItemDataAndPaneSwitching)
