@@ -12,9 +12,9 @@ namespace bench {
 
 namespace {
 
-void RunSimulatorChild(bool bPaced, int pathFd, int controlFd, int resultFd)
+void RunSimulatorChild(int pathFd, int controlFd, int resultFd)
 {
-    CEcuSimulator sim(EcuSimulatorOptions{.paced = bPaced, .comPort = 0, .commandLogSize = 1u << 20});
+    CEcuSimulator sim(EcuSimulatorOptions{.paced = true, .comPort = 0, .commandLogSize = 1u << 20});
     if (!sim.Start())
         _exit(1);
     const std::string path = sim.SlavePath() + "\n";
@@ -92,7 +92,7 @@ bool StartSimulatorProcess(SimProcess& sim)
         close(pathPipe[0]);
         close(controlPipe[1]);
         close(resultPipe[0]);
-        RunSimulatorChild(sim.paced, pathPipe[1], controlPipe[0], resultPipe[1]);
+        RunSimulatorChild(pathPipe[1], controlPipe[0], resultPipe[1]);
     }
     close(pathPipe[1]);
     close(controlPipe[0]);

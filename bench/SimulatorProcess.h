@@ -46,12 +46,9 @@ struct SimProcess {
     int controlFd = -1;  // closed by the parent to end the child
     int resultFd = -1;
     std::string path;    // the pseudo-terminal to open
-    // Real line timing; false answers as fast as the host asks, to run
-    // through a long session in a short time.
-    bool paced = true;
 };
 
-// Forks the simulator; call it before any thread exists.
+// Forks the paced simulator; call it before any thread exists.
 bool StartSimulatorProcess(SimProcess& sim);
 SimRecord StopSimulatorProcess(SimProcess& sim);
 
