@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "bench/ProgramProcess.h"
+#include "bench/ReportLogView.h"
 #include "definitions/Definitions.h"
 #include "platform/MessagePump.h"
 #include "protocols/Protocol.h"
@@ -81,19 +82,6 @@ constexpr int REPORT_EVERY_MINUTES = 5;
 // No value for this long means the feed broke: the report ends rather than waits.
 constexpr int STALL_LIMIT_MS = 5000;
 constexpr int EVENT_SLICE_MS = 50;
-
-// The list with its file prompt answered by the report.
-class CReportLogView : public CLogView {
-public:
-    QString strLogPath;
-
-protected:
-    bool PromptLogPath(QString& strPath) override
-    {
-        strPath = strLogPath;
-        return true;
-    }
-};
 
 void RunEventsFor(int ms)
 {

@@ -21,6 +21,7 @@
 
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
+#include "bench/ReportLogView.h"
 #include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "platform/MessagePump.h"
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
     VehicleDef& vehicle = database.vehicles.front();
     ModuleDef& module = vehicle.modules.front();
 
-    CLogView view;
+    CReportLogView view;
     CProtocolSSM1 ssm1(view.GetHwnd(), strPort, &vehicle, &module);
     g_pProtocol = &ssm1;
     for (const char* name : PARAMETER_NAMES) {
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
     view.SetGroup(&module.groups.front());
 
     QTemporaryDir dir;
-    view.m_strLogPath = dir.filePath("bench.csv");
+    view.strLogPath = dir.filePath("bench.csv");
     view.StartRecording();
     if (!ssm1.Connect())
         return 1;
