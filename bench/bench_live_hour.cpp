@@ -69,7 +69,6 @@ private:
     std::uint8_t m_raw = 0;
 };
 
-const char* const PARAMETER_NAMES[] = {"Engine Speed", "Vehicle Speed", "Coolant Temperature", "TPS Voltage"};
 // Values a second the live data list gets from the paced line with these
 // four parameters (bench_logview reports it): each value is a read command
 // of 22.5 ms on the wire and the frames that follow it.
@@ -139,10 +138,7 @@ int main(int argc, char** argv)
 
     CInstantProtocol protocol(&module);
     view.SetLinks({.pProtocol = &protocol});
-    for (const char* name : PARAMETER_NAMES) {
-        for (ParameterDef& p : module.parameters)
-            p.logged = p.logged || p.name == QString::fromUtf8(name).toStdU16String();
-    }
+    TickReportParameters(module);
     view.SetGroup(&module.groups.front());
 
     QTemporaryDir dir;
