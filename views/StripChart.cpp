@@ -32,9 +32,10 @@ constexpr double KEY_ZOOM_FACTOR = 0.5;
 constexpr double KEY_PAN_FRACTION = 0.1;
 // Under this width, ticks show milliseconds.
 constexpr double MILLISECOND_TICKS_BELOW_SECONDS = 10.0;
-// The plot's own top layer, which has a paint buffer of its own: the cursor
-// moves with every mouse move and is redrawn alone there. A layer of our own
-// would add a third buffer to clear and blend on every redraw.
+// The plot's own top layer: while a cursor or marker shows it has a paint
+// buffer of its own, so the cursor moves with the mouse without a full
+// redraw; otherwise it is drawn with the rest, and a live chart's redraws
+// clear and blend one buffer instead of two or three.
 const char* const CURSOR_LAYER = "overlay";
 
 // Distinct, print-safe colours; they repeat after the twelfth channel.
@@ -81,7 +82,6 @@ CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
     // Each strip has a legend of its own.
     m_pPlot->setAutoAddPlottableToLegend(false);
     m_pPlot->legend->setVisible(false);
-    m_pPlot->layer(CURSOR_LAYER)->setMode(QCPLayer::lmBuffered);
     m_pPlot->installEventFilter(this);
 
     auto* pScroll = new QScrollArea;
@@ -386,6 +386,7 @@ void CStripChart::UpdateTimeAxis()
 
 void CStripChart::UpdateCursorLines()
 {
+    m_pPlot->layer(CURSOR_LAYER)->setMode(m_cursor || m_marker ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
     for (Strip& strip : m_strips) {
         for (auto [pLine, time] : {std::make_pair(strip.pCursorLine, m_cursor), std::make_pair(strip.pMarkerLine, m_marker)}) {
             pLine->setVisible(time.has_value());
