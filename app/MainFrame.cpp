@@ -170,6 +170,10 @@ void CMainFrame::CreateStatusBar()
         pPane->setFrameShadow(QFrame::Sunken);
         pPane->setFixedWidth(metrics.horizontalAdvance(Text(widest[i - 1])) + 2 * pPane->frameWidth() +
                              pBar->layout()->spacing() + STATUS_PANE_PADDING_PX);
+        // Fixed in both directions, a pane takes the new text of every
+        // polling cycle without laying the whole status bar out again.
+        pPane->setText(Text(widest[i - 1]));
+        pPane->setFixedHeight(pPane->sizeHint().height());
         pBar->addPermanentWidget(pPane);
         m_pStatusPanes[i] = pPane;
     }
@@ -192,6 +196,8 @@ void CMainFrame::CreatePanes()
     m_chartPane.setObjectName(QStringLiteral("chartPane"));
     m_chartPane.SetClient(&m_liveChart);
     m_liveChart.Follow(&m_logView);
+    m_liveChart.SetWindowSeconds(ReadChartWindowSeconds());
+    connect(&m_liveChart, &CLiveChart::WindowChosen, this, &WriteChartWindowSeconds);
 
     m_errorPane.setObjectName(QStringLiteral("errorPane"));
     m_errorView.hide();

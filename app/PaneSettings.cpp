@@ -2,24 +2,51 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 #include "app/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 using namespace SettingsKeys;
 
-bool ReadChartPaneShown()
+namespace {
+
+// A number of the View group; 0 when it is missing or not a number.
+int ReadViewNumber(const char* name)
 {
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(VIEW_GROUP);
     bool bOk = false;
-    const int value = settings.value(CHART_PANE).toInt(&bOk);
-    return bOk && value != 0;
+    const int value = settings.value(name).toInt(&bOk);
+    return bOk ? value : 0;
 }
 
-void WriteChartPaneShown(bool bShown)
+void WriteViewNumber(const char* name, int value)
 {
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(VIEW_GROUP);
     // A number, as the other stored choices are (REG_DWORD on Windows).
-    settings.setValue(CHART_PANE, bShown ? 1 : 0);
+    settings.setValue(name, value);
+}
+
+}  // namespace
+
+bool ReadChartPaneShown()
+{
+    return ReadViewNumber(CHART_PANE) != 0;
+}
+
+void WriteChartPaneShown(bool bShown)
+{
+    WriteViewNumber(CHART_PANE, bShown ? 1 : 0);
+}
+
+int ReadChartWindowSeconds()
+{
+    return std::max(0, ReadViewNumber(CHART_WINDOW));
+}
+
+void WriteChartWindowSeconds(int seconds)
+{
+    WriteViewNumber(CHART_WINDOW, seconds);
 }

@@ -16,9 +16,11 @@ inline constexpr const char* VEHICLE = "Vehicle";
 inline constexpr const char* AUX_PROTOCOL = "Auxiliary Protocol";
 inline constexpr const char* AUX_PORT = "Auxiliary Port";
 
-// How the main window was left, in a group of its own: 1 shown, 0 hidden.
+// How the main window was left, in a group of its own: the chart pane 1
+// shown, 0 hidden; the chart's time window in seconds.
 inline constexpr const char* VIEW_GROUP = "View";
 inline constexpr const char* CHART_PANE = "Chart Pane";
+inline constexpr const char* CHART_WINDOW = "Chart Window";
 
 // Longest texts read back, without the terminator the stored form carries.
 inline constexpr int MANUFACTURER_MAX_CHARS = 31;

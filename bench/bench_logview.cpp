@@ -21,6 +21,7 @@
 
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
+#include "bench/ReportLogView.h"
 #include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "platform/MessagePump.h"
@@ -32,8 +33,6 @@ namespace {
 using namespace bench;
 using Clock = std::chrono::steady_clock;
 
-const char* const PARAMETER_NAMES[] = {"Engine Speed", "Vehicle Speed", "Coolant Temperature", "TPS Voltage"};
-constexpr int PARAMETER_COUNT = 4;
 // Cycles run before measuring, so that the link start-up is not counted.
 constexpr int WARM_UP_CYCLES = 10;
 constexpr int MEASURE_MS = 20000;
@@ -47,7 +46,7 @@ double CliCycleRate(const std::string& strPort)
 {
     std::string command = std::string(VORNETH_CLI_PATH) + " ecu --port " + strPort + " --cycles " +
                           std::to_string(CLI_CYCLES) + " poll";
-    for (const char* name : PARAMETER_NAMES)
+    for (const char* name : REPORT_PARAMETER_NAMES)
         command += std::string(" \"") + name + "\"";
     FILE* pOut = popen(command.c_str(), "r");
     if (!pOut)
@@ -64,7 +63,7 @@ double CliCycleRate(const std::string& strPort)
     if (static_cast<int>(rates.size()) < CLI_CYCLES)
         return 0.0;
     // Samples s_k were taken by t_k = s_k / r_k seconds after the start.
-    auto at = [&](int nCycle) { return nCycle * PARAMETER_COUNT / rates[static_cast<std::size_t>(nCycle - 1)]; };
+    auto at = [&](int nCycle) { return nCycle * REPORT_PARAMETER_COUNT / rates[static_cast<std::size_t>(nCycle - 1)]; };
     const int first = CLI_FIRST_COUNTED_CYCLE, last = CLI_CYCLES;
     return (last - first) / (at(last) - at(first));
 }
@@ -100,17 +99,14 @@ int main(int argc, char** argv)
     VehicleDef& vehicle = database.vehicles.front();
     ModuleDef& module = vehicle.modules.front();
 
-    CLogView view;
+    CReportLogView view;
     CProtocolSSM1 ssm1(view.GetHwnd(), strPort, &vehicle, &module);
     g_pProtocol = &ssm1;
-    for (const char* name : PARAMETER_NAMES) {
-        for (ParameterDef& p : module.parameters)
-            p.logged = p.logged || p.name == QString::fromUtf8(name).toStdU16String();
-    }
+    TickReportParameters(module);
     view.SetGroup(&module.groups.front());
 
     QTemporaryDir dir;
-    view.m_strLogPath = dir.filePath("bench.csv");
+    view.strLogPath = dir.filePath("bench.csv");
     view.StartRecording();
     if (!ssm1.Connect())
         return 1;

@@ -26,74 +26,20 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ProgramProcess.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 namespace fs = std::filesystem;
 
 // Bounds every wait: a program that has not shown a window by then is broken.
 constexpr int WINDOW_WAIT_MS = 10000;
-constexpr int XVFB_WAIT_MS = 10000;
-constexpr int CHILD_EXIT_WAIT_MS = 5000;
 // How long the program settles before its memory is read, and how long its
 // idle CPU use is watched.
 constexpr int SETTLE_MS = 1500;
 constexpr int IDLE_WATCH_MS = 5000;
 constexpr int DEFAULT_RUNS = 10;
-
-double MsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Xvfb on a display of its own choosing, with a black root so that an
-// unpainted window reads as black; stopped by the destructor.
-class PrivateXvfb {
-public:
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-br", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        const auto start = Clock::now();
-        while (MsSince(start) < XVFB_WAIT_MS && poll(&pfd, 1, 100) >= 0) {
-            char c;
-            if (pfd.revents & (POLLIN | POLLHUP)) {
-                if (read(fds[0], &c, 1) != 1 || c == '\n')
-                    break;
-                number += c;
-            }
-        }
-        close(fds[0]);
-        m_display = number.empty() ? std::string() : ":" + number;
-        return !m_display.empty();
-    }
-    ~PrivateXvfb()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
 
 struct RunResult {
     double mappedMs = 0;
@@ -129,51 +75,6 @@ bool IsPainted(xcb_connection_t* pConn, xcb_window_t window, std::uint16_t width
     const std::uint8_t* p = xcb_get_image_data(reply.get());
     const int n = xcb_get_image_data_length(reply.get());
     return std::any_of(p, p + n, [](std::uint8_t b) { return b != 0; });
-}
-
-long ReadRssKb(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-// User plus system CPU time of the process in clock ticks.
-long ReadCpuTicks(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : stat.substr(close + 2)) {
-        if (c == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    // Fields after the name: state is the first; utime and stime are the 12th and 13th.
-    return fields.size() > 12 ? std::stol(fields[11]) + std::stol(fields[12]) : -1;
-}
-
-void StopChild(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    const auto start = Clock::now();
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (MsSince(start) > CHILD_EXIT_WAIT_MS) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 // A selection the program accepts at start-up: the first embedded vehicle.

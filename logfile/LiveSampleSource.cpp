@@ -62,6 +62,7 @@ void CLiveSampleSource::Append(std::size_t channel, double time, double value)
                                    : c.typicalStepSeconds + STEP_SMOOTHING * (step - c.typicalStepSeconds);
     }
     c.ring.Push(time, value);
+    c.ring.DropBefore(time - KEEP_SECONDS);
 }
 
 double CLiveSampleSource::GapSeconds(const RingChannel& channel) const

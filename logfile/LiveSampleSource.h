@@ -28,6 +28,11 @@ public:
     static constexpr double MAX_SAMPLES_PER_SECOND = 60.0;
     static constexpr std::size_t RING_SAMPLES =
         static_cast<std::size_t>(MAX_WINDOW_SECONDS * MAX_SAMPLES_PER_SECOND);
+    // Samples older than this behind their channel's newest are dropped, so
+    // that memory stops growing once that span has passed whatever the
+    // channel's rate. Twice the longest window: a paused chart can be looked
+    // at for as long again before what it shows goes.
+    static constexpr double KEEP_SECONDS = 2 * MAX_WINDOW_SECONDS;
 
     // The new channel list, in the order to show; channels whose key and
     // unit are unchanged keep their samples, the others start empty.

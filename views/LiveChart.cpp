@@ -81,6 +81,7 @@ CLiveChart::CLiveChart(QWidget* pParent) : QWidget(pParent), m_clock(LocalSecond
     m_redrawTimer.setSingleShot(true);
     m_redrawTimer.setInterval(REDRAW_INTERVAL_MS);
     connect(&m_redrawTimer, &QTimer::timeout, this, &CLiveChart::Redraw);
+    connect(m_pWindow, &QComboBox::activated, this, [this] { emit WindowChosen(WindowSeconds()); });
     connect(m_pWindow, &QComboBox::currentIndexChanged, this, [this] {
         m_source.SetRangeWindow(WindowSeconds());
         m_pChart->SetFollowWindow(WindowSeconds());

@@ -38,6 +38,7 @@ public:
     void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
 
     int WindowSeconds() const;
+    // One of WINDOW_CHOICES_SECONDS; any other leaves the choice as it is.
     void SetWindowSeconds(int seconds);
     bool IsPaused() const;
     void SetPaused(bool bPaused);
@@ -49,6 +50,10 @@ public:
     const CLiveSampleSource& Source() const { return m_source; }
     CStripChart* Chart() const { return m_pChart; }
     CCursorTable* Cursors() const { return m_pCursors; }
+
+signals:
+    // The user chose another time window.
+    void WindowChosen(int seconds);
 
 protected:
     void showEvent(QShowEvent* event) override;

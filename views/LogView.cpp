@@ -1,6 +1,7 @@
 #include "views/LogView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -25,6 +26,10 @@ constexpr int VALUE_COLUMN_MARGIN_PX = 8;
 // A report list's rows are one line of text with a little air, not the
 // roomy default of the item views.
 constexpr int ROW_MARGIN_PX = 6;
+// A person reads a figure no faster than ten times a second, and a value is
+// then at most 100 ms late; the line brings up to 60 values a second, each
+// of which would otherwise repaint the list.
+constexpr int VALUE_REPAINT_INTERVAL_MS = 100;
 // Rows of parameters that can be written are drawn in this colour.
 const QColor WRITEABLE_ROW_COLOUR(0, 0, 255);
 
@@ -66,6 +71,9 @@ CLogView::CLogView(QWidget* pParent) : QTableWidget(0, COLUMN_COUNT, pParent), m
 
     connect(this, &QTableWidget::itemChanged, this, &CLogView::OnItemChanged);
     connect(&m_channelCycleTimer, &QTimer::timeout, this, &CLogView::OnChannelCycle);
+    m_valueRepaintTimer.setSingleShot(true);
+    m_valueRepaintTimer.setInterval(VALUE_REPAINT_INTERVAL_MS);
+    connect(&m_valueRepaintTimer, &QTimer::timeout, this, &CLogView::ShowPendingValues);
     connect(&m_editor, &CEditParam::Command, this, [this](int nCode) { m_editor.OnEditorCommand(nCode, GetHwnd()); });
 }
 
@@ -86,6 +94,7 @@ void CLogView::SetLinks(const ViewLinks& links)
 void CLogView::SetGroup(const ParameterGroup* pGroup)
 {
     m_pGroup = pGroup;
+    m_pendingValueTexts.clear();
     setRowCount(0);
     m_nChecked = 0;
     m_nCurrent = 0;
@@ -225,8 +234,30 @@ void CLogView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
 
 void CLogView::SetValueText(int nRow, const QString& strText)
 {
+    // A value still waiting must not overwrite this text later.
+    m_pendingValueTexts.erase(nRow);
     if (QTableWidgetItem* pItem = item(nRow, COLUMN_VALUE))
         pItem->setText(strText);
+}
+
+void CLogView::ShowValueText(int nRow, const QString& strText)
+{
+    if (m_valueRepaintTimer.isActive()) {
+        m_pendingValueTexts[nRow] = strText;
+        return;
+    }
+    SetValueText(nRow, strText);
+    m_valueRepaintTimer.start();
+}
+
+void CLogView::ShowPendingValues()
+{
+    // A quiet interval leaves the timer stopped: the next value shows at once.
+    if (m_pendingValueTexts.empty())
+        return;
+    for (const auto& [nRow, strText] : std::exchange(m_pendingValueTexts, {}))
+        SetValueText(nRow, strText);
+    m_valueRepaintTimer.start();
 }
 
 int CLogView::ParameterRowCount() const

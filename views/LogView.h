@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/Window.h"
@@ -72,6 +73,8 @@ public:
     // cycle began (-1 before the first).
     std::int32_t GetCheckedCount() const { return m_nChecked; }
     std::int32_t GetCycleStart() const { return m_nCycleStart; }
+    // Values shown since the last repaint of the values that wait for the next.
+    bool HasPendingValues() const { return !m_pendingValueTexts.empty(); }
     // The value editor: a child of the list's viewport, hidden until a value is edited.
     CEditParam& GetEditor() { return m_editor; }
 
@@ -135,7 +138,15 @@ private:
 
     void AddRow(int nRow, ParameterDef* pParam);
     void OnItemChanged(QTableWidgetItem* pItem);
+    // Puts the text in the row's Value cell now.
     void SetValueText(int nRow, const QString& strText);
+    // Shows a new value of a parameter: at once when none was shown within
+    // the repaint interval, else with the others at its end, so that the list
+    // repaints its values at most ten times a second however fast the line
+    // brings them. The channel rows change together once a cycle and are
+    // set at once.
+    void ShowValueText(int nRow, const QString& strText);
+    void ShowPendingValues();
     int ParameterRowCount() const;
     int ChannelRowCount() const;
     bool IsRowChecked(int nRow) const;
@@ -176,6 +187,9 @@ private:
     int m_nRowsWritten = 0;
 
     QTimer m_channelCycleTimer;
+    // Values that came within the repaint interval, by row, shown at its end.
+    QTimer m_valueRepaintTimer;
+    std::map<int, QString> m_pendingValueTexts;
 
     CWindowRegistration m_registration{this};
 

@@ -116,7 +116,7 @@ void CLogView::UpdateValue(const ParameterDef* pParam, float value)
     if (nIndex < 0)
         return;
     const QString strText = FormatValueText(value, pParam->decimals);
-    SetValueText(nIndex, strText);
+    ShowValueText(nIndex, strText);
     RecordValue(nIndex, strText);
     emit ValueShown(pParam, value);
 }

@@ -14,6 +14,7 @@
 
 #include "logfile/LogData.h"
 #include "logfile/SampleSource.h"
+#include "views/StripLegendItem.h"
 
 namespace {
 
@@ -31,7 +32,11 @@ constexpr double KEY_ZOOM_FACTOR = 0.5;
 constexpr double KEY_PAN_FRACTION = 0.1;
 // Under this width, ticks show milliseconds.
 constexpr double MILLISECOND_TICKS_BELOW_SECONDS = 10.0;
-const char* const CURSOR_LAYER = "cursors";
+// The plot's own top layer: while a cursor or marker shows it has a paint
+// buffer of its own, so the cursor moves with the mouse without a full
+// redraw; otherwise it is drawn with the rest, and a live chart's redraws
+// clear and blend one buffer instead of two or three.
+const char* const CURSOR_LAYER = "overlay";
 
 // Distinct, print-safe colours; they repeat after the twelfth channel.
 constexpr std::array<QRgb, 12> CHANNEL_COLOURS = {
@@ -72,12 +77,11 @@ CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
     // Reduced channels are dense polylines; the joins of the fast method do
     // not show at these widths.
     m_pPlot->setPlottingHint(QCP::phFastPolylines, true);
+    // A redraw is painted with the window's other updates, in one flush.
+    m_pPlot->setPlottingHint(QCP::phImmediateRefresh, false);
     // Each strip has a legend of its own.
     m_pPlot->setAutoAddPlottableToLegend(false);
     m_pPlot->legend->setVisible(false);
-    m_pPlot->addLayer(CURSOR_LAYER, m_pPlot->layer(QStringLiteral("overlay")), QCustomPlot::limBelow);
-    // The cursor moves with every mouse move: redraw its layer alone.
-    m_pPlot->layer(CURSOR_LAYER)->setMode(QCPLayer::lmBuffered);
     m_pPlot->installEventFilter(this);
 
     auto* pScroll = new QScrollArea;
@@ -178,7 +182,7 @@ void CStripChart::Rebuild()
             pGraph->setName(QString::fromStdString(ChannelLabel(info.name, info.unit)));
             pGraph->setPen(QPen(ChannelColour(channel), 1.5));
             pGraph->setAdaptiveSampling(false);  // the source reduces already
-            pGraph->addToLegend(pLegend);
+            pLegend->addItem(new CStripLegendItem(pLegend, pGraph));
             strip.graphs.push_back(pGraph);
         }
         for (double boundary : boundaries) {
@@ -382,6 +386,7 @@ void CStripChart::UpdateTimeAxis()
 
 void CStripChart::UpdateCursorLines()
 {
+    m_pPlot->layer(CURSOR_LAYER)->setMode(m_cursor || m_marker ? QCPLayer::lmBuffered : QCPLayer::lmLogical);
     for (Strip& strip : m_strips) {
         for (auto [pLine, time] : {std::make_pair(strip.pCursorLine, m_cursor), std::make_pair(strip.pMarkerLine, m_marker)}) {
             pLine->setVisible(time.has_value());

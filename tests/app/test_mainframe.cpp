@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -173,6 +174,27 @@ TEST_F(LogSetupTest, BothAuxiliaryTypesAreOfferedWithThePortList)
     g_LogSetupDlg.m_nAuxPort = 0;
 }
 
+// Counts the events of one type that reach an object.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* pTarget, QEvent::Type type, int& nCount) : m_type(type), m_nCount(nCount)
+    {
+        pTarget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++m_nCount;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_nCount;
+};
+
 class MainFrameTest : public LogSetupTest {
 protected:
     void SetUp() override
@@ -259,6 +281,58 @@ TEST_F(MainFrameTest, ChartPaneIsShownFromTheViewMenuAndRemembered)
     EXPECT_FALSE(pChart->isVisible());
     EXPECT_FALSE(m_frame->GetAction(ID_VIEW_CHART_PANE)->isChecked());
     EXPECT_EQ(SettingsSandbox::Store().value("View/Chart Pane").toInt(), 0);
+}
+
+TEST_F(MainFrameTest, ChartWindowChoiceIsRemembered)
+{
+    auto windowBox = [this] { return m_frame->findChild<QComboBox*>("chartWindow"); };
+    ASSERT_TRUE(m_frame->Create());
+    ASSERT_NE(windowBox(), nullptr);
+    EXPECT_EQ(windowBox()->currentData().toInt(), 30);  // nothing stored yet
+
+    // The user steps from 30 s to 120 s with the keyboard, as with the mouse.
+    m_frame->show();
+    QTest::keyClick(windowBox(), Qt::Key_Down);
+    QTest::keyClick(windowBox(), Qt::Key_Down);
+    EXPECT_EQ(windowBox()->currentData().toInt(), 120);
+    EXPECT_EQ(SettingsSandbox::Store().value("View/Chart Window").toInt(), 120);
+
+    // The next run starts with what is stored; what is no choice is ignored.
+    struct Case {
+        const char* stored;
+        int shown;
+    };
+    for (const Case& c : {Case{"120", 120}, Case{"300", 300}, Case{"45", 30}, Case{"-60", 30}, Case{"wide", 30}}) {
+        SCOPED_TRACE(c.stored);
+        SettingsSandbox::Store().setValue("View/Chart Window", QString::fromLatin1(c.stored));
+        m_frame.reset();
+        g_pDatabase = MakeTestDatabase();
+        g_LogSetupDlg.m_pVehicle = &g_pDatabase->vehicles.front();
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        EXPECT_EQ(windowBox()->currentData().toInt(), c.shown);
+    }
+    // Starting with a stored choice writes nothing back.
+    EXPECT_EQ(SettingsSandbox::Store().value("View/Chart Window").toString(), QStringLiteral("wide"));
+}
+
+TEST_F(MainFrameTest, StatusTextChurnDoesNotLayTheStatusBarOut)
+{
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    QApplication::processEvents();
+    // The rows and rate panes change with every polling cycle.
+    int nLayouts = 0;
+    EventCounter counter(m_frame->statusBar(), QEvent::LayoutRequest, nLayouts);
+    for (int i = 1; i <= 3; ++i) {
+        for (const char* name : {"statusPane1", "statusPane2"}) {
+            auto* pPane = m_frame->statusBar()->findChild<QLabel*>(name);
+            ASSERT_NE(pPane, nullptr);
+            pPane->setText(QStringLiteral("%1 rows recorded").arg(i * 1000));
+        }
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(nLayouts, 0);
 }
 
 TEST_F(MainFrameTest, TreeShapeItemDataAndPaneSwitching)

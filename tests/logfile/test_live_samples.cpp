@@ -37,6 +37,41 @@ TEST(SampleRing, HoldsTheLongestWindowAtTheFastestRate)
     EXPECT_EQ(source.Ring(0).Size(), CLiveSampleSource::RING_SAMPLES);
 }
 
+TEST(SampleRing, DroppingOldSamplesBoundsItsMemoryToWhatItKeeps)
+{
+    // A slow channel, one sample a second with the last 100 s kept, in a
+    // ring that could hold far more.
+    CSampleRing ring(10'000);
+    std::size_t footprint = 0;
+    for (int i = 0; i < 5'000; ++i) {
+        ring.Push(i, i);
+        ring.DropBefore(i - 100.0);
+        ASSERT_LE(ring.Size(), 101u);
+        if (i == 1'000)
+            footprint = ring.Footprint();
+    }
+    EXPECT_EQ(ring.Times().front(), 4'899.0);
+    EXPECT_EQ(ring.Times().back(), 4'999.0);
+    for (std::size_t i = 1; i < ring.Size(); ++i)
+        ASSERT_EQ(ring.Values()[i], ring.Values()[i - 1] + 1);
+    // Once the span has passed, its memory grows no more.
+    EXPECT_EQ(ring.Footprint(), footprint);
+    EXPECT_LE(footprint, 4 * 101u);
+}
+
+TEST(SampleRing, ASlowChannelKeepsTwiceTheLongestWindow)
+{
+    CLiveSampleSource source;
+    source.SetChannels({{1, {"Coolant", "C", 1}}});
+    // Five values a second for over half an hour: far fewer than the ring holds.
+    for (int i = 0; i < 10'000; ++i)
+        source.Append(0, i * 0.2, 1.0);
+    const auto times = source.Ring(0).Times();
+    EXPECT_LE(times.back() - times.front(), CLiveSampleSource::KEEP_SECONDS);
+    EXPECT_GT(times.back() - times.front(), CLiveSampleSource::KEEP_SECONDS - 0.2 - 1e-9);
+    EXPECT_GE(CLiveSampleSource::KEEP_SECONDS, CLiveSampleSource::MAX_WINDOW_SECONDS);
+}
+
 class LiveSourceTest : public ::testing::Test {
 protected:
     void SetUp() override

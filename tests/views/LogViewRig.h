@@ -14,6 +14,7 @@
 
 #include "auxinputs/AuxProtocol.h"
 #include "tests/support/EmbeddedDefinitions.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/FakeOBDProtocol.h"
 #include "views/LogView.h"
 
@@ -85,6 +86,9 @@ private:
     std::map<std::size_t, std::u16string> m_statuses;
 };
 
+// Far beyond the list's repaint interval, for a loaded machine.
+inline constexpr int VALUE_REPAINT_LIMIT_MS = 5000;
+
 class LogViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -110,7 +114,12 @@ protected:
     {
         view.item(nRow, CLogView::COLUMN_PARAMETER)->setCheckState(bChecked ? Qt::Checked : Qt::Unchecked);
     }
-    QString Value(int nRow) const { return view.item(nRow, CLogView::COLUMN_VALUE)->text(); }
+    // The text shown once the list has repainted the values it holds back.
+    QString Value(int nRow) const
+    {
+        EXPECT_TRUE(WaitForCondition([this] { return !view.HasPendingValues(); }, VALUE_REPAINT_LIMIT_MS));
+        return view.item(nRow, CLogView::COLUMN_VALUE)->text();
+    }
     QString Units(int nRow) const { return view.item(nRow, CLogView::COLUMN_UNITS)->text(); }
 
     void Post(std::uint32_t message, WPARAM wParam, LPARAM lParam)

@@ -14,6 +14,7 @@
 #include "LogViewRig.h"
 #include "auxinputs/ProtocolMTS.h"
 #include "tests/support/EventLoopWait.h"
+#include "views/ValueText.h"
 
 namespace {
 
@@ -127,6 +128,38 @@ TEST_F(LogViewTest, WalkAsksForCheckedRowsInTurnAndCountsCycles)
     EXPECT_EQ(view.GetCycleStart(), ROW_ENGINE_SPEED);
     for (const auto& call : protocol.calls)
         EXPECT_EQ(call.hWnd, view.GetHwnd());
+}
+
+TEST_F(LogViewTest, ValuesFasterThanTheRepaintsShowTheLastOneAndLoseNone)
+{
+    view.SetGroup(&Group(0));
+    Check(ROW_COOLANT);
+    LinkUp();
+    const ParameterDef* pCoolant = Row(ROW_COOLANT);
+    auto text = [&](std::uint8_t raw) { return FormatValueText(pCoolant->RawToValue(raw, false), pCoolant->decimals); };
+    std::vector<float> shown;
+    QObject::connect(&view, &CLogView::ValueShown, [&](const ParameterDef*, float value) { shown.push_back(value); });
+    auto cell = [&] { return view.item(ROW_COOLANT, CLogView::COLUMN_VALUE)->text(); };
+
+    // The first value shows at once; those that follow within the interval
+    // wait for the next repaint, and then the last of them shows.
+    Reply(40);
+    EXPECT_EQ(cell(), text(40));
+    Reply(41);
+    Reply(42);
+    EXPECT_EQ(cell(), text(40));
+    EXPECT_TRUE(view.HasPendingValues());
+    EXPECT_EQ(Value(ROW_COOLANT), text(42));
+    // Every value went on to the chart (and the log) as it came.
+    EXPECT_EQ(shown.size(), 3u);
+
+    // A row unticked while its value waits stays empty.
+    Reply(43);
+    Reply(44);
+    Check(ROW_COOLANT, false);
+    EXPECT_EQ(cell(), QString());
+    WaitForCondition([] { return false; }, 250);
+    EXPECT_EQ(cell(), QString());
 }
 
 TEST_F(LogViewTest, FirstCheckMarkWhileConnectedStartsTheWalk)

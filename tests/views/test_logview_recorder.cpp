@@ -160,6 +160,7 @@ TEST_F(LogRecorderTest, CommaLocaleWritesTheSameBytesAsTheCLocale)
             DispatchMessages();
         }
         fresh.StopRecording();
+        EXPECT_TRUE(WaitForCondition([&] { return !fresh.HasPendingValues(); }, VALUE_REPAINT_LIMIT_MS));
         const QString shown = fresh.item(ROW_ENGINE_LOAD_STOCK, CLogView::COLUMN_VALUE)->text();
         fresh.SetGroup(nullptr);
         return std::pair{ReadFile(strPath), shown};

@@ -1,0 +1,79 @@
+#include "views/StripLegendItem.h"
+
+#include <QtMath>
+
+#include <algorithm>
+
+CStripLegendItem::CStripLegendItem(QCPLegend* pLegend, QCPAbstractPlottable* pPlottable)
+    : QCPPlottableLegendItem(pLegend, pPlottable)
+{
+    m_text.setTextFormat(Qt::PlainText);
+    m_text.setPerformanceHint(QStaticText::AggressiveCaching);
+}
+
+const QStaticText& CStripLegendItem::Text() const
+{
+    const QFont font = getFont();
+    if (m_name != mPlottable->name() || m_font != font || m_text.text().isEmpty()) {
+        m_name = mPlottable->name();
+        m_font = font;
+        m_text.setText(m_name);
+        m_text.prepare(QTransform(), m_font);
+    }
+    return m_text;
+}
+
+void CStripLegendItem::DrawIcon(QCPPainter* painter, const QRect& rect) const
+{
+    // As a graph draws its own icon (which only the stock entry may ask for):
+    // its line across the middle, its dot in the centre.
+    const auto* pGraph = qobject_cast<const QCPGraph*>(mPlottable);
+    if (!pGraph)
+        return;
+    const double middle = rect.top() + rect.height() / 2.0;
+    if (pGraph->lineStyle() != QCPGraph::lsNone) {
+        painter->setAntialiasing(pGraph->antialiased());
+        painter->setPen(pGraph->pen());
+        // Past the right edge, or the last dash of a dashed pen would be missing.
+        painter->drawLine(QLineF(rect.left(), middle, rect.right() + 5, middle));
+    }
+    if (!pGraph->scatterStyle().isNone()) {
+        painter->setAntialiasing(pGraph->antialiasedScatters());
+        pGraph->scatterStyle().applyTo(painter, pGraph->pen());
+        pGraph->scatterStyle().drawShape(painter, QRectF(rect).center());
+    }
+}
+
+void CStripLegendItem::draw(QCPPainter* painter)
+{
+    if (!mPlottable)
+        return;
+    // Laid out as the stock entry: the icon at the top left, the name beside it.
+    const QSize iconSize = mParentLegend->iconSize();
+    const QRect iconRect(mRect.topLeft(), iconSize);
+    painter->setFont(getFont());
+    painter->setPen(QPen(getTextColor()));
+    painter->drawStaticText(QPointF(mRect.x() + iconSize.width() + mParentLegend->iconTextPadding(), mRect.y()), Text());
+    painter->save();
+    painter->setClipRect(iconRect, Qt::IntersectClip);
+    DrawIcon(painter, iconRect);
+    painter->restore();
+    if (getIconBorderPen().style() != Qt::NoPen) {
+        painter->setPen(getIconBorderPen());
+        painter->setBrush(Qt::NoBrush);
+        const int halfPen = qCeil(painter->pen().widthF() * 0.5) + 1;
+        painter->setClipRect(mOuterRect.adjusted(-halfPen, -halfPen, halfPen, halfPen));
+        painter->drawRect(iconRect);
+    }
+}
+
+QSize CStripLegendItem::minimumOuterSizeHint() const
+{
+    if (!mPlottable)
+        return QSize();
+    const QSizeF textSize = Text().size();
+    const QSize iconSize = mParentLegend->iconSize();
+    return QSize(iconSize.width() + mParentLegend->iconTextPadding() + qCeil(textSize.width()) + mMargins.left() +
+                     mMargins.right(),
+                 std::max(qCeil(textSize.height()), iconSize.height()) + mMargins.top() + mMargins.bottom());
+}
