@@ -23,11 +23,32 @@ std::u16string CAuxProtocol::GetChannelStatus(int)
     return {};
 }
 
+bool CAuxProtocol::IsChannelFresh(int index, std::uint32_t dwNow)
+{
+    if (index < 0 || index >= m_nChannels)
+        return false;
+    ChannelStamp stamp;
+    {
+        CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
+        if (!lock)
+            return false;
+        stamp = m_pStamps[index];
+    }
+    // Unsigned difference: right across the tick count's wrap.
+    return stamp.bReceived && dwNow - stamp.dwTick <= GetStaleLimitMs();
+}
+
+void CAuxProtocol::StampChannel(int index, std::uint32_t dwTick)
+{
+    m_pStamps[index] = {dwTick, true};
+}
+
 void CAuxProtocol::AllocateChannels(int nChannels)
 {
     m_nChannels = nChannels;
     m_pChannels = std::make_unique<ParameterDef[]>(nChannels);
     m_pRawValues = std::make_unique<std::int32_t[]>(nChannels);  // value-initialised: all 0
+    m_pStamps = std::make_unique<ChannelStamp[]>(nChannels);
 }
 
 void CAuxProtocol::StartWorker(std::function<void()> body)

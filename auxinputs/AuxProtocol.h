@@ -3,6 +3,7 @@
 // and converted by the GUI thread, both under m_hMutex.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,18 @@ constexpr std::uint32_t AUX_LINE_EVENT_WAIT_MS = 1000;
 // wait plus a margin.
 constexpr std::uint32_t AUX_STOP_MARGIN_MS = 100;
 constexpr std::uint32_t AUX_STOP_WAIT_MS = AUX_LINE_EVENT_WAIT_MS + AUX_STOP_MARGIN_MS;
+// How long a channel's reading stays fresh: half a second, five packet
+// periods of the slowest controller. An older reading is not shown, drawn or
+// logged as a value.
+constexpr std::uint32_t AUX_STALE_LIMIT_MS = 500;
+
+// What an auxiliary input's link does now, for the status bar.
+enum class AuxInputState {
+    Stopped,    // not connected, or asked to stop
+    Waiting,    // the port is open, but no reading arrived within the staleness limit
+    Live,       // readings arrive
+    Unplugged,  // the port is gone or cannot be opened; the input tries again every second
+};
 
 class CAuxProtocol : public CProtocol {
 public:
@@ -44,6 +57,12 @@ public:
     // Empty while the channel gives readings; otherwise what its sensor does
     // instead ("Heating", "Err 3"), which is shown in place of the value.
     virtual std::u16string GetChannelStatus(int index);
+    // True when channel index received a reading or a status within the
+    // input's staleness limit before dwNow (a GetTickCount value).
+    bool IsChannelFresh(int index, std::uint32_t dwNow);
+    // The age after which a channel's reading is stale.
+    virtual std::uint32_t GetStaleLimitMs() const { return AUX_STALE_LIMIT_MS; }
+    AuxInputState GetInputState() const { return m_inputState.load(); }
 
 protected:
     // Channel records and a zeroed raw value table for nChannels channels.
@@ -58,6 +77,11 @@ protected:
         m_bRunning = true;
         return true;
     }
+    // Notes that channel index received a reading or a status at dwTick;
+    // m_hMutex held, beside the write of its raw value.
+    void StampChannel(int index, std::uint32_t dwTick);
+    void SetInputState(AuxInputState state) { m_inputState.store(state); }
+
     // Runs body on the worker thread; m_bRunning is raised here, before the
     // thread exists, so a Disconnect right after Connect cannot be undone by a
     // worker that starts late.
@@ -74,5 +98,14 @@ protected:
     std::unique_ptr<std::int32_t[]> m_pRawValues;
 
 private:
+    // When each channel last received something, beside m_pRawValues under
+    // m_hMutex; never received until the first reading.
+    struct ChannelStamp {
+        std::uint32_t dwTick = 0;
+        bool bReceived = false;
+    };
+    std::unique_ptr<ChannelStamp[]> m_pStamps;
+    std::atomic<AuxInputState> m_inputState{AuxInputState::Stopped};
+
     CWorkerEvent m_workerEnded;
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "auxinputs/MtsDecoder.h"
+#include "platform/TickCount.h"
 #include "protocols/BoundedLock.h"
 
 namespace {
@@ -210,5 +211,6 @@ bool CProtocolMTS::PollChannel(int index)
     m_pStates[index] = {function, function == MTS_FUNCTION_LAMBDA ? 0 : sample};
     if (function == MTS_FUNCTION_LAMBDA)
         m_pRawValues[index] = sample;
+    StampChannel(index, GetTickCount());
     return true;
 }

@@ -1,5 +1,6 @@
 #include "auxinputs/ProtocolZT2.h"
 
+#include "platform/TickCount.h"
 #include "protocols/BoundedLock.h"
 #include "serial/PortFailure.h"
 #include "serial/PortLine.h"
@@ -191,6 +192,9 @@ void CProtocolZT2::Publish(const Zt2Reading& reading)
     CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
     if (!lock)
         return;
-    for (int i = 0; i < m_nChannels; ++i)
+    const std::uint32_t dwNow = GetTickCount();
+    for (int i = 0; i < m_nChannels; ++i) {
         m_pRawValues[i] = reading.raw[i];
+        StampChannel(i, dwNow);
+    }
 }
