@@ -8,6 +8,7 @@
 #include "views/BalloonTip.h"
 #include "views/NumericFilter.h"
 #include "views/UiText.h"
+#include "views/ValueEntry.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ CEditParam::CEditParam(QWidget* pList) : QLineEdit(pList)
     setFrame(false);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     InstallNumericPasteRule(*this);
+    // setText as well as typing: an edit started by typing gets its first
+    // character that way.
+    connect(this, &QLineEdit::textChanged, this, [this] { OnTextChanged(); });
     hide();
 }
 
@@ -51,12 +55,24 @@ void CEditParam::OnEditorCommand(int nCode, HWND hWndView)
 {
     // The editor opens empty: a text without a number was never typed as a value.
     if (nCode == EDIT_COMMIT && m_pParam && m_links.pProtocol && HoldsNumber(text())) {
-        const float value = ParseDecimal(text().toStdU16String());
-        const int raw = m_pParam->ValueToRaw(value, m_links.bImperialUnits);
-        m_links.pProtocol->WriteParameter(m_pParam, raw, hWndView);
+        const TypedValue typed = FitEnteredText(*m_pParam, m_links.bImperialUnits, text());
+        if (typed.fit == TypedValueFit::OutOfRange) {
+            // Nothing is sent; the field stays open for a value that fits.
+            ShowValueFitBalloon(*this, *m_pParam, m_links.bImperialUnits, typed);
+            return;
+        }
+        m_links.pProtocol->WriteParameter(m_pParam, typed.raw, hWndView);
     }
     if (nCode == EDIT_COMMIT || nCode == EDIT_CANCEL || nCode == EDIT_KILLFOCUS)
         Close();
+}
+
+void CEditParam::OnTextChanged()
+{
+    // Said while typing, so that the Enter that follows writes what was seen.
+    if (isVisible() && m_pParam && HoldsNumber(text()))
+        ShowValueFitBalloon(*this, *m_pParam, m_links.bImperialUnits,
+                            FitEnteredText(*m_pParam, m_links.bImperialUnits, text()));
 }
 
 void CEditParam::Close()

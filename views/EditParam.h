@@ -35,8 +35,10 @@ public:
     // For an edit started by typing: the text becomes that character.
     void StartWithCharacter(QChar ch);
     // The live data view's handling of Command: a commit writes the typed
-    // value in the unit system shown (replies go to hWndView); every code
-    // then closes the editor.
+    // value in the unit system shown, as the nearest value the parameter's
+    // raw holds (replies go to hWndView), and closes the editor; a value
+    // outside the range is refused with the range in the balloon and the
+    // editor stays open. Cancel and lost focus close it.
     void OnEditorCommand(int nCode, HWND hWndView);
 
     const ParameterDef* m_pParam = nullptr;
@@ -51,6 +53,8 @@ protected:
 private:
     void PostCommand(int nCode);
     void Close();
+    // Tells in the balloon while typing when the value is refused or rounded.
+    void OnTextChanged();
 
     ViewLinks m_links;
 };

@@ -149,6 +149,18 @@ void CGridCtrl::EndEdit(bool bWithText)
         SetListText(info.nRow, 0, info.strText);
 }
 
+void CGridCtrl::CommitEdit()
+{
+    if (m_edit.IsAttached() && m_edit.HoldsNewNumber() && !AcceptsCellText(m_edit.text()))
+        return;
+    EndEdit(true);
+}
+
+bool CGridCtrl::AcceptsCellText(const QString&)
+{
+    return true;
+}
+
 bool CGridCtrl::OnBeginCellEdit(const GridEditInfo&)
 {
     const int col = m_list.m_nAnchorCol;

@@ -116,6 +116,9 @@ protected:
     virtual bool OnBeginCellEdit(const GridEditInfo& info);
     // true lets the list store the text as the edited row's label.
     virtual bool OnEndCellEdit(const GridEditInfo& info);
+    // Enter in the cell editor with a new text: true ends the edit with it,
+    // false keeps the editor open (the derived class has told the user why).
+    virtual bool AcceptsCellText(const QString& strText);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -139,6 +142,8 @@ protected:
 private:
     // Asks the list to begin editing the anchor cell (double-click or typing).
     void BeginAnchorEdit();
+    // Enter in the cell editor.
+    void CommitEdit();
     void SetListText(int row, int col, const QString& strText);
     void FitColumn(int col);
 };

@@ -14,11 +14,12 @@ CGridCtrl::CGridEdit::CGridEdit(CGridCtrl& grid, QWidget* pParent) : QLineEdit(p
 
 void CGridCtrl::CGridEdit::Attach(const QRect& rcEdit, const QString& strText)
 {
-    m_bAttached = true;
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setMaxLength(MAX_TEXT);
+    // Attached only once the cell's own text is in: putting it in is no edit.
     setText(strText);
     m_strAttachedText = text();
+    m_bAttached = true;
     setGeometry(rcEdit);
 }
 
@@ -40,7 +41,7 @@ void CGridCtrl::CGridEdit::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_grid.EndEdit(true);
+        m_grid.CommitEdit();
         return;
     case Qt::Key_Escape:
         m_grid.EndEdit(false);

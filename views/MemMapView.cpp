@@ -2,6 +2,7 @@
 
 #include "definitions/Definitions.h"
 #include "protocols/Protocol.h"
+#include "views/ValueEntry.h"
 #include "views/ValueText.h"
 
 bool CMemMapView::IsProtocolConnected() const
@@ -30,6 +31,7 @@ CMemMapView::CMemMapView(QWidget* pParent) : CGridCtrl(pParent)
     connect(&m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         emit customContextMenuRequested(mapFromGlobal(m_list.viewport()->mapToGlobal(pos)));
     });
+    connect(&m_edit, &QLineEdit::textChanged, this, [this] { OnCellTextChanged(); });
 }
 
 CMemMapView::~CMemMapView() = default;
@@ -129,10 +131,13 @@ bool CMemMapView::OnBeginCellEdit(const GridEditInfo& info)
 bool CMemMapView::OnEndCellEdit(const GridEditInfo& info)
 {
     if (info.bHasText && m_pMap && m_pMap->cell && m_links.pProtocol) {
-        const float value = ParseDecimal(info.strText.toStdU16String());
-        const int address = m_pMap->baseAddress + m_nCols * (m_nEditRow - 1) + (m_nEditCol - 1);
-        const int raw = m_pMap->cell->ValueToRaw(value, m_links.bImperialUnits);
-        m_links.pProtocol->WriteAddress(address, raw, 1, GetHwnd());
+        // However the edit ended, a value the cell cannot hold is never sent;
+        // one between steps is sent as the nearest, which the balloon told.
+        const TypedValue typed = FitEnteredText(*m_pMap->cell, m_links.bImperialUnits, info.strText);
+        if (typed.fit != TypedValueFit::OutOfRange) {
+            const int address = m_pMap->baseAddress + m_nCols * (m_nEditRow - 1) + (m_nEditCol - 1);
+            m_links.pProtocol->WriteAddress(address, typed.raw, 1, GetHwnd());
+        }
     }
     CGridCtrl::OnEndCellEdit(info);
     return false;

@@ -43,9 +43,14 @@ public:
 protected:
     bool OnBeginCellEdit(const GridEditInfo& info) override;
     bool OnEndCellEdit(const GridEditInfo& info) override;
+    // A value the cell cannot hold keeps the editor open, with the range.
+    bool AcceptsCellText(const QString& strText) override;
 
 private:
     void UpdateCell(std::uint32_t byte, LPARAM address);
+    // While a cell is edited: the balloon says when the typed value is
+    // refused or rounded, before Enter writes it (MemMapEdit.cpp).
+    void OnCellTextChanged();
     bool IsProtocolConnected() const;
     // "Name - unit" of an axis parameter; empty without a parameter.
     QString AxisTitle(const ParameterDef* pAxis) const;

@@ -48,6 +48,10 @@ inline constexpr const char* WRITEABLE_SUFFIX = " (Writeable)";
 inline constexpr const char* EDIT_BALLOON_TITLE = "Edit Parameter";
 inline constexpr const char* INVALID_CHARACTER = "Invalid character.";
 inline constexpr const char* ENTER_NEW_VALUE = "Enter new parameter value here.";
+// A typed value the control unit cannot hold, and one it holds only rounded:
+// %1 and %2 the lowest and highest values, %1 the value Enter writes.
+inline constexpr const char* VALUE_RANGE_FMT = "Enter a value from %1 to %2.";
+inline constexpr const char* VALUE_ROUNDED_FMT = "Enter writes %1, the nearest value the ECU can hold.";
 
 // Trouble code view.
 inline constexpr const char* ERRORS_READING = "Connected. Reading errors...";

@@ -67,7 +67,16 @@ TEST(CliArguments, ActionArgumentsAreCheckedBeforeThePortIsOpened)
         {{"read", "0x10000"}, "read needs ADDR"},
         {{"read", "0xFFFF", "2"}, "stays within memory"},
         {{"read"}, "read needs ADDR"},
-        {{"write", "0x10", "256"}, "write needs ADDR"},
+        {{"write", "0x10", "256"}, "BYTE (0..255), not '256'"},
+        {{"write", "0x10", "-1"}, "BYTE (0..255), not '-1'"},
+        {{"write", "0x10", "0x100"}, "BYTE (0..255), not '0x100'"},
+        {{"write", "0x10", "ff"}, "BYTE (0..255), not 'ff'"},
+        {{"write", "0x10", "0x"}, "BYTE (0..255), not '0x'"},
+        {{"write", "0x10", " 5"}, "BYTE (0..255), not ' 5'"},
+        {{"write", "0x10", "+5"}, "BYTE (0..255), not '+5'"},
+        {{"write", "0x10", "99999999999999999999999"}, "BYTE (0..255)"},
+        {{"write", "0x10", ""}, "BYTE (0..255)"},
+        {{"write", "0x10000", "1"}, "write needs ADDR (0..0xFFFF)"},
         {{"write", "0x10"}, "write needs ADDR"},
         {{"errors", "now"}, "errors takes no arguments"},
         {{"reset-memory", "1"}, "reset-memory takes no arguments"},
@@ -103,6 +112,42 @@ TEST(CliArguments, AnOptionDoesNotSwallowTheNextOption)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_LT(r.elapsedMs, USAGE_ANSWER_BOUND_MS);
     }
+}
+
+// Bytes and addresses are decimal or 0x-hexadecimal, as the usage says: a
+// leading zero is no octal mark. The ECU holds what was asked for.
+TEST(CliEcuWrite, WritesTheByteAsTypedAndSaysWhatTheEcuHolds)
+{
+    CEcuSimulator sim(EcuSimulatorOptions{.paced = false});
+    sim.SetLiveValues(false);
+    ASSERT_TRUE(sim.Start()) << sim.LastError();
+    struct Case {
+        const char* address;
+        const char* byte;
+        std::uint16_t at;
+        std::uint8_t held;
+        const char* out;
+    };
+    for (const Case& c : {Case{"0x168E", "010", 0x168E, 10, "0x168E 0x0A\n"},
+                          Case{"5778", "0xFF", 0x1692, 255, "0x1692 0xFF\n"},
+                          Case{"0x1693", "0", 0x1693, 0, "0x1693 0x00\n"}}) {
+        SCOPED_TRACE(c.byte);
+        const ProcessResult r = RunCli({"ecu", "--port", sim.SlavePath(), "write", c.address, c.byte});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(sim.Peek(c.at), c.held);
+    }
+}
+
+// A silent ECU is given up on after the session's time-out, which the
+// message states in seconds.
+TEST(CliConnectFailure, SilentEcuIsNamedWithTheTimeOut)
+{
+    CSilentDevice ecu;
+    ASSERT_FALSE(ecu.Path().empty());
+    const ProcessResult r = RunCli({"ecu", "--port", ecu.Path(), "read", "0"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("no answer from the ECU on " + ecu.Path() + " within 6.5 s\n"), std::string::npos) << r.err;
 }
 
 // Each reason a port cannot be opened reaches the user in words that say

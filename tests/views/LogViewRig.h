@@ -3,6 +3,9 @@
 // that links the view to the fake protocol and leaves every check mark cleared.
 #pragma once
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -85,6 +88,17 @@ public:
 private:
     std::map<std::size_t, std::u16string> m_statuses;
 };
+
+// Selects nRow, puts the pointer over its cell in nColumn and types ch over
+// the list, as a user starts editing a value.
+inline void TypeOverCell(CLogView& view, int nRow, int nColumn, QChar ch)
+{
+    view.setCurrentCell(nRow, nColumn);
+    const QRect rcCell = view.visualRect(view.model()->index(nRow, nColumn));
+    QCursor::setPos(view.viewport()->mapToGlobal(rcCell.center()));
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QCoreApplication::sendEvent(&view, &press);
+}
 
 // Far beyond the list's repaint interval, for a loaded machine.
 inline constexpr int VALUE_REPAINT_LIMIT_MS = 5000;

@@ -9,6 +9,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
+#include "tests/support/ValueEntryCases.h"
 #include "views/BalloonTip.h"
 #include "views/EditParam.h"
 
@@ -75,14 +76,14 @@ TEST_F(EditParamTest, OpensEmptyOverTheCellWithTheHint)
     EXPECT_EQ(pTip->GetIcon(), CBalloonTip::IconInformation);
 }
 
-TEST_F(EditParamTest, EnterWritesTheTruncatedRawValue)
+TEST_F(EditParamTest, EnterWritesTheNearestRawValue)
 {
     struct Case {
         const char* typed;
         int raw;
     };
-    // Octane Factor has scale 6.25; the conversion truncates.
-    const Case cases[] = {{"100", 16}, {"52", 8}, {"50", 8}, {"-0", 0}};
+    // Octane Factor has scale 6.25: 52 is nearest 50, 55 nearest 56.25.
+    const Case cases[] = {{"100", 16}, {"52", 8}, {"55", 9}, {"50", 8}, {"-0", 0}};
     std::size_t n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -115,6 +116,76 @@ TEST_F(EditParamTest, ImperialEntryIsConvertedBack)
     writes = Edit(&temperature, "90", Qt::Key_Enter);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[1].value, 140);
+}
+
+// A value the parameter cannot hold is refused with its range and nothing
+// is sent; the field stays open for one that fits.
+TEST_F(EditParamTest, AValueOutOfRangeIsRefusedWithTheRange)
+{
+    const auto writes = Edit(pOctane, "1600", Qt::Key_Return);
+    EXPECT_TRUE(writes.empty());
+    EXPECT_TRUE(view.editor.isVisible());
+    const CBalloonTip* pTip = CBalloonTip::Find(&view.editor);
+    ASSERT_NE(pTip, nullptr);
+    EXPECT_TRUE(pTip->isVisible());
+    EXPECT_EQ(pTip->Title(), "Edit Parameter");
+    EXPECT_EQ(pTip->Text(), "Enter a value from 0 to 1593.75.");
+    EXPECT_EQ(pTip->GetIcon(), CBalloonTip::IconError);
+
+    // Corrected in place, it is written.
+    view.editor.selectAll();
+    QTest::keyClicks(&view.editor, "100");
+    QTest::keyClick(&view.editor, Qt::Key_Return);
+    QApplication::processEvents();
+    const auto corrected = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_PARAMETER);
+    ASSERT_EQ(corrected.size(), 1u);
+    EXPECT_EQ(corrected[0].value, 16);
+    EXPECT_FALSE(view.editor.isVisible());
+}
+
+// Every writeable parameter of the embedded definitions, in both unit
+// systems: its ends are written, one step beyond either is refused with the
+// range, and halfway between two steps writes the nearer one, which the
+// balloon names while typing, before Enter.
+TEST_F(EditParamTest, EveryWriteableParameterTakesItsRangeAndNothingBeyond)
+{
+    int nParams = 0;
+    for (const VehicleDef& vehicle : EmbeddedDatabase().vehicles)
+        for (const ModuleDef& module : vehicle.modules)
+            for (const ParameterDef& p : module.parameters) {
+                if (!(p.flags & PARAM_WRITEABLE))
+                    continue;
+                ++nParams;
+                for (bool bImperial : {false, true}) {
+                    view.editor.SetLinks({.pProtocol = &protocol, .bImperialUnits = bImperial});
+                    for (const ValueEntryCase& c : ValueEntryCases(p, bImperial)) {
+                        SCOPED_TRACE((QString::fromStdU16String(p.name) + (bImperial ? " imperial: " : " metric: ") +
+                                      c.typed).toStdString());
+                        protocol.calls.clear();
+                        ASSERT_TRUE(view.editor.BeginEdit(&p, QRect(100, 20, 80, 18)));
+                        QTest::keyClicks(&view.editor, c.typed);
+                        const CBalloonTip* pTip = CBalloonTip::Find(&view.editor);
+                        EXPECT_EQ(pTip && pTip->isVisible() ? pTip->Text() : QString(), c.balloon);
+
+                        QTest::keyClick(&view.editor, Qt::Key_Return);
+                        QApplication::processEvents();
+                        const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_PARAMETER);
+                        if (c.bRefused) {
+                            EXPECT_TRUE(writes.empty());
+                            EXPECT_TRUE(view.editor.isVisible());
+                            EXPECT_EQ(pTip && pTip->isVisible() ? pTip->Text() : QString(), c.balloon);
+                            QTest::keyClick(&view.editor, Qt::Key_Escape);
+                            QApplication::processEvents();
+                        } else {
+                            ASSERT_EQ(writes.size(), 1u);
+                            EXPECT_EQ(writes[0].pParameter, &p);
+                            EXPECT_EQ(writes[0].value, c.raw);
+                        }
+                        EXPECT_FALSE(view.editor.isVisible());
+                    }
+                }
+            }
+    EXPECT_EQ(nParams, 3);
 }
 
 TEST_F(EditParamTest, EscapeAndFocusLossWriteNothing)

@@ -539,14 +539,7 @@ protected:
         view.SetGroup(&Group(0));
     }
     // Selects nRow, puts the pointer over its cell in nColumn and types ch.
-    void TypeOver(int nRow, int nColumn, QChar ch)
-    {
-        view.setCurrentCell(nRow, nColumn);
-        const QRect rcCell = view.visualRect(view.model()->index(nRow, nColumn));
-        QCursor::setPos(view.viewport()->mapToGlobal(rcCell.center()));
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(&view, &press);
-    }
+    void TypeOver(int nRow, int nColumn, QChar ch) { TypeOverCell(view, nRow, nColumn, ch); }
 };
 
 TEST_F(LogViewEditTest, TypingADigitOverAWriteableValueOpensTheEditor)

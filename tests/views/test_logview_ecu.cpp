@@ -1,7 +1,9 @@
 // The live data list end to end: the real SSM1 protocol over the simulated
 // ECU's pseudo-terminal, at the real line speed. The view is the protocol's
 // owner here, standing in for the frame that forwards link-ups to it.
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -176,4 +178,35 @@ TEST_F(LogViewEcuTest, VanishingDeviceLeavesTheWindowResponsiveAndTheRowsIntact)
         pos = next;
     }
     EXPECT_GE(nRows, 3u);
+}
+
+// The live list's value editor against the simulated ECU: a value the
+// Octane Factor cannot hold never reaches it; one between two steps arrives
+// as the nearer step.
+TEST_F(LogViewEcuTest, AValueOutOfRangeNeverReachesTheEcu)
+{
+    view.resize(400, 900);
+    view.show();
+    ASSERT_TRUE(pSsm1->Connect());
+    ASSERT_TRUE(WaitForCondition(Showing("2500", "85"), LINK_AND_VALUES_MS));
+    const std::uint8_t before = sim.Peek(EcuAddr::OCTANE_FACTOR);
+
+    auto typeOverOctane = [this](const QString& text) {
+        TypeOverCell(view, ROW_OCTANE_FACTOR, CLogView::COLUMN_VALUE, text.front());
+        QTest::keyClicks(&view.GetEditor(), text.mid(1));
+        QTest::keyClick(&view.GetEditor(), Qt::Key_Return);
+        QApplication::processEvents();  // the commit is posted
+    };
+    typeOverOctane("1600");
+    EXPECT_TRUE(view.GetEditor().isVisible());
+    QTest::keyClick(&view.GetEditor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.GetEditor().isVisible());
+
+    typeOverOctane("55");  // between 50 and 56.25
+    ASSERT_NE(before, 9);
+    ASSERT_TRUE(WaitForCondition([&] { return sim.Peek(EcuAddr::OCTANE_FACTOR) == 9; }, LINK_AND_VALUES_MS));
+    // The only write is the second: the refused one was never queued before it.
+    EXPECT_EQ(sim.Counters().writes, 1u);
+    ASSERT_TRUE(WaitForCondition([&] { return Value(ROW_OCTANE_FACTOR) == "56"; }, LINK_AND_VALUES_MS));
 }

@@ -10,6 +10,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/FakeOBDProtocol.h"
+#include "tests/support/ValueEntryCases.h"
 #include "views/BalloonTip.h"
 #include "views/MemMapView.h"
 
@@ -194,6 +195,89 @@ TEST_F(MemMapViewTest, NegativeValueIsWrittenAsTwosComplement)
     EXPECT_EQ(view.GetListText(2, 2), "-2.5");
 }
 
+// Typing 99 into a spark advance trim cell (396 steps of 0.25, more than a
+// signed byte holds) is refused with the range, and nothing is sent; a
+// value between two steps tells, while typing, which value Enter writes.
+TEST_F(MemMapViewTest, AValueTheCellCannotHoldIsRefusedWithTheRange)
+{
+    view.SetMap(&Map(1));
+    OpenEditor(2, 5);
+    CGridCtrl::CGridEdit& edit = view.GetEdit();
+    QTest::keyClicks(&edit, "99");
+    const CBalloonTip* pTip = CBalloonTip::Find(&edit);
+    ASSERT_NE(pTip, nullptr);
+    EXPECT_TRUE(pTip->isVisible());
+    EXPECT_EQ(pTip->Title(), "Edit Parameter");
+    EXPECT_EQ(pTip->Text(), "Enter a value from -32.0 to 31.75.");
+    EXPECT_EQ(pTip->GetIcon(), CBalloonTip::IconError);
+
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_TRUE(protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS).empty());
+    EXPECT_TRUE(edit.isVisible());  // still open for a value that fits
+    EXPECT_TRUE(pTip->isVisible());
+    EXPECT_EQ(pTip->Text(), "Enter a value from -32.0 to 31.75.");
+
+    // Leaving the cell sends nothing either.
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(&edit, &focusOut);
+    EXPECT_FALSE(edit.isVisible());
+    EXPECT_TRUE(protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS).empty());
+
+    OpenEditor(2, 5);
+    QTest::keyClicks(&edit, "1.1");
+    ASSERT_TRUE(pTip->isVisible());
+    EXPECT_EQ(pTip->Text(), "Enter writes 1.0, the nearest value the ECU can hold.");
+    EXPECT_EQ(pTip->GetIcon(), CBalloonTip::IconInformation);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].address, SPARK_TRIM_BASE + 37);
+    EXPECT_EQ(writes[0].value, 4);
+    DispatchMessages();
+    EXPECT_EQ(view.GetListText(3, 6), "1.0");
+}
+
+// Every map of the embedded definitions, in both unit systems: its ends are
+// written, one step beyond either is refused with the range, and halfway
+// between two steps writes the nearer one, as the balloon said.
+TEST_F(MemMapViewTest, EveryMapTakesItsRangeAndNothingBeyond)
+{
+    CGridCtrl::CGridEdit& edit = view.GetEdit();
+    for (const VehicleDef& vehicle : EmbeddedDatabase().vehicles)
+        for (const ModuleDef& module : vehicle.modules)
+            for (const MemoryMapDef& map : module.memoryMaps)
+                for (bool bImperial : {false, true}) {
+                    ASSERT_NE(map.cell, nullptr);
+                    view.SetLinks({.pProtocol = &protocol, .bImperialUnits = bImperial});
+                    view.SetMap(&map);  // empty cells: every typed text is new
+                    for (const ValueEntryCase& c : ValueEntryCases(*map.cell, bImperial)) {
+                        SCOPED_TRACE((QString::fromStdU16String(map.name) + (bImperial ? " imperial: " : " metric: ") + c.typed).toStdString());
+                        protocol.calls.clear();
+                        OpenEditor(0, 0);
+                        ASSERT_TRUE(edit.isVisible());
+                        CBalloonTip::Hide(&edit);
+                        edit.selectAll();
+                        QTest::keyClicks(&edit, c.typed);
+                        const CBalloonTip* pTip = CBalloonTip::Find(&edit);
+                        EXPECT_EQ(pTip && pTip->isVisible() ? pTip->Text() : QString(), c.balloon);
+
+                        QTest::keyClick(&edit, Qt::Key_Return);
+                        const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS);
+                        if (c.bRefused) {
+                            EXPECT_TRUE(writes.empty());
+                            EXPECT_TRUE(edit.isVisible());
+                            EXPECT_EQ(pTip && pTip->isVisible() ? pTip->Text() : QString(), c.balloon);
+                            QTest::keyClick(&edit, Qt::Key_Escape);
+                        } else {
+                            ASSERT_EQ(writes.size(), 1u);
+                            EXPECT_EQ(writes[0].address, map.baseAddress);
+                            EXPECT_EQ(writes[0].value, c.raw);
+                        }
+                        view.SetMap(&map);
+                    }
+                }
+}
+
 TEST_F(MemMapViewTest, DisconnectedOpensNoEditorAndReadsNothing)
 {
     protocol.SetConnected(false);
@@ -329,7 +413,7 @@ TEST_F(MemMapViewTest, PastedTextPassesTheCharacterRule)
     QTest::keyClick(&edit, Qt::Key_Return);
     const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_ADDRESS);
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0].value, 250);  // -1.52 / 0.25 truncates to -6
+    EXPECT_EQ(writes[0].value, 250);  // -1.52 is nearest -1.5, -6 steps of 0.25
 }
 
 TEST_F(MemMapViewTest, LinkUpWhileTheReadIsOnItsWayQueuesNoSecondRead)

@@ -14,6 +14,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tools/ecusim/EcuAddresses.h"
 #include "tools/ecusim/EcuSimulator.h"
+#include "views/BalloonTip.h"
 #include "views/ErrorView.h"
 #include "views/MemMapView.h"
 
@@ -62,6 +63,15 @@ protected:
     CFrameStandIn frame;
     std::unique_ptr<CProtocolSSM1> pSsm1;
 };
+
+// Double-clicks a cell of the map's list (headers at row and column 0).
+void OpenCellEditor(CMemMapView& view, int nListRow, int nListCol)
+{
+    const QPoint pos = view.GetList().visualRect(view.GetList().model()->index(nListRow, nListCol)).center();
+    QTest::mousePress(view.GetList().viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(view.GetList().viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseDClick(view.GetList().viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+}
 
 QStringList Lines(const CErrorView& view)
 {
@@ -138,14 +148,45 @@ TEST_F(ViewsEcuTest, MapIsReadWholeAndAnEditedCellShowsTheConfirmedByte)
         }
 
     // Data row 2, data column 5: 12.5 degrees is the raw value 50.
-    const QPoint pos = view.GetList().visualRect(view.GetList().model()->index(3, 6)).center();
-    QTest::mousePress(view.GetList().viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QTest::mouseRelease(view.GetList().viewport(), Qt::LeftButton, Qt::NoModifier, pos);
-    QTest::mouseDClick(view.GetList().viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    OpenCellEditor(view, 3, 6);
     ASSERT_TRUE(view.GetEdit().isVisible());
     view.GetEdit().selectAll();
     QTest::keyClicks(&view.GetEdit(), "12.5");
     QTest::keyClick(&view.GetEdit(), Qt::Key_Return);
     ASSERT_TRUE(WaitForCondition([&] { return view.GetListText(3, 6) == "12.5"; }, LINK_AND_REPLIES_MS));
     EXPECT_EQ(sim.Peek(EcuAddr::MAP_SPARK_TRIMS + 37), 50);
+}
+
+// Typing 99 into a spark advance trim cell once wrote a byte that read back
+// as -29.0. Refused now, it never reaches the ECU; 1.1 arrives as 1.0.
+TEST_F(ViewsEcuTest, AMapValueOutOfRangeNeverReachesTheEcu)
+{
+    CMemMapView view;
+    view.SetLinks({.pProtocol = pSsm1.get()});
+    view.resize(900, 400);
+    view.show();
+    frame.pVisibleView = &view;
+    view.SetMap(&FirstEmbeddedModule().memoryMaps.at(1));
+    sim.Poke(EcuAddr::MAP_SPARK_TRIMS + 37, 0);
+    ASSERT_TRUE(pSsm1->Connect());
+    ASSERT_TRUE(WaitForCondition([&] { return !view.GetListText(11, 16).isEmpty() && QueueEmpty(); },
+                                 LINK_AND_REPLIES_MS));
+
+    OpenCellEditor(view, 3, 6);
+    ASSERT_TRUE(view.GetEdit().isVisible());
+    view.GetEdit().selectAll();
+    QTest::keyClicks(&view.GetEdit(), "99");
+    QTest::keyClick(&view.GetEdit(), Qt::Key_Return);
+    const CBalloonTip* pTip = CBalloonTip::Find(&view.GetEdit());
+    ASSERT_NE(pTip, nullptr);
+    EXPECT_EQ(pTip->Text(), "Enter a value from -32.0 to 31.75.");
+    EXPECT_TRUE(QueueEmpty());
+
+    view.GetEdit().selectAll();
+    QTest::keyClicks(&view.GetEdit(), "1.1");
+    EXPECT_EQ(pTip->Text(), "Enter writes 1.0, the nearest value the ECU can hold.");
+    QTest::keyClick(&view.GetEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForCondition([&] { return view.GetListText(3, 6) == "1.0" && QueueEmpty(); }, LINK_AND_REPLIES_MS));
+    EXPECT_EQ(sim.Counters().writes, 1u);
+    EXPECT_EQ(sim.Peek(EcuAddr::MAP_SPARK_TRIMS + 37), 4);
 }

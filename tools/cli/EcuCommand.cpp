@@ -1,11 +1,13 @@
 // vorneth-cli ecu: read, write, trouble codes, memory reset and live polling
 // over the SSM1 link, with plain output for scripts.
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "definitions/Definitions.h"
@@ -55,13 +57,21 @@ int Failure(const std::string& message)
     return ReportFailure("ecu", message);
 }
 
+// Decimal, or hexadecimal after 0x, and nothing else: no sign, no spaces,
+// and a leading 0 is no octal mark (010 is ten, as the usage says).
 bool ParseNumber(const std::string& text, long min, long max, int& out)
 {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 0);
-    if (*end != '\0' || value < min || value > max)
+    std::string_view digits(text);
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    unsigned long value = 0;
+    const char* const end = digits.data() + digits.size();
+    const std::from_chars_result result = std::from_chars(digits.data(), end, value, base);
+    if (digits.empty() || result.ec != std::errc() || result.ptr != end || value < static_cast<unsigned long>(min) ||
+        value > static_cast<unsigned long>(max))
         return false;
     out = static_cast<int>(value);
     return true;
@@ -119,6 +129,9 @@ bool ParseActionArguments(const std::vector<std::string>& args, ActionNumbers& n
         if (args.size() != 3 || !ParseNumber(args[1], 0, 0xFFFF, numbers.address) ||
             !ParseNumber(args[2], 0, 0xFF, numbers.value)) {
             error = "write needs ADDR (0..0xFFFF) and BYTE (0..255)";
+            // A byte out of range is never cut to fit: say which one it was.
+            if (args.size() == 3 && ParseNumber(args[1], 0, 0xFFFF, numbers.address))
+                error += ", not '" + args[2] + "'";
             return false;
         }
     } else if (action != "poll" && args.size() > 1) {
@@ -348,7 +361,7 @@ int RunEcuCommand(const CliArgs& args)
         return Failure("cannot connect: " + session.Protocol().GetConnectFailure());
     if (!session.WaitConnected())
         return Failure("no answer from the ECU on " + path + " within " +
-                       std::to_string(CEcuSession::CONNECT_TIMEOUT_MS / 1000.0).substr(0, 3) + " s");
+                       FormatDecimal(CEcuSession::CONNECT_TIMEOUT_MS / 1000.0f, 1) + " s");
 
     if (action == "read")
         return RunRead(session, numbers);
