@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -231,13 +232,23 @@ bool HeldByAnother(const std::string& device)
     return true;
 }
 
+// A simulated wideband on a new terminal behind the link; none when it fails.
+using PlugInSim = std::function<std::unique_ptr<CStreamingSimulator>(CDeviceLink& link, bool bAgain)>;
+
+template <typename Sim>
+std::unique_ptr<CStreamingSimulator> Started(std::unique_ptr<Sim> sim, CDeviceLink& link)
+{
+    if (!sim->Start() || !link.PointAt(sim->SlavePath()))
+        sim.reset();
+    return sim;
+}
+
 // vorneth-cli aux run against a simulated wideband behind a link that stands
 // for the adapter's stable name: values read, the cable out long enough for
 // them to go stale and for a reopening to fail, then in again elsewhere.
-template <typename Sim, typename PlugIn>
-ProcessResult RunAuxThroughAnUnplug(const char* input, const CDeviceLink& link, PlugIn plugIn)
+ProcessResult RunAuxThroughAnUnplug(const char* input, CDeviceLink& link, const PlugInSim& plugIn)
 {
-    std::unique_ptr<Sim> sim = plugIn(0);
+    std::unique_ptr<CStreamingSimulator> sim = plugIn(link, false);
     ProcessResult r;
     if (!sim)
         return r;
@@ -247,7 +258,7 @@ ProcessResult RunAuxThroughAnUnplug(const char* input, const CDeviceLink& link, 
     sim->Stop();
     // Out for longer than a value stays fresh and than a reopening waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    sim = plugIn(1);
+    sim = plugIn(link, true);
     cli.join();
     if (!bReading || !sim)
         r.bStarted = false;
@@ -277,49 +288,44 @@ TEST(CliAux, APortThatCannotBeOpenedSaysWhy)
     }
 }
 
-TEST(CliAux, Zt2RidesThroughAnUnplugAndShowsNoStaleValue)
+TEST(CliAux, RidesThroughAnUnplugAndShowsNoStaleValue)
 {
-    CDeviceLink link;
-    const ProcessResult r = RunAuxThroughAnUnplug<CZt2Simulator>("--zt2", link, [&](int plug) {
-        auto sim = std::make_unique<CZt2Simulator>();
-        Zt2Values values;
-        values.afr = plug == 0 ? 14.7 : 12.0;
-        sim->SetData(Zt2DataBytes(values));
-        if (!sim->Start() || !link.PointAt(sim->SlavePath()))
-            sim.reset();
-        return sim;
-    });
-    ASSERT_TRUE(r.bStarted);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "vorneth-cli aux: the adapter on " + link.Path() + " was unplugged; waiting for it to come back\n" +
-                         "vorneth-cli aux: the adapter on " + link.Path() + " is back\n");
-    const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 3u) << r.out;
-    EXPECT_EQ(lines[0].rfind("ZT-2 AFR 14.7 AFR, ZT-2 EGT ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], "ZT-2 AFR --, ZT-2 EGT --, ZT-2 RPM --, ZT-2 MAP --, ZT-2 TPS --, ZT-2 USER1 --");
-    EXPECT_EQ(lines[2].rfind("ZT-2 AFR 12.0 AFR, ZT-2 EGT ", 0), 0u) << lines[2];
-}
-
-TEST(CliAux, MtsRidesThroughAnUnplugAndShowsNoStaleValue)
-{
-    CDeviceLink link;
-    const ProcessResult r = RunAuxThroughAnUnplug<CMtsSimulator>("--mts", link, [&](int plug) {
-        auto sim = std::make_unique<CMtsSimulator>(MtsSimulatorOptions{.warmUpMs = 0});
-        MtsSimValues values;
-        values.lambda = plug == 0 ? 1.0 : 0.9;
-        values.auxVolts = {1.0, 2.0, 3.0, 4.0};
-        sim->SetValues(values);
-        if (!sim->Start() || !link.PointAt(sim->SlavePath()))
-            sim.reset();
-        return sim;
-    });
-    ASSERT_TRUE(r.bStarted);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "vorneth-cli aux: the adapter on " + link.Path() + " was unplugged; waiting for it to come back\n" +
-                         "vorneth-cli aux: the adapter on " + link.Path() + " is back\n");
-    const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 3u) << r.out;
-    EXPECT_EQ(lines[0].rfind("LC-1 AFR 14.70 AFR, AUX-4 Aux 1 1.00 V, ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], "LC-1 AFR --, AUX-4 Aux 1 --, AUX-4 Aux 2 --, AUX-4 Aux 3 --, AUX-4 Aux 4 --");
-    EXPECT_EQ(lines[2].rfind("LC-1 AFR 13.23 AFR, ", 0), 0u) << lines[2];
+    struct Case {
+        const char* input;
+        PlugInSim plugIn;
+        const char* first;  // how the lines start
+        const char* stale;
+        const char* back;
+    } cases[] = {
+        {"--zt2",
+         [](CDeviceLink& link, bool bAgain) {
+             auto sim = std::make_unique<CZt2Simulator>();
+             sim->SetData(Zt2DataBytes(Zt2Values{.afr = bAgain ? 12.0 : 14.7}));
+             return Started(std::move(sim), link);
+         },
+         "ZT-2 AFR 14.7 AFR, ZT-2 EGT ", "ZT-2 AFR --, ZT-2 EGT --, ZT-2 RPM --, ZT-2 MAP --, ZT-2 TPS --, ZT-2 USER1 --",
+         "ZT-2 AFR 12.0 AFR, ZT-2 EGT "},
+        {"--mts",
+         [](CDeviceLink& link, bool bAgain) {
+             auto sim = std::make_unique<CMtsSimulator>(MtsSimulatorOptions{.warmUpMs = 0});
+             sim->SetValues(MtsSimValues{.lambda = bAgain ? 0.9 : 1.0, .auxVolts = {1.0, 2.0, 3.0, 4.0}});
+             return Started(std::move(sim), link);
+         },
+         "LC-1 AFR 14.70 AFR, AUX-4 Aux 1 1.00 V, ", "LC-1 AFR --, AUX-4 Aux 1 --, AUX-4 Aux 2 --, AUX-4 Aux 3 --, AUX-4 Aux 4 --",
+         "LC-1 AFR 13.23 AFR, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        CDeviceLink link;
+        const ProcessResult r = RunAuxThroughAnUnplug(c.input, link, c.plugIn);
+        ASSERT_TRUE(r.bStarted);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "vorneth-cli aux: the adapter on " + link.Path() + " was unplugged; waiting for it to come back\n" +
+                             "vorneth-cli aux: the adapter on " + link.Path() + " is back\n");
+        const std::vector<std::string> lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 3u) << r.out;
+        EXPECT_EQ(lines[0].rfind(c.first, 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1], c.stale);
+        EXPECT_EQ(lines[2].rfind(c.back, 0), 0u) << lines[2];
+    }
 }
