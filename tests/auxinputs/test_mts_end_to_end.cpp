@@ -240,6 +240,11 @@ struct MtsUnplug : ::testing::Test {
         sim->SetValues(Values(lambda));
         return sim->Start() && link.PointAt(sim->SlavePath());
     }
+    void Unplug()
+    {
+        link.Remove();
+        sim->Stop();
+    }
     bool AfrIs(double afr) { return std::abs(mts->GetChannelValue(0, false) - afr) < 1e-3; }
     int CountFresh()
     {
@@ -254,7 +259,7 @@ struct MtsUnplug : ::testing::Test {
 TEST_F(MtsUnplug, ComesBackByItselfAndReadsTheNewChain)
 {
     const auto unpluggedAt = Clock::now();
-    sim->Stop();
+    Unplug();
     ASSERT_TRUE(WaitFor([&] { return mts->IsUnplugged(); }, std::chrono::seconds(1)));
     RecordProperty("noticed_after_ms",
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - unpluggedAt).count()));
@@ -282,7 +287,7 @@ TEST_F(MtsUnplug, ComesBackByItselfAndReadsTheNewChain)
 
 TEST_F(MtsUnplug, DisconnectEndsTheWaitForTheChainAtOnce)
 {
-    sim->Stop();
+    Unplug();
     ASSERT_TRUE(WaitFor([&] { return mts->IsUnplugged(); }, std::chrono::seconds(1)));
     const auto start = Clock::now();
     EXPECT_TRUE(mts->Disconnect());

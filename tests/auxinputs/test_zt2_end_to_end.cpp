@@ -185,7 +185,11 @@ struct Zt2Unplug : ::testing::Test, Zt2Input {
         sim->SetData(Zt2DataBytes(values));
         return sim->Start() && link.PointAt(sim->SlavePath());
     }
-    void Unplug() { sim->Stop(); }
+    void Unplug()
+    {
+        link.Remove();
+        sim->Stop();
+    }
     bool AfrIs(double afr) { return std::fabs(Afr() - afr) < 1e-3; }
 };
 

@@ -255,6 +255,7 @@ ProcessResult RunAuxThroughAnUnplug(const char* input, CDeviceLink& link, const 
     // First the values, then "--" for each channel, then the new values.
     std::thread cli([&] { r = RunCli({"aux", input, "--port", link.Path(), "--updates", "3"}); });
     const bool bReading = HeldByAnother(sim->SlavePath()) && sim->WaitForPackets(sim->PacketsSent() + 12, std::chrono::seconds(5));
+    link.Remove();
     sim->Stop();
     // Out for longer than a value stays fresh and than a reopening waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
