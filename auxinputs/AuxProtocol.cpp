@@ -4,6 +4,15 @@
 
 #include "protocols/BoundedLock.h"
 
+UnitDef OwnChannelUnit(const DefString& label)
+{
+    UnitDef unit;
+    unit.metricName = label;
+    unit.imperialName = label;
+    unit.coefficients[1] = 1.0f;  // scale; offset and reciprocal stay 0
+    return unit;
+}
+
 float CAuxProtocol::GetChannelValue(int index, bool imperial)
 {
     if (index < 0 || index >= m_nChannels)
@@ -34,13 +43,41 @@ bool CAuxProtocol::IsChannelFresh(int index, std::uint32_t dwNow)
             return false;
         stamp = m_pStamps[index];
     }
-    // Unsigned difference: right across the tick count's wrap.
-    return stamp.bReceived && dwNow - stamp.dwTick <= GetStaleLimitMs();
+    // The difference as signed: right across the tick count's wrap, and a
+    // reading stamped after the caller took dwNow is as fresh as can be.
+    const auto ageMs = static_cast<std::int32_t>(dwNow - stamp.dwTick);
+    return stamp.bReceived && ageMs <= static_cast<std::int32_t>(GetStaleLimitMs());
 }
 
 void CAuxProtocol::StampChannel(int index, std::uint32_t dwTick)
 {
     m_pStamps[index] = {dwTick, true};
+}
+
+bool CAuxProtocol::SetInputState(AuxInputState state)
+{
+    const bool bChanged = m_inputState.exchange(state) != state;
+    m_bUnplugged = state == AuxInputState::Unplugged;
+    if (state == AuxInputState::Live) {
+        m_bConnected = true;
+        return bChanged;
+    }
+    // One wake-up for the owner, whether the link or only the state went.
+    if (m_bConnected.exchange(false) || bChanged)
+        PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
+    return bChanged;
+}
+
+std::string CAuxProtocol::GetInputReason() const
+{
+    std::lock_guard<std::mutex> lock(m_reasonMutex);
+    return m_strInputReason;
+}
+
+void CAuxProtocol::SetInputReason(std::string strReason)
+{
+    std::lock_guard<std::mutex> lock(m_reasonMutex);
+    m_strInputReason = std::move(strReason);
 }
 
 void CAuxProtocol::AllocateChannels(int nChannels)
@@ -57,7 +94,7 @@ void CAuxProtocol::StartWorker(std::function<void()> body)
     m_bRunning = true;
     m_hThread = std::thread([this, body = std::move(body)] {
         body();
-        MarkLinkDown(m_bConnected, m_hWndOwner);
+        SetInputState(AuxInputState::Stopped);
         m_workerEnded.Set();
     });
 }

@@ -3,10 +3,12 @@
 // and converted by the GUI thread, both under m_hMutex.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "auxinputs/WorkerEvent.h"
@@ -31,10 +33,16 @@ constexpr std::uint32_t AUX_LINE_EVENT_WAIT_MS = 1000;
 // wait plus a margin.
 constexpr std::uint32_t AUX_STOP_MARGIN_MS = 100;
 constexpr std::uint32_t AUX_STOP_WAIT_MS = AUX_LINE_EVENT_WAIT_MS + AUX_STOP_MARGIN_MS;
-// How long a channel's reading stays fresh: half a second, five packet
-// periods of the slowest controller. An older reading is not shown, drawn or
-// logged as a value.
+// How long a channel's reading stays fresh: half a second, or five of the
+// controller's packet periods where that is longer, so that a reading late by
+// a period or two on a busy machine still counts. An older reading is not
+// shown, drawn or logged as a value.
 constexpr std::uint32_t AUX_STALE_LIMIT_MS = 500;
+constexpr std::uint32_t AUX_STALE_PERIODS = 5;
+constexpr std::uint32_t AuxStaleLimitMs(std::uint32_t packetPeriodMs)
+{
+    return std::max(AUX_STALE_LIMIT_MS, AUX_STALE_PERIODS * packetPeriodMs);
+}
 
 // What an auxiliary input's link does now, for the status bar.
 enum class AuxInputState {
@@ -43,6 +51,10 @@ enum class AuxInputState {
     Live,       // readings arrive
     Unplugged,  // the port is gone or cannot be opened; the input tries again every second
 };
+
+// A unit that a channel carries itself, for what the definitions do not
+// know: the same label in both unit systems, the value unchanged.
+UnitDef OwnChannelUnit(const DefString& label);
 
 class CAuxProtocol : public CProtocol {
 public:
@@ -63,6 +75,10 @@ public:
     // The age after which a channel's reading is stale.
     virtual std::uint32_t GetStaleLimitMs() const { return AUX_STALE_LIMIT_MS; }
     AuxInputState GetInputState() const { return m_inputState.load(); }
+    // Any thread: why the port cannot be opened while the input is
+    // Unplugged (PortFailure.h: missing, denied with the group, busy with its
+    // holder, not a serial device); empty when there is nothing to say.
+    std::string GetInputReason() const;
 
 protected:
     // Channel records and a zeroed raw value table for nChannels channels.
@@ -80,7 +96,13 @@ protected:
     // Notes that channel index received a reading or a status at dwTick;
     // m_hMutex held, beside the write of its raw value.
     void StampChannel(int index, std::uint32_t dwTick);
-    void SetInputState(AuxInputState state) { m_inputState.store(state); }
+    // Worker: what the link does now. m_bConnected is set only while Live and
+    // IsUnplugged holds only while Unplugged. Every change to a state other
+    // than Live posts WM_PROTOCOL_CONNECTED with 0, so that the owner shows it
+    // at once; whether going Live is announced is the input's own rule.
+    // True when the state changed.
+    bool SetInputState(AuxInputState state);
+    void SetInputReason(std::string strReason);
 
     // Runs body on the worker thread; m_bRunning is raised here, before the
     // thread exists, so a Disconnect right after Connect cannot be undone by a
@@ -106,6 +128,8 @@ private:
     };
     std::unique_ptr<ChannelStamp[]> m_pStamps;
     std::atomic<AuxInputState> m_inputState{AuxInputState::Stopped};
+    mutable std::mutex m_reasonMutex;  // a short lock of its own: the GUI never waits on a reading
+    std::string m_strInputReason;
 
     CWorkerEvent m_workerEnded;
 };

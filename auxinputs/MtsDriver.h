@@ -18,12 +18,20 @@ constexpr HRESULT MTS_E_FAIL = -2147467259;        // 0x80004005
 constexpr HRESULT MTS_E_PENDING = -2147483638;     // 0x8000000A: no recent data to give
 constexpr HRESULT MTS_E_INVALIDARG = -2147024809;  // 0x80070057
 
+// Scaling kinds that ChannelType reports.
+enum MtsChannelType : int {
+    MTS_TYPE_PLAIN = 0,       // thousandths
+    MTS_TYPE_MULTIPLIED = 1,  // thousandths times ChannelMultiplier
+    MTS_TYPE_LINEAR = 2,      // the line through (min sample, min value) and (max sample, max value)
+};
+
 class IMtsDriver {
 public:
     virtual ~IMtsDriver() = default;
 
     virtual HRESULT SelectDevice(int nDevice) = 0;
-    // 0 when the selected device is open.
+    // 0 when the selected device is open; MTS_E_PENDING when it is there but
+    // sent nothing to learn its channels from.
     virtual HRESULT OpenDevice() = 0;
     virtual HRESULT CloseDevice() = 0;
     virtual HRESULT ChannelCount(int* pnCount) = 0;
@@ -31,8 +39,7 @@ public:
     virtual HRESULT ChannelName(std::u16string* pstrName) = 0;
     virtual HRESULT ChannelUnit(std::u16string* pstrUnit) = 0;
     virtual HRESULT ChannelDeviceName(std::u16string* pstrDevice) = 0;
-    // Scaling kind: 0 thousandths, 1 thousandths times a multiplier, 2 a line
-    // through (min sample, min value) and (max sample, max value).
+    // Scaling kind (MtsChannelType).
     virtual HRESULT ChannelType(int* pnType) = 0;
     virtual HRESULT ChannelNumber(int* pnNumber) = 0;
     virtual HRESULT ChannelMultiplier(double* pdMultiplier) = 0;
@@ -40,6 +47,9 @@ public:
     virtual HRESULT ChannelMaxValue(double* pdValue) = 0;
     virtual HRESULT ChannelMinSample(double* pdSample) = 0;
     virtual HRESULT ChannelMaxSample(double* pdSample) = 0;
+    // MTS_E_PENDING when there is no recent sample (the chain is quiet) and
+    // MTS_E_INVALIDARG for a channel the device does not have; any other
+    // failure means the device is lost, to be closed and opened again.
     virtual HRESULT ChannelSample(int* pnSample) = 0;
     // 0 when acquisition runs.
     virtual HRESULT StartData() = 0;
@@ -56,6 +66,17 @@ public:
         *pnFunction = 0;
         return MTS_S_OK;
     }
+    // How long ago, in milliseconds, the sample that ChannelSample gave last
+    // arrived from the device: readings are fresh from when they were made,
+    // not from when they were asked for.
+    virtual HRESULT ChannelSampleAge(int* pnAgeMs)
+    {
+        *pnAgeMs = 0;
+        return MTS_S_OK;
+    }
+    // Why the last OpenDevice failed, in the user's words (PortFailure.h for
+    // a port); empty when the driver cannot say.
+    virtual std::string OpenFailure() const { return {}; }
     // Any thread: ends the driver's current wait on its device at once, and
     // every later one until ResetWake, so that a worker inside OpenDevice or
     // ChannelSample can be stopped without waiting out a time-out.

@@ -1,17 +1,19 @@
 #include "auxinputs/MtsSerialDriver.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <map>
 #include <utility>
 
-#include "serial/PortLine.h"
+#include "auxinputs/AuxPortLine.h"
+#include "serial/PortFailure.h"
 
 namespace {
 
-const char* const MTS_LINE_MODE = "baud=19200 parity=N data=8 stop=1";
 // Reads return what has arrived at once; the one-byte query may take 100 ms
 // to leave, far more than its half millisecond on the wire.
-const COMMTIMEOUTS MTS_TIMEOUTS = {0xFFFFFFFF, 0, 0, 10, 100};
+const AuxLineSettings MTS_LINE = {"baud=19200 parity=N data=8 stop=1", {0xFFFFFFFF, 0, 0, 10, 100}};
 
 // The chain sends a packet every 81.92 ms: a second holds about twelve, so a
 // chain that sends no whole one in a second is not there.
@@ -29,9 +31,6 @@ constexpr int MTS_DRAIN_ROUNDS = 64;
 constexpr std::uint8_t MTS_QUERY_NAMES = 0xCE;
 constexpr std::size_t MTS_NAME_BYTES = 8;
 
-// Scaling kinds as the MTS input reads them.
-constexpr int MTS_TYPE_MULTIPLIED = 1;
-constexpr int MTS_TYPE_LINEAR = 2;
 // Lambda is 0.5 + 0.001 * L: a sample in thousandths is 500 + L.
 constexpr int MTS_LAMBDA_SAMPLE_OFFSET = 500;
 // The multiplier comes in tenths of an AFR point.
@@ -40,6 +39,11 @@ constexpr double MTS_MULTIPLIER_SCALE = 0.1;
 // the box up otherwise (the stream does not say).
 constexpr double MTS_AUX_MAX_SAMPLE = 1023.0;
 constexpr double MTS_AUX_MAX_VOLTS = 5.0;
+
+std::string SilentChainText(const std::string& strDevice)
+{
+    return "No MTS chain sends on " + strDevice + ". Is it switched on and connected?";
+}
 
 std::u16string Widen(const std::string& text)
 {
@@ -85,16 +89,17 @@ HRESULT CMtsSerialDriver::SelectDevice(int nDevice)
 
 std::unique_ptr<ILine> CMtsSerialDriver::OpenLine()
 {
-    if (m_lineFactory)
-        return m_lineFactory();
-    const bool opened = m_strPath.empty() ? m_port.Open(m_nPort, true) : m_port.OpenPath(m_strPath, true);
-    if (!opened)
-        return nullptr;
-    m_port.Configure(MTS_LINE_MODE, &MTS_TIMEOUTS, 0);  // as the port allows; the stream shows the rest
-    std::unique_ptr<ILine> line = CreatePortLine(m_port);
-    if (!line)
-        m_port.Close();
-    return line;
+    if (m_lineFactory) {
+        std::unique_ptr<ILine> line = m_lineFactory();
+        m_strFailure = line ? std::string() : "Could not open " + Device() + ".";
+        return line;
+    }
+    return OpenAuxLine(m_port, Device(), MTS_LINE, m_strFailure);
+}
+
+std::string CMtsSerialDriver::Device() const
+{
+    return AuxPortPath(m_nPort, m_strPath);
 }
 
 HRESULT CMtsSerialDriver::OpenDevice()
@@ -118,7 +123,9 @@ HRESULT CMtsSerialDriver::OpenDevice()
     m_names.clear();
     m_bNamesAnswered = false;
     m_nMismatched = 0;
-    m_pLine->Write(&MTS_QUERY_NAMES, 1);
+    // A query the port refused gets no answer: the devices are numbered
+    // instead of waited for.
+    const bool bAsked = m_pLine->Write(&MTS_QUERY_NAMES, 1);
 
     using std::chrono::milliseconds;
     const auto giveUpAt = Now() + milliseconds(MTS_OPEN_WAIT_MS);
@@ -128,11 +135,15 @@ HRESULT CMtsSerialDriver::OpenDevice()
             return MTS_E_ABORT;
         }
         const auto now = Now();
-        if (!m_latest.empty() && (m_bNamesAnswered || now >= m_lastDataAt + milliseconds(MTS_NAMES_WAIT_MS)))
+        if (!m_latest.empty() &&
+            (m_bNamesAnswered || !bAsked || now >= m_lastDataAt + milliseconds(MTS_NAMES_WAIT_MS)))
             break;
-        if (m_latest.empty() && now >= giveUpAt) {
+        if (m_pLine->HungUp() || (m_latest.empty() && now >= giveUpAt)) {
+            // Gone while opening is missing, as it will be when tried again.
+            const bool bGone = m_pLine->HungUp();
             CloseDevice();
-            return MTS_E_FAIL;
+            m_strFailure = bGone ? DescribePortFailure(Device(), ENODEV) : SilentChainText(Device());
+            return bGone ? MTS_E_FAIL : MTS_E_PENDING;
         }
         const auto until = m_latest.empty() ? giveUpAt : m_lastDataAt + milliseconds(MTS_NAMES_WAIT_MS);
         const auto waitMs = std::chrono::ceil<milliseconds>(until - now).count();
@@ -366,6 +377,13 @@ HRESULT CMtsSerialDriver::ChannelSample(int* pnSample)
     if (!m_bOpen)
         return MTS_E_FAIL;
     ReadAvailable();
+    if (m_pLine->HungUp()) {
+        // Unplugged: the port is closed at once so that the device can come
+        // back under its name, and opened again by the caller.
+        CloseDevice();
+        m_strFailure = DescribePortFailure(Device(), ENODEV);
+        return MTS_E_FAIL;
+    }
     const std::size_t index = static_cast<std::size_t>(m_nSelected);
     if (!Selected() || index >= m_latest.size())
         return MTS_E_INVALIDARG;
@@ -374,6 +392,16 @@ HRESULT CMtsSerialDriver::ChannelSample(int* pnSample)
     const MtsChannel& channel = m_latest[index];
     const bool bReading = channel.bLambda && channel.function == MTS_FUNCTION_LAMBDA;
     *pnSample = bReading ? MTS_LAMBDA_SAMPLE_OFFSET + channel.value : channel.value;
+    return MTS_S_OK;
+}
+
+HRESULT CMtsSerialDriver::ChannelSampleAge(int* pnAgeMs)
+{
+    if (!m_bOpen)
+        return MTS_E_FAIL;
+    // Every channel comes in the one data packet.
+    const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(Now() - m_lastDataAt).count();
+    *pnAgeMs = static_cast<int>(std::clamp<long long>(age, 0, INT32_MAX));
     return MTS_S_OK;
 }
 

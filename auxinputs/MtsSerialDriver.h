@@ -54,10 +54,13 @@ public:
     HRESULT ChannelMinSample(double* pdSample) override;
     HRESULT ChannelMaxSample(double* pdSample) override;
     // MTS_E_PENDING when no data packet has come for MTS_SILENCE_MS: the
-    // chain has gone quiet or was unplugged.
+    // chain has gone quiet. MTS_E_FAIL once the port hung up (unplugged):
+    // the device is closed then.
     HRESULT ChannelSample(int* pnSample) override;
     HRESULT StartData() override;
     HRESULT ChannelFunction(int* pnFunction) override;
+    HRESULT ChannelSampleAge(int* pnAgeMs) override;
+    std::string OpenFailure() const override { return m_strFailure; }
     void Wake() override;
     void ResetWake() override;
 
@@ -75,6 +78,8 @@ private:
         double multiplier = 0;  // lambda: the AFR multiplier
     };
 
+    // The device the port number or path names now.
+    std::string Device() const;
     std::unique_ptr<ILine> OpenLine();
     bool IsWoken();
     // Reads and decodes what has arrived, without waiting.
@@ -90,6 +95,7 @@ private:
     CSteadyLineClock m_steadyClock;
     const ILineClock* m_pClock = &m_steadyClock;
     COBDPort m_port;
+    std::string m_strFailure;  // why the last OpenDevice failed, or the device was lost
 
     // m_pLine is replaced by the thread that calls the driver, under
     // m_wakeMutex, so that Wake from any thread finds it whole.

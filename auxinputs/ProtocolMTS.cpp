@@ -3,13 +3,11 @@
 #include <string>
 
 #include "auxinputs/MtsDecoder.h"
-#include "platform/TickCount.h"
 #include "protocols/BoundedLock.h"
+#include "protocols/LineSlot.h"
 
 namespace {
 
-// Twelve polls a second: what the driver's sample rate is worth showing.
-constexpr std::uint32_t MTS_POLL_PERIOD_MS = 82;
 // Samples are 10-bit, except those counted in thousandths: lambda runs to
 // 8.69 (sample 8691) and would wrap past 1.023 in 10 bits.
 constexpr int MTS_SAMPLE_BITS = 10;
@@ -18,7 +16,16 @@ constexpr int MTS_DECIMALS = 2;
 // Type 0 and 1 samples count in thousandths.
 constexpr double MTS_SAMPLE_SCALE = 0.001;
 
-enum : int { MTS_TYPE_PLAIN = 0, MTS_TYPE_MULTIPLIED = 1, MTS_TYPE_LINEAR = 2 };
+const char* const MTS_TEXT_NO_DRIVER = "No MTS driver is installed.";
+const char* const MTS_TEXT_NOT_OPENED = "The MTS device did not open.";
+const char* const MTS_TEXT_NO_CHANNELS = "The MTS device reports no channels.";
+
+// A sample the driver has not got, for a channel it does not have, is no
+// sign that the device went: the other channels are read as ever.
+bool IsDeviceLost(HRESULT result)
+{
+    return result != MTS_S_OK && result != MTS_E_PENDING && result != MTS_E_INVALIDARG;
+}
 
 std::u16string ToText(int number)
 {
@@ -54,15 +61,21 @@ CProtocolMTS::CProtocolMTS(HWND hWndOwner, int nDevice, std::unique_ptr<IPollTim
     : CAuxProtocol(hWndOwner, AUX_MTS), m_pDriver(CreateMtsDriver()),
       m_pTimer(pTimer ? std::move(pTimer) : CreatePollTimer())
 {
-    if (!m_pDriver)
+    if (!m_pDriver) {
+        m_strConnectFailure = MTS_TEXT_NO_DRIVER;
         return;
+    }
     m_pDriver->SelectDevice(nDevice);
-    if (m_pDriver->OpenDevice() != 0)
+    if (m_pDriver->OpenDevice() != 0) {
+        m_strConnectFailure = DriverFailure();
         return;
+    }
 
     int nChannels = 0;
     m_pDriver->ChannelCount(&nChannels);
     AllocateChannels(nChannels > 0 ? nChannels : 0);
+    if (m_nChannels == 0)
+        m_strConnectFailure = MTS_TEXT_NO_CHANNELS;
     m_pUnits = std::make_unique<UnitDef[]>(m_nChannels);
     m_pStates = std::make_unique<ChannelState[]>(m_nChannels);
     for (int i = 0; i < m_nChannels; ++i)
@@ -115,9 +128,9 @@ void CProtocolMTS::BuildChannel(int index)
     channel.coefficients[1] = scale;
 
     // The driver's unit, shown alike in both unit systems.
-    driver.ChannelUnit(&unit.metricName);
-    unit.imperialName = unit.metricName;
-    unit.coefficients[1] = 1.0f;
+    std::u16string label;
+    driver.ChannelUnit(&label);
+    unit = OwnChannelUnit(label);
     channel.unit = &unit;
 }
 
@@ -126,12 +139,25 @@ CProtocolMTS::~CProtocolMTS()
     Disconnect();
 }
 
+std::string CProtocolMTS::DriverFailure() const
+{
+    std::string text = m_pDriver->OpenFailure();
+    return text.empty() ? MTS_TEXT_NOT_OPENED : text;
+}
+
 bool CProtocolMTS::Connect()
 {
     if (KeepRunning())
         return true;
-    if (HasWorker() || !m_pDriver)
+    // Without channels there is nothing to read: the reason the constructor
+    // found (no driver, a device that did not open) stays for the caller.
+    if (HasWorker() || !m_pDriver || m_nChannels == 0)
         return false;
+    m_strConnectFailure.clear();
+    SetInputReason({});
+    // The worker opens the device: a chain that takes a second to answer, or
+    // never does, holds up no caller.
+    SetInputState(AuxInputState::Waiting);
     m_pTimer->Reset();
     m_pDriver->ResetWake();
     StartWorker([this] { WorkerThread(); });
@@ -167,50 +193,85 @@ std::u16string CProtocolMTS::GetChannelStatus(int index)
 
 void CProtocolMTS::WorkerThread()
 {
-    IMtsDriver& driver = *m_pDriver;
-    MarkLinkDown(m_bConnected, m_hWndOwner);
-    const bool bStarted = driver.OpenDevice() == 0 && driver.StartData() == 0;
-    if (bStarted)
-        m_bConnected = true;
-
+    bool bOpen = false;
     while (m_bRunning) {
         const std::uint32_t start = m_pTimer->NowMs();
-        {
-            CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
-            if (lock) {
-                bool bAllRead = true;
-                for (int i = 0; i < m_nChannels; ++i)
-                    bAllRead &= PollChannel(i);
-                // A chain that has gone quiet is not connected until it sends again.
-                if (bStarted && bAllRead)
-                    m_bConnected = true;
-                else
-                    MarkLinkDown(m_bConnected, m_hWndOwner);
-            }
+        if (!bOpen)
+            bOpen = OpenDevice();
+        if (bOpen && !Poll()) {
+            // Unplugged: closed at once, looked for again every second; the
+            // channels keep their last reading, stale.
+            m_pDriver->CloseDevice();
+            bOpen = false;
+            SetInputReason(m_pDriver->OpenFailure());
+            SetInputState(AuxInputState::Unplugged);
         }
+        const std::uint32_t period = bOpen ? MTS_POLL_PERIOD_MS : REPLUG_RETRY_MS;
         const std::uint32_t elapsed = m_pTimer->NowMs() - start;
-        if (elapsed < MTS_POLL_PERIOD_MS && m_pTimer->Rest(MTS_POLL_PERIOD_MS - elapsed))
+        if (elapsed < period && m_pTimer->Rest(period - elapsed))
             break;
     }
-    MarkLinkDown(m_bConnected, m_hWndOwner);
-    driver.CloseDevice();
+    if (bOpen)
+        m_pDriver->CloseDevice();
 }
 
-bool CProtocolMTS::PollChannel(int index)
+bool CProtocolMTS::OpenDevice()
+{
+    IMtsDriver& driver = *m_pDriver;
+    HRESULT result = driver.OpenDevice();
+    if (result == MTS_S_OK)
+        result = driver.StartData();
+    if (result == MTS_S_OK) {
+        SetInputReason({});
+        SetInputState(AuxInputState::Waiting);
+        return true;
+    }
+    driver.CloseDevice();
+    if (!m_bRunning)
+        return false;  // woken by Disconnect: nothing to tell
+    // A device that is there but silent waits for its data; any other
+    // failure leaves the port to be found again.
+    SetInputReason(DriverFailure());
+    SetInputState(result == MTS_E_PENDING ? AuxInputState::Waiting : AuxInputState::Unplugged);
+    return false;
+}
+
+bool CProtocolMTS::Poll()
+{
+    CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
+    if (!lock)
+        return true;  // this reading is skipped; the state stays
+    const std::uint32_t dwNow = m_pTimer->NowMs();
+    bool bAllRead = true;
+    for (int i = 0; i < m_nChannels; ++i) {
+        const HRESULT result = PollChannel(i, dwNow);
+        if (IsDeviceLost(result))
+            return false;
+        bAllRead &= result == MTS_S_OK;
+    }
+    // A chain that has gone quiet is not live until it sends again.
+    SetInputState(bAllRead ? AuxInputState::Live : AuxInputState::Waiting);
+    return true;
+}
+
+HRESULT CProtocolMTS::PollChannel(int index, std::uint32_t dwNow)
 {
     IMtsDriver& driver = *m_pDriver;
     int sample = 0;
     int function = MTS_FUNCTION_LAMBDA;
     driver.SelectChannel(index);
-    if (driver.ChannelSample(&sample) != MTS_S_OK)
-        return false;
+    if (const HRESULT result = driver.ChannelSample(&sample); result != MTS_S_OK)
+        return result;
     if (driver.ChannelFunction(&function) != MTS_S_OK)
         function = MTS_FUNCTION_LAMBDA;
+    int ageMs = 0;
+    if (driver.ChannelSampleAge(&ageMs) != MTS_S_OK || ageMs < 0)
+        ageMs = 0;
     // Only a reading replaces the value: a sensor warming up or in error
     // gives no AFR, and the status says so instead.
     m_pStates[index] = {function, function == MTS_FUNCTION_LAMBDA ? 0 : sample};
     if (function == MTS_FUNCTION_LAMBDA)
         m_pRawValues[index] = sample;
-    StampChannel(index, GetTickCount());
-    return true;
+    StampChannel(index, dwNow - static_cast<std::uint32_t>(ageMs));
+    return MTS_S_OK;
 }

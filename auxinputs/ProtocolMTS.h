@@ -3,11 +3,16 @@
 // opens no port and decodes no stream itself.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "auxinputs/AuxProtocol.h"
 #include "auxinputs/MtsDriver.h"
 #include "auxinputs/PollTimer.h"
+
+// Twelve polls a second: what the driver's sample rate is worth showing.
+constexpr std::uint32_t MTS_POLL_PERIOD_MS = 82;
 
 // What the live data list and the log show instead of the value of a lambda
 // channel whose sensor is not measuring (function code and the L it gave):
@@ -25,8 +30,12 @@ public:
     CProtocolMTS(HWND hWndOwner, int nDevice, std::unique_ptr<IPollTimer> pTimer = nullptr);
     ~CProtocolMTS() override;
 
+    // False without channels (no driver, or the device did not open when
+    // the channels were learned), GetConnectFailure saying why. The worker
+    // opens the device, and opens it again every second while it is gone.
     bool Connect() override;
     bool Disconnect() override;
+    std::uint32_t GetStaleLimitMs() const override { return AuxStaleLimitMs(MTS_POLL_PERIOD_MS); }
     // A lambda channel whose sensor is not measuring says what it does instead.
     std::u16string GetChannelStatus(int index) override;
 
@@ -43,10 +52,18 @@ private:
     };
 
     void BuildChannel(int index);
+    // The driver's reason for a failed open, or a general one.
+    std::string DriverFailure() const;
     void WorkerThread();
-    // One channel's sample into the tables (m_hMutex held); false when the
-    // driver had none to give, which leaves the channel as it was.
-    bool PollChannel(int index);
+    // Opens and starts the device; false, with the state and reason set,
+    // when it is not there or sends nothing.
+    bool OpenDevice();
+    // Every channel's sample, and the state they make; false when the
+    // device is lost.
+    bool Poll();
+    // One channel's sample into the tables, stamped with when the device
+    // sent it (m_hMutex held); the driver's failure leaves the channel as it was.
+    HRESULT PollChannel(int index, std::uint32_t dwNow);
 
     std::unique_ptr<ChannelState[]> m_pStates;  // beside m_pRawValues, guarded by m_hMutex
 

@@ -1,23 +1,23 @@
 #include "auxinputs/ProtocolZT2.h"
 
+#include <algorithm>
+
+#include "auxinputs/AuxPortLine.h"
 #include "platform/TickCount.h"
 #include "protocols/BoundedLock.h"
-#include "serial/PortFailure.h"
-#include "serial/PortLine.h"
-#include "serial/PortNames.h"
 
 namespace {
 
-const char* const ZT2_LINE_MODE = "baud=9600 parity=N data=8 stop=1";
-// Interval, read multiplier, read constant, write multiplier, write constant.
-const COMMTIMEOUTS ZT2_TIMEOUTS = {200, 100, 500, 200, 500};
+// Timeouts: interval, read multiplier, read constant, write multiplier, write constant.
+const AuxLineSettings ZT2_LINE = {"baud=9600 parity=N data=8 stop=1", {200, 100, 500, 200, 500}};
 
 // A whole packet plus sync is 13.5 ms on the wire at 9600 baud (10 bits a
 // byte); a read still short after 150 ms means the stream has stalled.
 constexpr std::uint32_t ZT2_READ_WAIT_MS = 150;
-// The controller streams about 70 packets a second: a second without any
-// line event is silence, and the loop checks m_bRunning at least that often.
+// The longest wait for a line event; a live stream is looked at again
+// sooner, when its last packet goes stale.
 constexpr std::uint32_t ZT2_EVENT_WAIT_MS = AUX_LINE_EVENT_WAIT_MS;
+constexpr std::uint64_t US_PER_MS = 1000;
 
 // The controller's engine speed clock: RPM = 4608080 / divisor / period.
 constexpr double ZT2_RPM_CLOCK = 4608080.0;
@@ -36,9 +36,12 @@ struct ChannelRow {
 // The reciprocal coefficient of the RPM channel depends on the divisor and is
 // set in the constructor.
 constexpr int ZT2_RPM_CHANNEL = 2;
+// The air/fuel ratio is shown with "AFR" as its unit, as the MTS chain's is.
+constexpr int ZT2_AFR_CHANNEL = 0;
+const char16_t* const ZT2_AFR_UNIT = u"AFR";
 
 const ChannelRow ZT2_CHANNELS[Zt2Reading::CHANNELS] = {
-    {u"ZT-2 AFR", u"Air fuel ratio", 8, 1, 0.0f, 0.1f, 0, nullptr},
+    {u"ZT-2 AFR", u"Air fuel ratio", 8, 1, 0.0f, 0.1f, 0, nullptr},  // unit: m_afrUnit
     {u"ZT-2 EGT", u"Exhaust Gas Temperature", 16, 0, 0.0f, 1.0f, 0, u"\u00B0C"},
     {u"ZT-2 RPM", u"RPM", 16, 0, 0.0f, 0.0f, 0, u"RPM"},
     {u"ZT-2 MAP", u"Manifold Absolute Pressure", 16, 0, 101.325f, 0.6894757f, PARAM_SIGNED, u"kPa"},
@@ -49,7 +52,7 @@ const ChannelRow ZT2_CHANNELS[Zt2Reading::CHANNELS] = {
 }  // namespace
 
 CProtocolZT2::CProtocolZT2(HWND hWndOwner, int nPort, int nRpmDivisor, const DefinitionDatabase* pDatabase)
-    : CAuxProtocol(hWndOwner, AUX_ZT2), m_nPort(nPort)
+    : CAuxProtocol(hWndOwner, AUX_ZT2), m_nPort(nPort), m_afrUnit(OwnChannelUnit(ZT2_AFR_UNIT))
 {
     AllocateChannels(Zt2Reading::CHANNELS);
     for (int i = 0; i < m_nChannels; ++i) {
@@ -66,6 +69,7 @@ CProtocolZT2::CProtocolZT2(HWND hWndOwner, int nPort, int nRpmDivisor, const Def
             channel.unit = pDatabase->FindUnit(row.unit);
     }
     m_pChannels[ZT2_RPM_CHANNEL].coefficients[2] = static_cast<float>(ZT2_RPM_CLOCK / nRpmDivisor);
+    m_pChannels[ZT2_AFR_CHANNEL].unit = &m_afrUnit;
 }
 
 CProtocolZT2::~CProtocolZT2()
@@ -86,10 +90,12 @@ bool CProtocolZT2::Connect()
     }
     std::unique_ptr<ILine> line = OpenLine();
     if (!line) {
-        m_strConnectFailure = DescribePortFailure(m_strPath.empty() ? PortPath(m_nPort) : m_strPath, GetLastError());
+        m_strConnectFailure = m_strOpenFailure;
         return false;
     }
     m_strConnectFailure.clear();
+    SetInputReason({});
+    SetInputState(AuxInputState::Waiting);
     m_line.ResetWake();
     m_line.Install(std::move(line));
     StartWorker([this] { WorkerThread(); });
@@ -98,16 +104,12 @@ bool CProtocolZT2::Connect()
 
 std::unique_ptr<ILine> CProtocolZT2::OpenLine()
 {
-    if (m_lineFactory)
-        return m_lineFactory();
-    const bool opened = m_strPath.empty() ? Open(m_nPort, true) : OpenPath(m_strPath, true);
-    if (!opened)
-        return nullptr;
-    Configure(ZT2_LINE_MODE, &ZT2_TIMEOUTS, 0);  // as the port allows; the stream shows the rest
-    std::unique_ptr<ILine> line = CreatePortLine(*this);
-    if (!line)
-        Close();
-    return line;
+    if (m_lineFactory) {
+        std::unique_ptr<ILine> line = m_lineFactory();
+        m_strOpenFailure = line ? std::string() : "Could not open " + AuxPortPath(m_nPort, m_strPath) + ".";
+        return line;
+    }
+    return OpenAuxLine(*this, AuxPortPath(m_nPort, m_strPath), ZT2_LINE, m_strOpenFailure);
 }
 
 void CProtocolZT2::ClosePort()
@@ -144,46 +146,63 @@ void CProtocolZT2::WorkerThread()
         if (!m_bRunning || !m_line.Get()->HungUp())
             return;
         // Unplugged: wait for the controller's adapter to come back and go
-        // on listening; the channels keep their last reading meanwhile.
-        if (!WaitForAdapter(m_line, [this] { ClosePort(); }, [this] { return OpenLine(); }))
+        // on listening; the channels keep their last reading, stale.
+        SetInputState(AuxInputState::Unplugged);
+        const auto reopen = [this] {
+            std::unique_ptr<ILine> line = OpenLine();
+            SetInputReason(m_strOpenFailure);
+            return line;
+        };
+        if (!WaitForAdapter(m_line, [this] { ClosePort(); }, reopen))
             return;
     }
 }
 
 void CProtocolZT2::Listen(ILine& line)
 {
-    MarkLinkDown(m_bConnected, m_hWndOwner);
+    SetInputState(AuxInputState::Waiting);
     line.Purge();
     m_decoder.Reset();
 
+    const std::uint64_t staleUs = GetStaleLimitMs() * US_PER_MS;
+    std::uint64_t lastPacketUs = 0;
     std::uint32_t events = 0;
     while (m_bRunning && !line.HungUp()) {
         if (events & EV_BREAK) {
             // The line was put in break (Disconnect's last resort) or the
             // device sent one: stop listening until connected again.
             m_bRunning = false;
-            MarkLinkDown(m_bConnected, m_hWndOwner);
             break;
         }
         if (events & EV_ERR)
-            MarkLinkDown(m_bConnected, m_hWndOwner);
+            SetInputState(AuxInputState::Waiting);
 
         if (events & EV_RXCHAR) {
-            if (!m_bConnected) {
-                m_bConnected = true;
-                PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
-            }
             const int wanted = m_decoder.ReadLength();
             const int got = line.Read(m_decoder.ReadBuffer(), wanted, ZT2_READ_WAIT_MS);
             if (got < wanted)
-                MarkLinkDown(m_bConnected, m_hWndOwner);
+                SetInputState(AuxInputState::Waiting);
             // What a short read brought is decoded too: nothing that arrived is lost.
             Zt2Reading reading;
-            if (got > 0 && m_decoder.Decode(got, reading))
+            if (got > 0 && m_decoder.Decode(got, reading)) {
                 Publish(reading);
+                lastPacketUs = line.NowUs();
+                if (SetInputState(AuxInputState::Live))
+                    PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
+            }
         }
 
-        events = line.WaitEvents(ZT2_EVENT_WAIT_MS);
+        // A controller that stopped, or bytes that make no packet, are
+        // noticed when the last packet goes stale.
+        std::uint32_t waitMs = ZT2_EVENT_WAIT_MS;
+        if (GetInputState() == AuxInputState::Live) {
+            const std::uint64_t sinceUs = line.NowUs() - lastPacketUs;
+            if (sinceUs > staleUs)
+                SetInputState(AuxInputState::Waiting);
+            else
+                waitMs = std::min<std::uint32_t>(waitMs, static_cast<std::uint32_t>((staleUs - sinceUs) / US_PER_MS + 1));
+        }
+        events = line.WaitEvents(waitMs);
     }
 }
 

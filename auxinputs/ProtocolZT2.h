@@ -17,6 +17,9 @@ class DefinitionDatabase;
 // The divisor the main frame passes: the controller counts the engine speed
 // period against 4608080 / 4 per minute.
 constexpr int ZT2_RPM_DIVISOR = 4;
+// A packet and its sync are 13 bytes, 13.5 ms on the wire at 9600 baud (10
+// bits a byte): about 70 packets a second.
+constexpr std::uint32_t ZT2_PACKET_PERIOD_MS = 14;
 
 class CProtocolZT2 : public CAuxProtocol, public COBDPort {
 public:
@@ -27,6 +30,7 @@ public:
 
     bool Connect() override;
     bool Disconnect() override;
+    std::uint32_t GetStaleLimitMs() const override { return AuxStaleLimitMs(ZT2_PACKET_PERIOD_MS); }
 
     // Opens this device instead of COM port m_nPort (a path given by the user).
     void SetPortPath(const std::string& strPath) { m_strPath = strPath; }
@@ -39,6 +43,9 @@ protected:
     CZt2Decoder m_decoder;  // m_nSync and m_frame: worker thread only
 
 private:
+    // Null when the port cannot be opened or configured; m_strOpenFailure
+    // then says why. Connect opens, and the worker while no other thread
+    // touches the port.
     std::unique_ptr<ILine> OpenLine();
     // Closes the port when it is open (a line from the factory opens none).
     void ClosePort();
@@ -52,6 +59,8 @@ private:
 
     std::string m_strPath;
     LineFactory m_lineFactory;
+    std::string m_strOpenFailure;
+    UnitDef m_afrUnit;  // the ratio has no unit in the definitions, nor an imperial form
     // Holds a line while a worker may run; the worker replaces it when the
     // adapter comes back after an unplug.
     CLineSlot m_line;

@@ -29,6 +29,8 @@ struct FakeMtsState {
     std::vector<FakeMtsChannel> channels;
     HRESULT openResult = 0;
     HRESULT startResult = 0;
+    std::string openFailure;  // what OpenFailure says
+    int sampleAgeMs = 0;      // what ChannelSampleAge says
 
     // OpenDevice in the worker blocks like a driver waiting for its device,
     // until Wake (or ten seconds, so that a broken test still ends).
@@ -45,8 +47,9 @@ struct FakeMtsState {
     int closes = 0;
     std::atomic<int> samplesRead{0};
     // Called on the worker, outside the lock, after each channel's sample is
-    // taken; set before Connect.
+    // taken, and after each OpenDevice; set before Connect.
     std::function<void(int channel)> onSample;
+    std::function<void()> onOpen;
 
     void SetSample(int channel, int sample, int function = 0)
     {
@@ -58,6 +61,22 @@ struct FakeMtsState {
     {
         std::lock_guard<std::mutex> lock(mutex);
         sampleResult = result;
+    }
+    void SetOpenResult(HRESULT result, std::string failure = {})
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        openResult = result;
+        openFailure = std::move(failure);
+    }
+    int Opens()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return opens;
+    }
+    int Closes()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return closes;
     }
 };
 
@@ -78,14 +97,20 @@ public:
     }
     HRESULT OpenDevice() override
     {
-        std::unique_lock<std::mutex> lock(m_state->mutex);
-        ++m_state->opens;
-        if (m_state->blockWorkerOpen && m_state->opens > 1) {
-            if (!m_state->woken.wait_for(lock, std::chrono::seconds(10), [this] { return m_state->bWoken; }))
-                return MTS_E_FAIL;
-            return MTS_E_ABORT;
+        HRESULT result = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_state->mutex);
+            ++m_state->opens;
+            if (m_state->blockWorkerOpen && m_state->opens > 1) {
+                if (!m_state->woken.wait_for(lock, std::chrono::seconds(10), [this] { return m_state->bWoken; }))
+                    return MTS_E_FAIL;
+                return MTS_E_ABORT;
+            }
+            result = m_state->openResult;
         }
-        return m_state->openResult;
+        if (m_state->onOpen)
+            m_state->onOpen();
+        return result;
     }
     HRESULT CloseDevice() override
     {
@@ -128,6 +153,17 @@ public:
         return result;
     }
     HRESULT StartData() override { return m_state->startResult; }
+    HRESULT ChannelSampleAge(int* p) override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        *p = m_state->sampleAgeMs;
+        return 0;
+    }
+    std::string OpenFailure() const override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->openFailure;
+    }
     HRESULT ChannelFunction(int* p) override
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);

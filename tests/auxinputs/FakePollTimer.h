@@ -1,7 +1,8 @@
 // A poll timer on simulated time: rests and the driver's own time move the
 // clock on at once, so a test of seconds of polling runs in microseconds and
 // always the same way. At the end of the simulated span the worker is held
-// (ten seconds at most, so a broken test still ends) until Stop.
+// (ten seconds at most, so a broken test still ends) until Stop, or until
+// RunUntil lets it go on to a later end.
 #pragma once
 
 #include <chrono>
@@ -39,16 +40,28 @@ public:
     bool Advance(std::uint32_t ms)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        const auto goesOn = [&] { return m_bStopped || m_nowMs + ms <= m_endMs; };
+        if (!goesOn()) {
+            m_bAtEnd = true;
+            m_changed.notify_all();
+            if (!m_changed.wait_for(lock, std::chrono::seconds(10), goesOn))
+                return true;
+        }
         if (m_bStopped)
             return true;
-        if (m_nowMs + ms <= m_endMs) {
-            m_nowMs += ms;
-            return false;
+        m_nowMs += ms;
+        return false;
+    }
+
+    // Lets a worker held at the end run on until endMs.
+    void RunUntil(std::uint32_t endMs)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_endMs = endMs;
+            m_bAtEnd = false;
         }
-        m_bAtEnd = true;
         m_changed.notify_all();
-        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_bStopped; });
-        return true;
     }
 
     // Waits (bounded) until the worker has reached the end of the span.
@@ -61,7 +74,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    const std::uint32_t m_endMs;
+    std::uint32_t m_endMs;
     std::uint32_t m_nowMs = 0;
     bool m_bStopped = false;
     bool m_bAtEnd = false;

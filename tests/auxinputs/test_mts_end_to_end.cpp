@@ -2,31 +2,30 @@
 // chain over a pseudo-terminal, through the termios port layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "auxinputs/MtsSerialDriver.h"
 #include "auxinputs/ProtocolMTS.h"
+#include "platform/TickCount.h"
+#include "protocols/LineSlot.h"
+#include "tests/support/DeviceLink.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/WaitFor.h"
 #include "tools/ecusim/MtsSimulator.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename Done>
-bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5))
-{
-    const auto end = Clock::now() + limit;
-    for (;;) {
-        if (done())
-            return true;
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 // MTS inputs made in its scope read the device at path.
 class ScopedMtsPath {
@@ -167,17 +166,34 @@ TEST_F(MtsWarmingUp, TheWarmUpShowsInsteadOfAnAfr)
     mts->Disconnect();
 }
 
-TEST(MtsPort, AMissingPortGivesNoChannels)
+// Each reason the port cannot be opened reaches the caller in the words the
+// other inputs use, and nothing is left running.
+TEST(MtsPort, APortThatCannotBeOpenedSaysWhy)
 {
-    ScopedMtsPath path("/dev/nonexistent-mts");
-    const auto start = Clock::now();
-    CProtocolMTS mts(NULL_HWND, 0);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "no wait for a port that is not there";
-    EXPECT_EQ(mts.GetChannelCount(), 0);
-    ASSERT_TRUE(mts.Connect()) << "a worker that polls nothing, as for any driver";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(mts.IsConnected());
-    EXPECT_TRUE(mts.Disconnect());
+    CMtsSimulator held(MtsSimulatorOptions{.warmUpMs = 0});
+    ASSERT_TRUE(held.Start()) << held.LastError();
+    // This process holds the chain's port as another program would.
+    const int fd = ::open(held.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    struct Case {
+        std::string port;
+        std::string failure;
+    } cases[] = {
+        {"/dev/nonexistent-mts", "The device /dev/nonexistent-mts is missing. Is the cable plugged in?"},
+        {"/dev/null", "/dev/null is not a serial device."},
+        {held.SlavePath(), "The port " + held.SlavePath() + " is in use by another program."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        ScopedMtsPath path(c.port);
+        CProtocolMTS mts(NULL_HWND, 0);  // said at once: no second waited for a chain
+        EXPECT_EQ(mts.GetChannelCount(), 0);
+        EXPECT_FALSE(mts.Connect()) << "nothing to read";
+        EXPECT_EQ(mts.GetConnectFailure(), c.failure);
+        EXPECT_EQ(mts.GetInputState(), AuxInputState::Stopped);
+    }
+    ::close(fd);
 }
 
 TEST(MtsPort, ASilentChainGivesNoChannelsAfterASecond)
@@ -192,4 +208,88 @@ TEST(MtsPort, ASilentChainGivesNoChannelsAfterASecond)
     EXPECT_EQ(mts.GetChannelCount(), 0);
     EXPECT_GE(took, std::chrono::milliseconds(1000));
     EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(mts.Connect());
+    EXPECT_EQ(mts.GetConnectFailure(), "No MTS chain sends on " + sim.SlavePath() + ". Is it switched on and connected?");
+}
+
+// The chain's terminal behind a link that stands for the adapter's stable
+// name: unplugging closes it, plugging in points the link at a new one.
+struct MtsUnplug : ::testing::Test {
+    CDeviceLink link;
+    std::unique_ptr<CMtsSimulator> sim;
+    std::unique_ptr<ScopedMtsPath> path;
+    CMessageLog owner;
+    std::unique_ptr<CProtocolMTS> mts;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(PlugIn(1.0));
+        path = std::make_unique<ScopedMtsPath>(link.Path());
+        mts = std::make_unique<CProtocolMTS>(owner.Handle(), 0);
+        ASSERT_EQ(mts->GetChannelCount(), 5);
+        ASSERT_TRUE(mts->Connect());
+        ASSERT_TRUE(WaitFor([&] { return mts->GetInputState() == AuxInputState::Live && AfrIs(14.7); }));
+    }
+    void TearDown() override { mts.reset(); }
+
+    bool PlugIn(double lambda)
+    {
+        sim = std::make_unique<CMtsSimulator>(MtsSimulatorOptions{.warmUpMs = 0});
+        sim->SetValues(Values(lambda));
+        return sim->Start() && link.PointAt(sim->SlavePath());
+    }
+    void Unplug()
+    {
+        link.Remove();
+        sim->Stop();
+    }
+    bool AfrIs(double afr) { return std::abs(mts->GetChannelValue(0, false) - afr) < 1e-3; }
+    int CountFresh()
+    {
+        const std::uint32_t dwNow = GetTickCount();
+        int fresh = 0;
+        for (int i = 0; i < mts->GetChannelCount(); ++i)
+            fresh += mts->IsChannelFresh(i, dwNow) ? 1 : 0;
+        return fresh;
+    }
+};
+
+TEST_F(MtsUnplug, ComesBackByItselfAndReadsTheNewChain)
+{
+    const auto unpluggedAt = Clock::now();
+    Unplug();
+    ASSERT_TRUE(WaitFor([&] { return mts->IsUnplugged(); }, std::chrono::seconds(1)));
+    RecordProperty("noticed_after_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - unpluggedAt).count()));
+    EXPECT_EQ(mts->GetInputState(), AuxInputState::Unplugged);
+    EXPECT_FALSE(mts->IsConnected());
+    ASSERT_TRUE(WaitFor([&] { return CountFresh() == 0; })) << "the last readings go stale";
+    EXPECT_TRUE(AfrIs(14.7)) << "and stay, for what they are worth";
+    // A reopening has failed by now, and says why.
+    ASSERT_TRUE(WaitFor([&] { return !mts->GetInputReason().empty(); }, std::chrono::seconds(3)));
+    EXPECT_EQ(mts->GetInputReason(), "The device " + link.Path() + " is missing. Is the cable plugged in?");
+    DispatchMessages();
+    EXPECT_NE(std::find(owner.Messages().begin(), owner.Messages().end(), LoggedMessage{WM_PROTOCOL_CONNECTED, 0, 0}),
+              owner.Messages().end())
+        << "the owner hears of it";
+
+    ASSERT_TRUE(PlugIn(0.9));
+    // Tried again every second; opening learns from a packet and the names.
+    ASSERT_TRUE(WaitFor([&] { return !mts->IsUnplugged(); }, std::chrono::seconds(3)));
+    ASSERT_TRUE(WaitFor([&] { return mts->GetInputState() == AuxInputState::Live && AfrIs(13.23); }))
+        << "without a new Connect";
+    EXPECT_TRUE(mts->IsConnected());
+    EXPECT_EQ(mts->GetInputReason(), "");
+    EXPECT_EQ(CountFresh(), 5);
+}
+
+TEST_F(MtsUnplug, DisconnectEndsTheWaitForTheChainAtOnce)
+{
+    Unplug();
+    ASSERT_TRUE(WaitFor([&] { return mts->IsUnplugged(); }, std::chrono::seconds(1)));
+    const auto start = Clock::now();
+    EXPECT_TRUE(mts->Disconnect());
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(REPLUG_RETRY_MS));
+    EXPECT_FALSE(mts->IsUnplugged());
+    EXPECT_EQ(mts->GetInputState(), AuxInputState::Stopped);
 }

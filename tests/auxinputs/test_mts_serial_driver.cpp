@@ -173,18 +173,65 @@ TEST_F(MtsDriverTest, TwoDevicesOfOneNameAreToldApart)
     EXPECT_EQ(Function(1), 4) << "learned while warming up";
 }
 
-TEST_F(MtsDriverTest, ASilentOrMissingChainDoesNotOpen)
+TEST_F(MtsDriverTest, ASilentOrMissingChainDoesNotOpenAndSaysWhy)
 {
     const std::uint64_t start = line.NowUs();
-    EXPECT_EQ(driver.OpenDevice(), MTS_E_FAIL);
+    EXPECT_EQ(driver.OpenDevice(), MTS_E_PENDING) << "there, but silent";
     EXPECT_GE(line.NowUs() - start, 1'000'000u) << "gave the chain a second";
     EXPECT_FALSE(line.IsOpen());
+    EXPECT_NE(driver.OpenFailure().find("No MTS chain sends on"), std::string::npos) << driver.OpenFailure();
     EXPECT_EQ(driver.StartData(), MTS_E_FAIL);
     EXPECT_EQ(Sample(0, MTS_E_FAIL), -1);
 
     CMtsSerialDriver missing;
     missing.SetPortPath("/dev/nonexistent-mts");
     EXPECT_EQ(missing.OpenDevice(), MTS_E_FAIL);
+    EXPECT_EQ(missing.OpenFailure(), "The device /dev/nonexistent-mts is missing. Is the cable plugged in?");
+}
+
+TEST_F(MtsDriverTest, AnUnpluggedChainClosesTheDeviceAndOpensAgain)
+{
+    driver.SetPortPath("/dev/ttyUSB7");  // named in what it says; the line comes from the factory
+    Stream(10'000, 5, CHAIN);
+    ASSERT_EQ(driver.OpenDevice(), MTS_S_OK);
+    EXPECT_EQ(Sample(2), 512);
+
+    line.SetHungUp();
+    EXPECT_EQ(Sample(2, MTS_E_FAIL), -1) << "lost, not merely quiet";
+    EXPECT_FALSE(line.IsOpen()) << "closed at once, so the device can come back under its name";
+    EXPECT_EQ(driver.OpenFailure(), "The device /dev/ttyUSB7 is missing. Is the cable plugged in?");
+    EXPECT_EQ(Sample(2, MTS_E_FAIL), -1);
+
+    // Plugged in again: the same chain is learned anew.
+    line.AdvanceTo(line.NowUs() + 5 * PERIOD_US);
+    Stream(line.NowUs() + 10'000, 5, MtsDataPacket({MtsLambda(0, 147, 500), MtsAux(0), MtsAux(100), MtsAux(0), MtsAux(0)}));
+    ASSERT_EQ(driver.OpenDevice(), MTS_S_OK);
+    EXPECT_TRUE(line.IsOpen());
+    EXPECT_EQ(Sample(2), 100);
+}
+
+TEST_F(MtsDriverTest, ASampleIsAsOldAsItsPacket)
+{
+    const std::uint64_t packetAt = 10'000;
+    Stream(packetAt, 1, CHAIN);
+    ASSERT_EQ(driver.OpenDevice(), MTS_S_OK);  // with the names answer, 30 ms in
+    for (std::uint64_t laterMs : {40, 120, 480}) {
+        line.AdvanceTo(packetAt + laterMs * 1000);
+        Sample(1);
+        int age = -1;
+        EXPECT_EQ(driver.ChannelSampleAge(&age), MTS_S_OK);
+        EXPECT_EQ(age, static_cast<int>(laterMs)) << laterMs;
+    }
+}
+
+TEST_F(MtsDriverTest, AQueryThePortRefusesIsNotWaitedFor)
+{
+    line.SetWriteMode(FakeLine::WriteMode::Refuse);
+    Stream(10'000, 20, CHAIN);
+    ASSERT_EQ(driver.OpenDevice(), MTS_S_OK);
+    EXPECT_LT(line.NowUs(), 10'000 + PERIOD_US) << "opened on the first packet, no answer waited for";
+    EXPECT_EQ(Name(0), u"MTS 1 AFR");
+    EXPECT_EQ(Name(1), u"MTS 2 Aux 1");
 }
 
 TEST_F(MtsDriverTest, ABrokenFirstPacketIsNotLearned)

@@ -2,8 +2,10 @@
 // polling worker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "tests/auxinputs/FakeMtsDriver.h"
 #include "tests/auxinputs/FakePollTimer.h"
+#include "tests/support/MessageLog.h"
 #include "tests/support/WaitFor.h"
 
 namespace {
@@ -139,54 +142,84 @@ TEST(ProtocolMTS, PollsTwelveTimesASecondWhateverAPollCosts)
     }
 }
 
-TEST(ProtocolMTS, ConnectTwiceStartsOneWorkerAndDisconnectEndsItAtOnce)
+TEST(ProtocolMTS, ConnectTwiceStartsOneWorkerAndDisconnectEndsItsRestAtOnce)
 {
     auto state = ChainOfFour();
     ScopedFakeMtsDriver driver(state);
-    CProtocolMTS mts(NULL_HWND, 0);
-    ASSERT_TRUE(mts.Connect());
-    EXPECT_TRUE(mts.Connect());
-    ASSERT_TRUE(WaitForPolls(*state, 4));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(mts.Disconnect());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-    EXPECT_EQ(state->opens, 2) << "one worker opened the device once";
-    EXPECT_TRUE(mts.Disconnect()) << "no worker";
-    EXPECT_TRUE(mts.Connect()) << "connects again after a disconnect";
-    mts.Disconnect();
+    // Simulated time ends at the first poll: the rest after it lasts until
+    // Stop, or ten seconds when nothing stops it.
+    auto timerOwned = std::make_unique<FakePollTimer>(0);
+    FakePollTimer& timer = *timerOwned;
+    CProtocolMTS mts(NULL_HWND, 0, std::move(timerOwned));
+    EXPECT_EQ(mts.GetInputState(), AuxInputState::Stopped);
+    for (int round = 0; round < 2; ++round) {
+        timer.RunUntil(0);  // the end is to be reached anew
+        ASSERT_TRUE(mts.Connect()) << round;
+        EXPECT_TRUE(mts.Connect()) << "a second Connect starts no second worker";
+        ASSERT_TRUE(timer.WaitForEnd());
+        EXPECT_EQ(state->Opens(), 2 + round) << "one worker opened the device once";
+        EXPECT_EQ(mts.GetInputState(), AuxInputState::Live);
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(mts.Disconnect());
+        // Waiting the rest out would take the ten seconds; three leave room
+        // for a loaded machine and a sanitizer.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << round;
+        EXPECT_EQ(mts.GetInputState(), AuxInputState::Stopped);
+        EXPECT_FALSE(mts.IsConnected());
+        EXPECT_TRUE(mts.Disconnect()) << "no worker";
+    }
 }
 
-TEST(ProtocolMTS, WithoutADriverThereAreNoChannelsAndNoConnection)
+TEST(ProtocolMTS, WithoutChannelsConnectFailsAndSaysWhy)
 {
-    ScopedFakeMtsDriver none(nullptr);
-    CProtocolMTS mts(NULL_HWND, 0);
-    EXPECT_EQ(mts.GetChannelCount(), 0);
-    EXPECT_FALSE(mts.Connect());
-    EXPECT_FALSE(mts.IsConnected());
-    EXPECT_TRUE(mts.Disconnect());
+    struct Case {
+        const char* what;
+        bool bDriver;
+        HRESULT openResult;
+        const char* driverSays;
+        const char* failure;
+    } cases[] = {
+        {"no driver installed", false, 0, "", "No MTS driver is installed."},
+        {"a device the driver cannot open", true, MTS_E_FAIL,
+         "The port /dev/ttyUSB0 is in use by minicom (process 4242). Close it, or stop it, and try again.",
+         "The port /dev/ttyUSB0 is in use by minicom (process 4242). Close it, or stop it, and try again."},
+        {"a driver that gives no reason", true, 1, "", "The MTS device did not open."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto state = ChainOfFour();
+        state->SetOpenResult(c.openResult, c.driverSays);
+        ScopedFakeMtsDriver driver(c.bDriver ? state : nullptr);
+        CProtocolMTS mts(NULL_HWND, 0);
+        EXPECT_EQ(mts.GetChannelCount(), 0);
+        EXPECT_FALSE(mts.Connect()) << "nothing to read";
+        EXPECT_EQ(mts.GetConnectFailure(), c.failure);
+        EXPECT_EQ(mts.GetInputState(), AuxInputState::Stopped);
+        EXPECT_EQ(state->Opens(), c.bDriver ? 1 : 0) << "no worker opens it again";
+        EXPECT_TRUE(mts.Disconnect());
+    }
 }
 
-TEST(ProtocolMTS, ADeviceThatDoesNotOpenOrStart)
+TEST(ProtocolMTS, ADeviceThatOpensButDoesNotStartIsTriedEverySecond)
 {
     auto state = ChainOfFour();
-    state->openResult = 1;
+    state->startResult = 1;
+    std::vector<std::uint32_t> opensAt;
+    auto timerOwned = std::make_unique<FakePollTimer>(2500);
+    FakePollTimer& timer = *timerOwned;
     ScopedFakeMtsDriver driver(state);
-    CProtocolMTS mts(NULL_HWND, 0);
-    EXPECT_EQ(mts.GetChannelCount(), 0);
-    // Still a worker, polling nothing, not connected.
+    CProtocolMTS mts(NULL_HWND, 0, std::move(timerOwned));
+    state->onOpen = [&] { opensAt.push_back(timer.NowMs()); };  // the worker's opens
     ASSERT_TRUE(mts.Connect());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(timer.WaitForEnd());
+    EXPECT_EQ(opensAt, (std::vector<std::uint32_t>{0, 1000, 2000}));
+    EXPECT_EQ(state->samplesRead, 0) << "nothing polled from a device that did not start";
+    EXPECT_EQ(state->Closes(), 1 + 3) << "closed again after each try";
     EXPECT_FALSE(mts.IsConnected());
-    EXPECT_EQ(state->samplesRead, 0);
+    EXPECT_EQ(mts.GetInputState(), AuxInputState::Unplugged);
+    EXPECT_EQ(mts.GetInputReason(), "The MTS device did not open.");
     mts.Disconnect();
-
-    auto noStart = ChainOfFour();
-    noStart->startResult = 1;
-    ScopedFakeMtsDriver driver2(noStart);
-    CProtocolMTS mts2(NULL_HWND, 0);
-    ASSERT_TRUE(mts2.Connect());
-    ASSERT_TRUE(WaitForPolls(*noStart, 4)) << "polls although acquisition did not start";
-    EXPECT_FALSE(mts2.IsConnected());
 }
 
 TEST(ProtocolMTS, ALambdaChannelThatIsNotMeasuringShowsWhatItDoesInstead)
@@ -229,26 +262,108 @@ TEST(ProtocolMTS, ALambdaChannelThatIsNotMeasuringShowsWhatItDoesInstead)
     mts.Disconnect();
 }
 
-TEST(ProtocolMTS, NoSampleFromTheDriverKeepsTheValueAndTakesTheLinkDown)
+TEST(ProtocolMTS, AQuietChainIsWaitedForOnTheOpenDevice)
 {
     auto state = ChainOfFour();
+    auto timerOwned = std::make_unique<FakePollTimer>(400);
+    FakePollTimer& timer = *timerOwned;
     ScopedFakeMtsDriver driver(state);
-    CProtocolMTS mts(NULL_HWND, 0);
+    CProtocolMTS mts(NULL_HWND, 0, std::move(timerOwned));
     state->SetSample(0, 900);
     ASSERT_TRUE(mts.Connect());
-    ASSERT_TRUE(WaitForPolls(*state, 8));
+    ASSERT_TRUE(timer.WaitForEnd());  // polled at 0, 82, ... 328
     EXPECT_TRUE(mts.IsConnected());
+    EXPECT_EQ(mts.GetInputState(), AuxInputState::Live);
 
     state->SetSampleResult(MTS_E_PENDING);
     state->SetSample(0, 100);
-    ASSERT_TRUE(WaitForPolls(*state, 8));
+    timer.RunUntil(1500);
+    ASSERT_TRUE(timer.WaitForEnd());  // nothing to give from 410 on
     EXPECT_FALSE(mts.IsConnected());
+    EXPECT_EQ(mts.GetInputState(), AuxInputState::Waiting);
+    EXPECT_FALSE(mts.IsUnplugged());
+    EXPECT_EQ(state->Opens(), 2) << "a quiet device stays open";
     EXPECT_NEAR(mts.GetChannelValue(0, false), 0.9, 1e-6) << "the last reading stays";
+    EXPECT_TRUE(mts.IsChannelFresh(0, 328 + 500));
+    EXPECT_FALSE(mts.IsChannelFresh(0, 328 + 501)) << "but is stale half a second after its poll";
 
     state->SetSampleResult(0);
-    ASSERT_TRUE(WaitForPolls(*state, 8));
+    timer.RunUntil(1600);
+    ASSERT_TRUE(timer.WaitForEnd());
     EXPECT_TRUE(mts.IsConnected());
+    EXPECT_EQ(mts.GetInputState(), AuxInputState::Live);
     EXPECT_NEAR(mts.GetChannelValue(0, false), 0.1, 1e-6);
+    EXPECT_TRUE(mts.IsChannelFresh(0, timer.NowMs()));
+    mts.Disconnect();
+}
+
+TEST(ProtocolMTS, AnUnpluggedDeviceIsOpenedAgainEverySecondAndReadAsBefore)
+{
+    const std::string missing = "The device /dev/ttyUSB0 is missing. Is the cable plugged in?";
+    auto state = ChainOfFour();
+    std::vector<std::uint32_t> opensAt;
+    auto timerOwned = std::make_unique<FakePollTimer>(400);
+    FakePollTimer& timer = *timerOwned;
+    ScopedFakeMtsDriver driver(state);
+    CMessageLog owner;
+    CProtocolMTS mts(owner.Handle(), 0, std::move(timerOwned));
+    state->onOpen = [&] { opensAt.push_back(timer.NowMs()); };  // the worker's opens
+    state->SetSample(0, 900);
+    ASSERT_TRUE(mts.Connect());
+    ASSERT_TRUE(timer.WaitForEnd());  // polled at 0, 82, ... 328
+    ASSERT_EQ(mts.GetInputState(), AuxInputState::Live);
+
+    // Unplugged: the next poll (410) finds it gone.
+    state->SetSampleResult(MTS_E_FAIL);
+    state->SetOpenResult(MTS_E_FAIL, missing);
+    timer.RunUntil(2500);
+    ASSERT_TRUE(timer.WaitForEnd());  // tried again at 1410 and 2410
+    EXPECT_EQ(mts.GetInputState(), AuxInputState::Unplugged);
+    EXPECT_TRUE(mts.IsUnplugged());
+    EXPECT_FALSE(mts.IsConnected());
+    EXPECT_EQ(mts.GetInputReason(), missing);
+    EXPECT_EQ(state->Closes(), 1 + 3) << "closed when lost and after each try";
+    EXPECT_NEAR(mts.GetChannelValue(0, false), 0.9, 1e-6) << "the last reading stays";
+    EXPECT_FALSE(mts.IsChannelFresh(0, timer.NowMs())) << "stale";
+    DispatchMessages();
+    EXPECT_TRUE(std::find(owner.Messages().begin(), owner.Messages().end(), LoggedMessage{WM_PROTOCOL_CONNECTED, 0, 0}) !=
+                owner.Messages().end())
+        << "the owner hears of it";
+
+    // Plugged in again: read without a new Connect.
+    state->SetSample(0, 100);
+    state->SetSampleResult(0);
+    state->SetOpenResult(0);
+    timer.RunUntil(3500);
+    ASSERT_TRUE(timer.WaitForEnd());
+    EXPECT_EQ(opensAt, (std::vector<std::uint32_t>{0, 1410, 2410, 3410}));
+    EXPECT_EQ(mts.GetInputState(), AuxInputState::Live);
+    EXPECT_FALSE(mts.IsUnplugged());
+    EXPECT_TRUE(mts.IsConnected());
+    EXPECT_EQ(mts.GetInputReason(), "");
+    EXPECT_NEAR(mts.GetChannelValue(0, false), 0.1, 1e-6);
+    EXPECT_TRUE(mts.IsChannelFresh(0, timer.NowMs()));
+    mts.Disconnect();
+    EXPECT_EQ(mts.GetInputState(), AuxInputState::Stopped);
+}
+
+TEST(ProtocolMTS, AReadingIsFreshFromWhenTheDeviceSentIt)
+{
+    auto state = ChainOfFour();
+    state->sampleAgeMs = 300;
+    auto timerOwned = std::make_unique<FakePollTimer>(0);
+    FakePollTimer& timer = *timerOwned;
+    ScopedFakeMtsDriver driver(state);
+    CProtocolMTS mts(NULL_HWND, 0, std::move(timerOwned));
+    EXPECT_EQ(mts.GetStaleLimitMs(), 500u) << "half a second; five polls are less";
+    EXPECT_FALSE(mts.IsChannelFresh(0, 0)) << "nothing received yet";
+    ASSERT_TRUE(mts.Connect());
+    ASSERT_TRUE(timer.WaitForEnd());  // polled at 0 a sample 300 ms old: across the tick count's wrap
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(mts.IsChannelFresh(i, 0)) << i;
+        EXPECT_TRUE(mts.IsChannelFresh(i, 200)) << i;
+        EXPECT_FALSE(mts.IsChannelFresh(i, 201)) << i;
+    }
     mts.Disconnect();
 }
 

@@ -1,8 +1,10 @@
 // The ZT-2 input: its channels, and its listening worker on the scripted line.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -55,6 +57,24 @@ struct Zt2OnFakeLine {
         return reached;
     }
 
+    // What the input said at line time atUs: asked on its worker, in the
+    // midst of the wait that passes that time.
+    struct Seen {
+        std::atomic<bool> bLooked{false};
+        std::atomic<bool> bConnected{false};
+        std::atomic<AuxInputState> state{AuxInputState::Stopped};
+    };
+    std::shared_ptr<const Seen> LookAt(std::uint64_t atUs)
+    {
+        auto seen = std::make_shared<Seen>();
+        line.ScheduleCall(atUs, [this, seen] {
+            seen->bConnected = zt2.IsConnected();
+            seen->state = zt2.GetInputState();
+            seen->bLooked = true;
+        });
+        return seen;
+    }
+
     // Link-ups posted; a lost link posts the same notification with 0.
     int Connections() const
     {
@@ -80,10 +100,10 @@ TEST(ProtocolZT2, ChannelsAsTheControllerDescribesThem)
         int bits;
         int decimals;
         int flags;
-        const char16_t* metric;  // unit labels; none for the air/fuel ratio
+        const char16_t* metric;  // unit labels
         const char16_t* imperial;
     } expects[] = {
-        {u"ZT-2 AFR", u"Air fuel ratio", 8, 1, PARAM_AUXILIARY, nullptr, nullptr},
+        {u"ZT-2 AFR", u"Air fuel ratio", 8, 1, PARAM_AUXILIARY, u"AFR", u"AFR"},  // a ratio: no imperial form
         {u"ZT-2 EGT", u"Exhaust Gas Temperature", 16, 0, PARAM_AUXILIARY, u"\u00B0C", u"\u00B0F"},
         {u"ZT-2 RPM", u"RPM", 16, 0, PARAM_AUXILIARY, u"RPM", u"RPM"},
         {u"ZT-2 MAP", u"Manifold Absolute Pressure", 16, 0, PARAM_AUXILIARY | PARAM_SIGNED, u"kPa", u"psig"},
@@ -98,10 +118,6 @@ TEST(ProtocolZT2, ChannelsAsTheControllerDescribesThem)
         EXPECT_EQ(channel.decimals, expects[i].decimals) << i;
         EXPECT_EQ(channel.flags, expects[i].flags) << i;
         EXPECT_FALSE(channel.logged);
-        if (!expects[i].metric) {
-            EXPECT_EQ(channel.unit, nullptr);
-            continue;
-        }
         ASSERT_NE(channel.unit, nullptr) << i;
         EXPECT_EQ(channel.unit->metricName, expects[i].metric);
         EXPECT_EQ(channel.unit->imperialName, expects[i].imperial);
@@ -122,6 +138,7 @@ TEST(ProtocolZT2, ConvertsRawValuesThroughTheDatabaseUnits)
         const char* shown;
     } cases[] = {
         {0, 0x93, false, 14.7, "14.7"},
+        {0, 0x93, true, 14.7, "14.7"},  // "AFR" is the same ratio in either system
         {1, 300, false, 300.0, "300"},
         {1, 300, true, 572.0, "572"},
         {2, 384, false, 3000.05, "3000"},
@@ -156,11 +173,26 @@ TEST(ProtocolZT2, ListensPublishesAndStops)
     Zt2OnFakeLine f;
     Bytes stream = Stream3000Rpm();
     const std::uint64_t endUs = f.line.SchedulePaced(10 * MS, stream);
+    const auto beforeData = f.LookAt(5 * MS);
+    const auto afterData = f.LookAt(endUs + 50 * MS);
+    // The packet was published as its last byte came; it stays live for
+    // half a second, and then the input waits for data again.
+    const auto stillLive = f.LookAt(endUs + 500 * MS);
+    const auto stale = f.LookAt(endUs + 502 * MS);
+    EXPECT_EQ(f.zt2.GetStaleLimitMs(), 500u) << "half a second; five packets are less";
     ASSERT_TRUE(f.zt2.Connect());
-    ASSERT_TRUE(f.RunUntil(endUs + 50 * MS));
+    ASSERT_TRUE(f.RunUntil(endUs + 600 * MS));
 
     EXPECT_EQ(f.Connections(), 1);
-    EXPECT_TRUE(f.zt2.IsConnected());
+    ASSERT_TRUE(beforeData->bLooked && afterData->bLooked && stillLive->bLooked && stale->bLooked);
+    EXPECT_EQ(beforeData->state, AuxInputState::Waiting);
+    EXPECT_FALSE(beforeData->bConnected);
+    EXPECT_EQ(afterData->state, AuxInputState::Live);
+    EXPECT_TRUE(afterData->bConnected);
+    EXPECT_EQ(stillLive->state, AuxInputState::Live);
+    EXPECT_EQ(stale->state, AuxInputState::Waiting);
+    EXPECT_FALSE(stale->bConnected);
+    EXPECT_FALSE(f.zt2.IsUnplugged());
     EXPECT_NEAR(f.zt2.GetChannelValue(0, false), 14.7f, 1e-4);
     EXPECT_EQ(f.zt2.GetChannelValue(1, true), 572.0f);
     EXPECT_NEAR(f.zt2.GetChannelValue(2, false), 3000.0f, 0.1);
@@ -170,15 +202,17 @@ TEST(ProtocolZT2, ListensPublishesAndStops)
     EXPECT_EQ(f.line.PurgeCount(), 1);
     EXPECT_TRUE(f.line.Writes().empty()) << "the input never sends";
 
-    // Silence afterwards keeps the last reading and sends no more messages.
+    // Silence afterwards keeps the last reading, and announces no link.
     ASSERT_TRUE(f.RunUntil(endUs + 3000 * MS));
     EXPECT_EQ(f.Connections(), 1);
     EXPECT_NEAR(f.zt2.GetChannelValue(0, false), 14.7f, 1e-4);
+    EXPECT_EQ(f.zt2.GetInputState(), AuxInputState::Waiting);
 
     const auto start = Clock::now();
     EXPECT_TRUE(f.zt2.Disconnect());
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000)) << "woken, not waited out";
     EXPECT_FALSE(f.zt2.IsConnected());
+    EXPECT_EQ(f.zt2.GetInputState(), AuxInputState::Stopped);
     EXPECT_FALSE(f.line.IsOpen());
     EXPECT_EQ(f.line.BreakCount(), 0);
     EXPECT_TRUE(f.zt2.Disconnect()) << "no worker";
@@ -215,20 +249,23 @@ TEST(ProtocolZT2, ABreakEndsTheWorkerAndConnectStartsAnother)
     const std::uint64_t endUs = f.line.SchedulePaced(10 * MS, Stream3000Rpm());
     const std::uint64_t breakUs = endUs + 60'000 * MS;
     f.line.ScheduleEvent(breakUs, EV_BREAK);
+    const auto live = f.LookAt(endUs + 50 * MS);
     ASSERT_TRUE(f.zt2.Connect());
     ASSERT_TRUE(f.RunUntil(endUs + 50 * MS));
-    EXPECT_TRUE(f.zt2.IsConnected());
-    ASSERT_TRUE(WaitFor([&] { return !f.zt2.IsConnected(); }));
+    ASSERT_TRUE(WaitFor([&] { return f.zt2.GetInputState() == AuxInputState::Stopped; }));
+    EXPECT_TRUE(live->bConnected);
     // The worker has ended: nothing drives the line's clock past the break any more.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(f.line.NowUs(), breakUs);
     EXPECT_FALSE(f.zt2.IsConnected());
 
     const std::uint64_t againEndUs = f.line.SchedulePaced(breakUs + 10 * MS, Stream3000Rpm());
+    const auto liveAgain = f.LookAt(againEndUs + 50 * MS);
     ASSERT_TRUE(f.zt2.Connect()) << "Connect after a break starts a new worker";
     EXPECT_EQ(f.opened, 2);
     ASSERT_TRUE(f.RunUntil(againEndUs + 50 * MS));
-    EXPECT_TRUE(f.zt2.IsConnected());
+    ASSERT_TRUE(liveAgain->bLooked);
+    EXPECT_TRUE(liveAgain->bConnected);
     EXPECT_EQ(f.Connections(), 2);
     f.zt2.Disconnect();
 }
@@ -255,10 +292,12 @@ TEST(ProtocolZT2, ALinkThatFailsAndComesBackIsAnnouncedTwice)
         if (c.bytesBeforeStall)
             at += 300 * MS;
         const std::uint64_t endUs = f.line.SchedulePaced(at, Bytes(second.begin() + c.bytesBeforeStall, second.end()));
+        const auto back = f.LookAt(endUs + 50 * MS);
         ASSERT_TRUE(f.zt2.Connect());
         ASSERT_TRUE(f.RunUntil(endUs + 50 * MS));
         EXPECT_EQ(f.Connections(), 2);
-        EXPECT_TRUE(f.zt2.IsConnected());
+        ASSERT_TRUE(back->bLooked);
+        EXPECT_TRUE(back->bConnected);
         EXPECT_NEAR(f.zt2.GetChannelValue(0, false), 13.6f, 1e-4) << "nothing that arrived was lost";
         f.zt2.Disconnect();
     }

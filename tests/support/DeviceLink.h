@@ -26,6 +26,14 @@ public:
 
     std::string Path() const { return m_path.string(); }
 
+    // The adapter is unplugged: its stable name goes, as udev removes it, so
+    // that nothing opens a terminal another program takes meanwhile.
+    void Remove()
+    {
+        std::error_code error;
+        std::filesystem::remove(m_path, error);
+    }
+
     // Points the link at target in one step (a new link renamed over the old).
     bool PointAt(const std::string& target)
     {

@@ -33,6 +33,7 @@ public:
     bool Pause(std::uint32_t ms) override { return m_line.Pause(ms); }
     void Wake() override { m_line.Wake(); }
     void ResetWake() override { m_line.ResetWake(); }
+    bool HungUp() const override { return m_line.HungUp(); }
 
 private:
     FakeLine& m_line;
@@ -106,6 +107,19 @@ void FakeLine::SetVanished(bool bVanished)
     m_bVanished = bVanished;
 }
 
+void FakeLine::SetHungUp()
+{
+    std::lock_guard lock(m_mutex);
+    m_bVanished = true;
+    m_bHungUp = true;
+}
+
+bool FakeLine::HungUp() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bHungUp;
+}
+
 void FakeLine::SetWriteHook(WriteHook hook)
 {
     std::lock_guard lock(m_mutex);
@@ -165,6 +179,8 @@ std::unique_ptr<ILine> FakeLine::OpenHandle()
     {
         std::lock_guard lock(m_mutex);
         m_bOpen = true;
+        if (m_bHungUp)
+            m_bVanished = m_bHungUp = false;
     }
     return std::make_unique<CFakeLineHandle>(*this, [this] {
         std::lock_guard lock(m_mutex);

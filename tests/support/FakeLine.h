@@ -64,6 +64,9 @@ public:
     // From now on the device is gone: every wait reports EV_ERR at once,
     // reads return 0 and writes are refused.
     void SetVanished(bool bVanished);
+    // The device was unplugged: vanished, and HungUp says so, so that its
+    // owner closes the port and opens it again. A new OpenHandle plugs it in.
+    void SetHungUp();
     void SetWriteHook(WriteHook hook);
     // With a scale above 0 each simulated wait also takes that fraction of its
     // length in real time (woken by Wake), so a worker thread on this line
@@ -96,6 +99,7 @@ public:
     bool Pause(std::uint32_t ms) override;
     void Wake() override;
     void ResetWake() override;
+    bool HungUp() const override;
 
 private:
     using Lock = std::unique_lock<std::mutex>;
@@ -137,6 +141,7 @@ private:
 
     WriteHook m_hook;
     bool m_bVanished = false;
+    bool m_bHungUp = false;
     bool m_bWoken = false;
     bool m_bNudged = false;
     int m_nudges = 0;

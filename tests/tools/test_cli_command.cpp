@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,10 +18,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "serial/PortAccess.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DeviceLink.h"
 #include "tools/ecusim/EcuAddresses.h"
 #include "tools/ecusim/EcuSimulator.h"
+#include "tools/ecusim/MtsSimulator.h"
+#include "tools/ecusim/Zt2Simulator.h"
 
 namespace {
 
@@ -249,4 +253,128 @@ TEST(CliEcuPoll, RidesThroughAnUnplugAndSaysSo)
     // 25 RPM a count: the first ECU's value, then the second's.
     EXPECT_EQ(lines.front().rfind("Engine Speed=1600 RPM\t", 0), 0u) << lines.front();
     EXPECT_EQ(lines.back().rfind("Engine Speed=2000 RPM\t", 0), 0u) << lines.back();
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+// Waits (bounded) until a program other than this one has the device open.
+bool HeldByAnother(const std::string& device)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FindPortHolder(device).empty()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A simulated wideband on a new terminal behind the link; none when it fails.
+using PlugInSim = std::function<std::unique_ptr<CStreamingSimulator>(CDeviceLink& link, bool bAgain)>;
+
+template <typename Sim>
+std::unique_ptr<CStreamingSimulator> Started(std::unique_ptr<Sim> sim, CDeviceLink& link)
+{
+    if (!sim->Start() || !link.PointAt(sim->SlavePath()))
+        sim.reset();
+    return sim;
+}
+
+// vorneth-cli aux run against a simulated wideband behind a link that stands
+// for the adapter's stable name: values read, the cable out long enough for
+// them to go stale and for a reopening to fail, then in again elsewhere.
+ProcessResult RunAuxThroughAnUnplug(const char* input, CDeviceLink& link, const PlugInSim& plugIn)
+{
+    std::unique_ptr<CStreamingSimulator> sim = plugIn(link, false);
+    ProcessResult r;
+    if (!sim)
+        return r;
+    // First the values, then "--" for each channel, then the new values.
+    std::thread cli([&] { r = RunCli({"aux", input, "--port", link.Path(), "--updates", "3"}); });
+    // Once the port is open the values show within a fraction of a second;
+    // the rest is room for a slow start under a sanitizer on a busy machine.
+    const bool bReading = HeldByAnother(sim->SlavePath());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    link.Remove();
+    sim->Stop();
+    // Out for longer than a value stays fresh and than a reopening waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    sim = plugIn(link, true);
+    cli.join();
+    if (!bReading || !sim)
+        r.bStarted = false;
+    return r;
+}
+
+}  // namespace
+
+TEST(CliAux, APortThatCannotBeOpenedSaysWhy)
+{
+    struct Case {
+        const char* input;
+        const char* port;
+        const char* message;
+    } cases[] = {
+        {"--zt2", "/dev/ttyUSB-vorneth-none", "cannot open /dev/ttyUSB-vorneth-none: The device /dev/ttyUSB-vorneth-none is missing."},
+        {"--zt2", "/dev/null", "cannot open /dev/null: /dev/null is not a serial device."},
+        {"--mts", "/dev/ttyUSB-vorneth-none", "cannot open /dev/ttyUSB-vorneth-none: The device /dev/ttyUSB-vorneth-none is missing."},
+        {"--mts", "/dev/null", "cannot open /dev/null: /dev/null is not a serial device."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " " + c.port);
+        const ProcessResult r = RunCli({"aux", c.input, "--port", c.port});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(std::string("vorneth-cli aux: ") + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(CliAux, RidesThroughAnUnplugAndShowsNoStaleValue)
+{
+    struct Case {
+        const char* input;
+        PlugInSim plugIn;
+        const char* first;  // how the lines start
+        const char* stale;
+        const char* back;
+    } cases[] = {
+        {"--zt2",
+         [](CDeviceLink& link, bool bAgain) {
+             auto sim = std::make_unique<CZt2Simulator>();
+             sim->SetData(Zt2DataBytes(Zt2Values{.afr = bAgain ? 12.0 : 14.7}));
+             return Started(std::move(sim), link);
+         },
+         "ZT-2 AFR 14.7 AFR, ZT-2 EGT ", "ZT-2 AFR --, ZT-2 EGT --, ZT-2 RPM --, ZT-2 MAP --, ZT-2 TPS --, ZT-2 USER1 --",
+         "ZT-2 AFR 12.0 AFR, ZT-2 EGT "},
+        {"--mts",
+         [](CDeviceLink& link, bool bAgain) {
+             auto sim = std::make_unique<CMtsSimulator>(MtsSimulatorOptions{.warmUpMs = 0});
+             sim->SetValues(MtsSimValues{.lambda = bAgain ? 0.9 : 1.0, .auxVolts = {1.0, 2.0, 3.0, 4.0}});
+             return Started(std::move(sim), link);
+         },
+         "LC-1 AFR 14.70 AFR, AUX-4 Aux 1 1.00 V, ", "LC-1 AFR --, AUX-4 Aux 1 --, AUX-4 Aux 2 --, AUX-4 Aux 3 --, AUX-4 Aux 4 --",
+         "LC-1 AFR 13.23 AFR, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        CDeviceLink link;
+        const ProcessResult r = RunAuxThroughAnUnplug(c.input, link, c.plugIn);
+        ASSERT_TRUE(r.bStarted);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "vorneth-cli aux: the adapter on " + link.Path() + " was unplugged; waiting for it to come back\n" +
+                             "vorneth-cli aux: the adapter on " + link.Path() + " is back\n");
+        const std::vector<std::string> lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 3u) << r.out;
+        EXPECT_EQ(lines[0].rfind(c.first, 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1], c.stale);
+        EXPECT_EQ(lines[2].rfind(c.back, 0), 0u) << lines[2];
+    }
 }

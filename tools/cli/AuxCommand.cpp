@@ -15,6 +15,7 @@
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
 #include "definitions/TextEncoding.h"
+#include "platform/TickCount.h"
 #include "serial/PortNames.h"
 #include "tools/cli/Commands.h"
 
@@ -28,9 +29,10 @@ const char* const AUX_USAGE =
     "(19200 baud, 8N1: its lambda controllers and auxiliary inputs), and prints\n"
     "the channels with their units, one line each time a shown value changes,\n"
     "until Ctrl+C or N lines. A lambda sensor that is not measuring shows what it\n"
-    "does instead (\"Heating\", \"Err 3\"). The port is COM1 unless --port\n"
-    "names another. When no data arrives for 2 s it says so on stderr and keeps\n"
-    "listening; an unplugged adapter is waited for the same way.\n"
+    "does instead (\"Heating\", \"Err 3\"); a channel without a reading in the\n"
+    "last half second shows \"--\". The port is COM1 unless --port names another.\n"
+    "When no data arrives for 2 s it says so on stderr and keeps listening; an\n"
+    "unplugged adapter is said and waited for, and read again once it is back.\n"
     "Exit status: 0 when stopped, 1 when the port cannot be opened (or, for --mts,\n"
     "no chain sends on it), 2 for a usage error.\n";
 
@@ -40,6 +42,8 @@ constexpr auto NO_DATA_WARNING = std::chrono::seconds(2);
 // How often the values are looked at; a tenth of a second is smooth to read.
 constexpr int LOOK_INTERVAL_MS = 100;
 constexpr int DEFAULT_COM_PORT = 1;
+// In place of a value that is no longer fresh: never an old number as if live.
+const char* const NO_VALUE_MARK = "--";
 
 std::atomic<bool> g_bInterrupted{false};
 
@@ -71,21 +75,28 @@ struct AuxOptions {
     long updates = -1;  // unlimited
 };
 
-// Every channel's shown value and unit: "ZT-2 AFR 14.7, ZT-2 EGT 300 °C, ...".
+// Every channel's shown value and unit: "ZT-2 AFR 14.7 AFR, ZT-2 EGT 300 °C,
+// ..."; "ZT-2 AFR --" for a channel whose last reading is stale.
 std::string ChannelLine(CAuxProtocol& input, bool bImperial)
 {
     std::string line;
+    const std::uint32_t dwNow = GetTickCount();
     for (int i = 0; i < input.GetChannelCount(); ++i) {
         const ParameterDef& channel = input.GetChannel(i);
-        const std::string value = FormatDecimal(input.GetChannelValue(i, bImperial), channel.decimals);
         if (!line.empty())
             line += ", ";
         line += ToUtf8(channel.name) + " ";
+        // Fresh first, then the value: one that arrives between the two is
+        // newer still, never older.
+        if (!input.IsChannelFresh(i, dwNow)) {
+            line += NO_VALUE_MARK;
+            continue;
+        }
         if (const std::u16string status = input.GetChannelStatus(i); !status.empty()) {
             line += ToUtf8(status);
             continue;
         }
-        line += value;
+        line += FormatDecimal(input.GetChannelValue(i, bImperial), channel.decimals);
         if (channel.unit && !channel.unit->Label(bImperial).empty())
             line += " " + ToUtf8(channel.unit->Label(bImperial));
     }
@@ -100,7 +111,7 @@ struct CQuietWindow final : IMessageReceiver {
 int Listen(CAuxProtocol& input, const AuxOptions& options)
 {
     using Clock = std::chrono::steady_clock;
-    // Raw zeros until the first packet: not worth a line.
+    // No values until the first packet: not worth a line.
     std::string lastLine = ChannelLine(input, options.bImperial);
     long printed = 0;
     auto quietSince = Clock::now();
@@ -109,6 +120,10 @@ int Listen(CAuxProtocol& input, const AuxOptions& options)
     while (!g_bInterrupted && (options.updates < 0 || printed < options.updates)) {
         if (WaitForMessages(LOOK_INTERVAL_MS))
             DispatchMessages();
+        // The values before the adapter's state: a fresh value came after the
+        // adapter was back, so "is back" is said before the value shows.
+        // Values that go stale are a change too: the line then says they are gone.
+        const std::string line = ChannelLine(input, options.bImperial);
         unplugNotice.Update(input.IsUnplugged());
         // An unplugged adapter has been told about; silence is no news then.
         if (input.IsConnected() || unplugNotice.IsUnplugged()) {
@@ -119,8 +134,7 @@ int Listen(CAuxProtocol& input, const AuxOptions& options)
                          options.port.c_str(), options.bMts ? "chain" : "controller");
             bWarned = true;
         }
-        const std::string line = ChannelLine(input, options.bImperial);
-        if (line != lastLine && input.IsConnected()) {
+        if (line != lastLine) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
             lastLine = line;
@@ -153,10 +167,8 @@ int RunMts(const AuxOptions& options, HWND hWnd, int nComPort)
     }
     CProtocolMTS mts(hWnd, nComPort);  // learns the chain's channels, within a second
     SetMtsDriverFactory(std::move(previous));
-    if (mts.GetChannelCount() == 0 || !mts.Connect()) {
-        return ReportFailure("aux", "no MTS chain sends on " + options.port +
-                                        " (missing, busy, not a serial port, or silent)");
-    }
+    if (!mts.Connect())
+        return ReportFailure("aux", "cannot open " + options.port + ": " + mts.GetConnectFailure());
     return ListenUntilStopped(mts, options);
 }
 
