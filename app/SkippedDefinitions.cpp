@@ -36,18 +36,18 @@ QStringList SkippedDefinitionReasons(const DefinitionSources& sources)
     return reasons;
 }
 
-void ShowSkippedDefinitions(QWidget* pOwner, const DefinitionSources& sources)
+bool ShowSkippedDefinitions(QWidget* pOwner, const DefinitionSources& sources)
 {
     const QStringList reasons = SkippedDefinitionReasons(sources);
     if (reasons.isEmpty())
-        return;
+        return false;
     // A reason that is new, or changed with an edit of its file, is news.
     const QStringList dismissed = DismissedReasons();
     bool bAllDismissed = true;
     for (const QString& reason : reasons)
         bAllDismissed = bAllDismissed && dismissed.contains(reason);
     if (bAllDismissed)
-        return;
+        return false;
 
     QStringList shown;
     for (const DefinitionFileProblem& problem : sources.skipped)
@@ -64,4 +64,5 @@ void ShowSkippedDefinitions(QWidget* pOwner, const DefinitionSources& sources)
     box.exec();
     if (pDoNotShow->isChecked())
         DismissReasons(reasons);
+    return true;
 }

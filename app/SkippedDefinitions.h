@@ -9,8 +9,8 @@ class QWidget;
 struct DefinitionSources;
 
 // Shows the notice when a file was skipped for a reason the user has not
-// dismissed; nothing otherwise.
-void ShowSkippedDefinitions(QWidget* pOwner, const DefinitionSources& sources);
+// dismissed; nothing otherwise. Whether it was shown.
+bool ShowSkippedDefinitions(QWidget* pOwner, const DefinitionSources& sources);
 
 // The reasons as the settings remember them: each with the file's path.
 QStringList SkippedDefinitionReasons(const DefinitionSources& sources);

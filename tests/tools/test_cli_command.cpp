@@ -17,8 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QTemporaryDir>
+
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DeviceLink.h"
+#include "tests/support/UserDefinitionTexts.h"
 #include "tools/ecusim/EcuAddresses.h"
 #include "tools/ecusim/EcuSimulator.h"
 
@@ -204,4 +207,30 @@ TEST(CliEcuPoll, RidesThroughAnUnplugAndSaysSo)
     // 25 RPM a count: the first ECU's value, then the second's.
     EXPECT_EQ(lines.front().rfind("Engine Speed=1600 RPM\t", 0), 0u) << lines.front();
     EXPECT_EQ(lines.back().rfind("Engine Speed=2000 RPM\t", 0), 0u) << lines.back();
+}
+
+// ecu knows the vehicles of the user's definitions files: a two-byte value
+// read at its own address, high byte first.
+TEST(CliEcuPoll, AVehicleOfTheUsersDefinitionsFile)
+{
+    QTemporaryDir dataHome;
+    const std::string file = WriteDefinitionsFile(dataHome.path().toStdString() + "/vorneth/definitions",
+                                                  "legacy-rs.txt", USER_VEHICLE_TEXT);
+    std::shared_ptr<const EcuVehicleProfile> profile;
+    std::string error;
+    ASSERT_TRUE(LoadEcuVehicleProfile(file, "Legacy RS Turbo", profile, error)) << error;
+    CEcuSimulator sim({.paced = false});
+    sim.SetVehicle(profile);
+    sim.SetLiveValues(false);
+    sim.Poke(0x2010, 100);
+    sim.Poke(0x2020, 0x27);  // 10000: 100.0 kPa
+    sim.Poke(0x2021, 0x10);
+    ASSERT_TRUE(sim.Start()) << sim.LastError();
+
+    const ProcessResult r = RunProcess(
+        {VORNETH_CLI_PATH, "ecu", "--port", sim.SlavePath(), "--vehicle", "Legacy RS Turbo", "poll", "Engine Speed",
+         "Boost Pressure", "--cycles", "1"},
+        RUN_BOUND_MS, [&] { return ::setenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit().constData(), 1) == 0; });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Engine Speed=2500 RPM\tBoost Pressure=100.0 kPa\t", 0), 0u) << r.out;
 }
