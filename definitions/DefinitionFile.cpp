@@ -52,7 +52,7 @@ Utf8Survey SurveyLines(const std::string& bytes)
         if (end == std::string::npos)
             end = bytes.size();
         const std::string_view text(bytes.data() + start, end - start);
-        if (!FromUtf8(text)) {
+        if (!IsUtf8(text)) {
             if (survey.firstBadLine == 0)
                 survey.firstBadLine = line;
         } else if (!IsAscii(text)) {
@@ -84,7 +84,8 @@ bool DecodeWindows1252(const std::string& bytes, std::string& utf8, DefinitionTe
     return true;
 }
 
-// Reads at most one byte more than a definitions file may hold.
+// Reads a whole definitions file, refusing one larger than it may be
+// without reading it.
 bool ReadBytes(const std::string& path, std::string& bytes, std::string& reason)
 {
     std::error_code ec;
@@ -98,25 +99,34 @@ bool ReadBytes(const std::string& path, std::string& bytes, std::string& reason)
         reason = "is not a regular file";
         return false;
     }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > MAX_DEFINITION_FILE_BYTES) {
+        reason = "holds " + std::to_string(size) + " bytes; a definitions file holds at most " +
+                 std::to_string(MAX_DEFINITION_FILE_BYTES) + " bytes (" +
+                 std::to_string(MAX_DEFINITION_FILE_BYTES / (1024 * 1024)) + " MiB)";
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         reason = std::string("cannot be read: ") + std::strerror(errno);
         return false;
     }
-    bytes.resize(MAX_DEFINITION_FILE_BYTES + 1);
-    const size_t n = std::fread(bytes.data(), 1, bytes.size(), file);
+    // Bounded as well, for a file that grows while it is read.
+    bytes.reserve(ec ? 0 : static_cast<size_t>(size) + 1);
+    char buffer[64 * 1024];
+    size_t n = 0;
+    while (bytes.size() <= MAX_DEFINITION_FILE_BYTES && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
     const bool bReadError = std::ferror(file) != 0;
     const int nError = errno;
     std::fclose(file);
-    bytes.resize(n);
     if (bReadError) {
         reason = std::string("cannot be read: ") + std::strerror(nError);
         return false;
     }
     if (bytes.size() > MAX_DEFINITION_FILE_BYTES) {
-        const std::uintmax_t size = std::filesystem::file_size(path, ec);
-        reason = "holds " + (ec ? std::string("more than that") : std::to_string(size) + " bytes") +
-                 "; a definitions file holds at most " + std::to_string(MAX_DEFINITION_FILE_BYTES) + " bytes (" +
+        reason = "holds more than " + std::to_string(MAX_DEFINITION_FILE_BYTES) +
+                 " bytes, the most a definitions file holds (" +
                  std::to_string(MAX_DEFINITION_FILE_BYTES / (1024 * 1024)) + " MiB)";
         return false;
     }
@@ -149,7 +159,7 @@ bool DecodeDefinitionText(const std::string& bytes, std::string& utf8, Definitio
     }
     const bool bMarked = view.starts_with(UTF8_BYTE_ORDER_MARK);
     const std::string_view text = bMarked ? view.substr(UTF8_BYTE_ORDER_MARK.size()) : view;
-    if (FromUtf8(text)) {
+    if (IsUtf8(text)) {
         utf8.assign(text);
         return true;
     }
