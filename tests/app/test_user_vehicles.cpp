@@ -23,6 +23,7 @@
 #include "app/Run.h"
 #include "app/SkippedDefinitions.h"
 #include "definitions/UserDefinitions.h"
+#include "tests/app/FrameDriver.h"
 #include "tests/app/ModalDialogs.h"
 #include "tests/app/SettingsSandbox.h"
 #include "tests/support/EventLoopWait.h"
@@ -36,9 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The link start-up alone takes up to two and a half seconds.
-constexpr int LINK_AND_VALUES_MS = 10000;
-
 QStringList Texts(const QListWidget* pList)
 {
     QStringList texts;
@@ -47,7 +45,7 @@ QStringList Texts(const QListWidget* pList)
     return texts;
 }
 
-class UserVehiclesTest : public ::testing::Test {
+class UserVehiclesTest : public ::testing::Test, protected CFrameDriver {
 protected:
     void SetUp() override
     {
@@ -107,39 +105,10 @@ protected:
         return offered;
     }
 
-    void OpenFrame()
-    {
-        m_pFrame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_pFrame->Create());
-        m_pFrame->show();
-        m_pLogView = m_pFrame->findChild<CLogView*>();
-        ASSERT_NE(m_pLogView, nullptr);
-    }
-
-    int Row(const QString& name) const
-    {
-        for (int nRow = 0; nRow < m_pLogView->rowCount(); ++nRow)
-            if (m_pLogView->item(nRow, CLogView::COLUMN_PARAMETER)->text() == name)
-                return nRow;
-        return -1;
-    }
-    void Tick(const QString& name)
-    {
-        const int nRow = Row(name);
-        ASSERT_GE(nRow, 0) << name.toStdString();
-        m_pLogView->item(nRow, CLogView::COLUMN_PARAMETER)->setCheckState(Qt::Checked);
-    }
-    QString Value(const QString& name) const
-    {
-        const int nRow = Row(name);
-        const QTableWidgetItem* pItem = nRow >= 0 ? m_pLogView->item(nRow, CLogView::COLUMN_VALUE) : nullptr;
-        return pItem ? pItem->text() : QString();
-    }
     bool Connect()
     {
         m_pFrame->OnCommand(ID_SCAN_CONNECT);
-        return WaitForCondition([&] { return m_pFrame->GetStatusText(3) == QStringLiteral("Connected"); },
-                                LINK_AND_VALUES_MS);
+        return StatusShows("Connected");
     }
     // Selects the child of the first module whose text is `text`.
     void SelectInTree(const QString& text)
@@ -157,8 +126,6 @@ protected:
     std::string m_replacingFile;
     SettingsSandbox m_sandbox;
     std::unique_ptr<CEcuSimulator> m_pEcu;
-    std::unique_ptr<CMainFrame> m_pFrame;
-    CLogView* m_pLogView = nullptr;
 };
 
 TEST_F(UserVehiclesTest, AUsersVehicleIsOfferedChosenAndPolledWithItsCodesAndMaps)
@@ -241,11 +208,7 @@ TEST_F(UserVehiclesTest, SkippedFilesAreToldOnceAtStartUntilDismissed)
         OnNextModal([&](QDialog* pSetup) {
             bSetupShown = pSetup->windowTitle() == QStringLiteral("Log Setup");
             pSetup->reject();
-            QTimer::singleShot(50, [] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* pFrame = qobject_cast<CMainFrame*>(w); pFrame && pFrame->isVisible())
-                        pFrame->close();
-            });
+            CloseFrameSoon();
         });
     });
     EXPECT_EQ(::Run(Folders()), 1);
