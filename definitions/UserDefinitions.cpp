@@ -37,7 +37,9 @@ std::vector<std::string> FilesIn(const std::string& folder, std::vector<Definiti
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& path = it->path();
         const std::string name = path.filename().string();
-        if (name.starts_with(".") || path.extension() != DEFINITIONS_EXTENSION || it->is_directory(ec))
+        // A link that leads nowhere is listed, and then named as unreadable.
+        std::error_code linkError;
+        if (name.starts_with(".") || path.extension() != DEFINITIONS_EXTENSION || it->is_directory(linkError))
             continue;
         files.push_back(path.string());
     }
