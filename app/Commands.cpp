@@ -17,6 +17,7 @@ const CommandText COMMAND_TEXTS[] = {
     {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", "Toggle StatusBar"},
     {ID_VIEW_MODULE_PANE, "&Module Pane", "", ""},
     {ID_VIEW_CHART_PANE, "&Chart Pane", "Show or hide the live chart", ""},
+    {ID_HELP_DEFINITIONS, "&Vehicle Definitions...", "List the vehicles and the files their definitions come from", ""},
     {ID_APP_ABOUT, "&About Vorneth...", "Display program information, version number and copyright", "About"},
     {ID_MODULE_RESET_MEMORY, "&Reset Memory", "", ""},
     {ID_ERRORS_REFRESH, "&Refresh", "", ""},

@@ -176,8 +176,15 @@ void CLogSetupWindow::OnProtocolChanged()
     for (const VehicleDef& vehicle : g_pDatabase->vehicles) {
         if (vehicle.protocol != nProtocol)
             continue;
-        auto* pItem = new QListWidgetItem(QString::fromStdU16String(vehicle.name));
+        // A vehicle from a definitions file says so, above all one that
+        // takes the place of an embedded vehicle of the same name.
+        QString text = QString::fromStdU16String(vehicle.name);
+        if (!vehicle.source.empty())
+            text += QString::fromLatin1(UiText::USER_VEHICLE_SUFFIX);
+        auto* pItem = new QListWidgetItem(text);
         pItem->setData(Qt::UserRole, QVariant::fromValue(static_cast<const void*>(&vehicle)));
+        if (!vehicle.source.empty())
+            pItem->setToolTip(QString::fromStdString(vehicle.source));
         m_pVehicleList->addItem(pItem);
         if (&vehicle == m_selection.m_pVehicle) {
             m_pVehicleList->setCurrentItem(pItem);

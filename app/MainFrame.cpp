@@ -20,6 +20,7 @@
 #include "app/MessageBox.h"
 #include "app/PaneSettings.h"
 #include "app/ToolBarIcons.h"
+#include "app/VehicleDefinitionsDlg.h"
 #include "views/LogViewerWindow.h"
 #include "views/UiText.h"
 #include "definitions/Definitions.h"
@@ -99,8 +100,8 @@ void CMainFrame::CreateActions()
 {
     const int ids[] = {ID_LOG_NEW,        ID_LOG_RECORD,      ID_LOG_STOP,         ID_LOG_OPEN,        ID_APP_EXIT,
                        ID_SCAN_CONNECT,   ID_SCAN_DISCONNECT, ID_SCAN_SETUP,       ID_VIEW_TOOLBAR,
-                       ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE, ID_APP_ABOUT,
-                       ID_MODULE_RESET_MEMORY};
+                       ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE, ID_HELP_DEFINITIONS,
+                       ID_APP_ABOUT, ID_MODULE_RESET_MEMORY};
     for (int id : ids) {
         const CommandText* pText = FindCommandText(id);
         auto* pAction = new QAction(Text(pText->menuText), this);
@@ -136,7 +137,7 @@ void CMainFrame::CreateMenus()
     add("&Log", {ID_LOG_NEW, 0, ID_LOG_RECORD, ID_LOG_STOP, 0, ID_LOG_OPEN, 0, ID_APP_EXIT});
     add("&Scan", {ID_SCAN_CONNECT, ID_SCAN_DISCONNECT, 0, ID_SCAN_SETUP});
     add("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE});
-    add("&Help", {ID_APP_ABOUT});
+    add("&Help", {ID_HELP_DEFINITIONS, 0, ID_APP_ABOUT});
 }
 
 void CMainFrame::CreateToolBar()
@@ -247,6 +248,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_VIEW_TOOLBAR: OnViewToolBar(); break;
     case ID_VIEW_STATUS_BAR: OnViewStatusBar(); break;
     case ID_APP_ABOUT: OnAbout(); break;
+    case ID_HELP_DEFINITIONS: ShowVehicleDefinitions(this); break;
     case ID_VIEW_MODULE_PANE: OnViewModulePane(); break;
     case ID_VIEW_CHART_PANE: OnViewChartPane(); break;
     case ID_SCAN_CONNECT: OnConnect(); break;

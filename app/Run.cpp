@@ -5,18 +5,23 @@
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/MainFrame.h"
+#include "app/SkippedDefinitions.h"
 #include "definitions/Definitions.h"
-
-namespace {
-// The embedded vehicle definitions.
-constexpr int DEFINITIONS_RESOURCE_ID = 206;
-}  // namespace
+#include "definitions/UserDefinitions.h"
 
 int Run()
 {
+    return Run(DefinitionFolders());
+}
+
+int Run(const std::vector<std::string>& definitionFolders)
+{
     g_pDatabase = new DefinitionDatabase;
-    // A missing or damaged blob leaves the database empty; Log Setup then shows no vehicles.
-    g_pDatabase->LoadFromResource(DEFINITIONS_RESOURCE_ID);
+    // A missing or damaged blob leaves the database empty; Log Setup then
+    // shows only the vehicles of the user's definitions files, if any.
+    LoadProgramDefinitions(*g_pDatabase, definitionFolders);
+    // Before Log Setup, which may lack a vehicle for one of these reasons.
+    ShowSkippedDefinitions(nullptr, g_pDatabase->sources);
 
     // Confirmed or cancelled, start-up goes on with whatever the dialog left.
     if (!g_LogSetupDlg.LoadSettings())

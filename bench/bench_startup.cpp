@@ -1,9 +1,11 @@
 // Start-up report of the window program: starts the real binary under a
 // private Xvfb, again and again, and reports how long it takes from exec to
 // the first window being mapped and to its first pixels being painted; then
-// the resident memory and the CPU use of the idle program. Two cases: a
-// stored selection (the frame comes first) and a first start (Log Setup
-// comes first). It reports figures; it does not pass or fail.
+// the resident memory and the CPU use of the idle program. Three cases: a
+// stored selection (the frame comes first), the same with 20 definitions
+// files of the largest embedded vehicle's size in the user's data folder,
+// and a first start (Log Setup comes first). The user's data folder is
+// otherwise empty. It reports figures; it does not pass or fail.
 //
 //   bench_startup [path/to/vorneth] [runs]
 #include <xcb/xcb.h>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "bench/ProgramProcess.h"
+#include "bench/UserDefinitionFiles.h"
 
 namespace {
 
@@ -86,8 +89,11 @@ void WriteStoredSelection(const fs::path& configHome)
            "Vehicle=Legacy SS\nAuxiliary%20Protocol=0\nAuxiliary%20Port=-1\n";
 }
 
+// How many definitions files the user of the second case has.
+constexpr int USER_DEFINITION_FILES = 20;
+
 std::optional<RunResult> RunOnce(xcb_connection_t* pConn, const std::string& display, const std::string& app,
-                                 bool bStoredSelection, bool bMeasureIdle)
+                                 bool bStoredSelection, int userFiles, bool bMeasureIdle)
 {
     char dirTemplate[] = "/tmp/vorneth-startup-XXXXXX";
     if (!mkdtemp(dirTemplate))
@@ -95,6 +101,9 @@ std::optional<RunResult> RunOnce(xcb_connection_t* pConn, const std::string& dis
     const fs::path configHome = dirTemplate;
     if (bStoredSelection)
         WriteStoredSelection(configHome);
+    // The same folder serves as the user's data folder.
+    if (userFiles > 0)
+        WriteUserDefinitionFiles(configHome / "vorneth" / "definitions", userFiles);
 
     xcb_flush(pConn);
     const auto start = Clock::now();
@@ -102,6 +111,7 @@ std::optional<RunResult> RunOnce(xcb_connection_t* pConn, const std::string& dis
     if (pid == 0) {
         setenv("DISPLAY", display.c_str(), 1);
         setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+        setenv("XDG_DATA_HOME", configHome.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", configHome.c_str(), 1);
         execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -180,16 +190,26 @@ int main(int argc, char** argv)
     xcb_flush(pConn);
 
     std::printf("%s on Xvfb %s\n", app.c_str(), xvfb.Display().c_str());
-    for (bool bStored : {true, false}) {
+    const struct {
+        const char* title;
+        bool bStored;
+        int userFiles;
+    } cases[] = {
+        {"Stored selection: the frame", true, 0},
+        {"Stored selection, 20 user definitions files: the frame", true, USER_DEFINITION_FILES},
+        {"First start: Log Setup", false, 0},
+    };
+    for (const auto& c : cases) {
         std::vector<RunResult> results;
         // The first run fills the page cache; the others are those of a user
         // who has started the program before.
-        if (auto first = RunOnce(pConn, xvfb.Display(), app, bStored, false))
+        if (auto first = RunOnce(pConn, xvfb.Display(), app, c.bStored, c.userFiles, false))
             std::printf("First run: painted after %.1f ms\n", first->paintedMs);
         for (int i = 0; i < runs; ++i)
-            if (auto r = RunOnce(pConn, xvfb.Display(), app, bStored, bStored && i == runs - 1))
+            if (auto r = RunOnce(pConn, xvfb.Display(), app, c.bStored, c.userFiles,
+                                 c.bStored && c.userFiles == 0 && i == runs - 1))
                 results.push_back(*r);
-        Report(bStored ? "Stored selection: the frame" : "First start: Log Setup", results);
+        Report(c.title, results);
     }
     xcb_disconnect(pConn);
     return 0;

@@ -27,6 +27,19 @@ foreach(program ${VORNETH_PROGRAMS})
   list(APPEND VORNETH_MAN_PAGES ${page}.gz)
   install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# The format of the vehicle definitions files, beside the programs that read them.
+foreach(page vorneth-definitions.5)
+  string(REGEX MATCH "[0-9]$" section ${page})
+  set(VERSION ${PROJECT_VERSION})
+  set(built ${PROJECT_BINARY_DIR}/man/${page})
+  configure_file(${VORNETH_MAN_DIR}/${page} ${built} @ONLY)
+  add_custom_command(OUTPUT ${built}.gz
+    COMMAND ${GZIP_PROGRAM} -9nkf ${built}
+    DEPENDS ${built}
+    VERBATIM)
+  list(APPEND VORNETH_MAN_PAGES ${built}.gz)
+  install(FILES ${built}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
 add_custom_target(vorneth_man_pages ALL DEPENDS ${VORNETH_MAN_PAGES})
 
 if(TARGET vorneth)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "definitions/Chunk.h"
+#include "definitions/DefinitionLimits.h"
 #include "definitions/Definitions.h"
 #include "definitions/RecordBytes.h"
 #include "definitions/RecordLayout.h"
@@ -16,7 +17,7 @@ namespace {
 // No SSM1 address block exceeds 16 bits of address space, so a map of more
 // cells than that is garbage; refusing it keeps a bad count from allocating
 // millions of labels.
-constexpr int64_t MAX_MEMORY_MAP_CELLS = 65536;
+using definition_limits::MAX_MEMORY_MAP_CELLS;
 
 std::array<float, 6> ReadCoefficients(const uint8_t* p)
 {

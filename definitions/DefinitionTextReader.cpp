@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "definitions/DefinitionLimitCheck.h"
 #include "definitions/DefinitionText.h"
 #include "definitions/TextEncoding.h"
 
@@ -26,10 +27,7 @@ struct TextRecord {
     std::string body;  // fields, continuation lines joined
 };
 
-struct TextError {
-    int line;
-    std::string message;
-};
+using TextError = DefinitionTextError;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -194,7 +192,10 @@ private:
 
 class CDefinitionTextReader {
 public:
-    explicit CDefinitionTextReader(DefinitionDatabase& database) : m_database(database) {}
+    CDefinitionTextReader(DefinitionDatabase& database, DefinitionTextCheck check)
+        : m_database(database), m_bCheckLimits(check == DefinitionTextCheck::Limits)
+    {
+    }
 
     void Read(const std::string& text)
     {
@@ -203,14 +204,50 @@ public:
             if (!IsRecordKeyword(record.keyword))
                 Fail("unknown record '" + record.keyword + "'");
             m_fields = CFieldParser(record).Parse();
+            if (m_bCheckLimits)
+                RequireFields(record.keyword);
             Apply(record.keyword);
             for (const auto& [name, values] : m_fields)
                 Fail("unknown field '" + name + "' in " + record.keyword);
+            if (m_bCheckLimits)
+                Check(m_limits.Record(m_database, record.keyword, m_line));
         }
+        if (m_bCheckLimits)
+            Check(m_limits.End(m_database));
     }
 
 private:
     [[noreturn]] void Fail(const std::string& message) { throw TextError{m_line, message}; }
+
+    void Check(const DefinitionTextError& error)
+    {
+        if (!error.message.empty())
+            throw error;
+    }
+
+    // What every record of a kind must say, however the defaults would fill it in.
+    void RequireFields(const std::string& keyword)
+    {
+        static const std::map<std::string, std::vector<const char*>> REQUIRED = {
+            {"unit", {"metricName"}},
+            {"vehicle", {"name", "manufacturer", "protocol"}},
+            {"module", {"name"}},
+            {"namedValue", {"name"}},
+            {"parameter", {"name", "address"}},
+            {"group", {"name", "members"}},
+            {"troubleCode", {"current"}},
+            {"memoryMap", {"name", "baseAddress", "rowLabels", "columnLabels"}},
+        };
+        for (const char* field : REQUIRED.at(keyword)) {
+            if (m_fields.count(field))
+                continue;
+            std::string record = keyword;
+            const auto name = m_fields.find("name");
+            if (name != m_fields.end() && name->second.size() == 1)
+                record += " '" + name->second.front().text + "'";
+            Fail(record + " lacks " + field + "=, which every " + keyword + " needs");
+        }
+    }
 
     static bool IsRecordKeyword(const std::string& keyword)
     {
@@ -362,21 +399,22 @@ private:
         return m_database.vehicles.back().modules.back();
     }
 
-    ParameterDef* ToParameter(ModuleDef& module, const TextValue& value, const std::string& name, bool allowNone)
+    ParameterDef* ToParameter(const TextValue& value, const std::string& name, bool allowNone)
     {
         if (allowNone && !value.quoted && value.text == "none")
             return nullptr;
         const int64_t index = ToInteger(value, name, 0, INT32_MAX);
-        ParameterDef* parameter = module.GetParameter(static_cast<int32_t>(index));
-        if (!parameter)
+        // By position in a table of its own: walking the module's list for
+        // every reference would make a long file take quadratic time.
+        if (static_cast<uint64_t>(index) >= m_moduleParameters.size())
             Fail("field '" + name + "' refers to parameter " + std::to_string(index) + ", which the module does not have (yet)");
-        return parameter;
+        return m_moduleParameters[static_cast<size_t>(index)];
     }
 
-    ParameterDef* TakeParameter(ModuleDef& module, const std::string& name)
+    ParameterDef* TakeParameter(const std::string& name)
     {
         const TextValue* value = TakeSingle(name);
-        return value ? ToParameter(module, *value, name, true) : nullptr;
+        return value ? ToParameter(*value, name, true) : nullptr;
     }
 
     const UnitDef* ToUnit(const TextValue& value)
@@ -420,16 +458,19 @@ private:
     void ReadVehicle()
     {
         VehicleDef& vehicle = m_database.vehicles.emplace_back();
+        vehicle.sourceLine = m_line;
         TakeText("name", vehicle.name);
         TakeText("description", vehicle.description);
         TakeText("manufacturer", vehicle.manufacturer);
         TakeInteger("protocol", vehicle.protocol);
+        m_moduleParameters.clear();
     }
 
     void ReadModule()
     {
         if (m_database.vehicles.empty())
             Fail("module outside a vehicle");
+        m_moduleParameters.clear();
         ModuleDef& module = m_database.vehicles.back().modules.emplace_back();
         TakeText("name", module.name);
         TakeText("description", module.description);
@@ -454,6 +495,7 @@ private:
                 Fail("parameter index " + index->text + " out of order: this is parameter " + std::to_string(expected));
         }
         ParameterDef& parameter = module.parameters.emplace_back();
+        m_moduleParameters.push_back(&parameter);
         TakeText("name", parameter.name);
         TakeText("description", parameter.description);
         TakeInteger("bits", parameter.bits);
@@ -473,7 +515,7 @@ private:
         TakeText("name", group.name);
         if (auto members = Take("members")) {
             for (const TextValue& member : *members)
-                group.parameters.push_back(ToParameter(module, member, "members", false));
+                group.parameters.push_back(ToParameter(member, "members", false));
         }
     }
 
@@ -481,9 +523,9 @@ private:
     {
         ModuleDef& module = CurrentModule("troubleCode");
         TroubleCodeDef& code = module.troubleCodes.emplace_back();
-        code.current = TakeParameter(module, "current");
-        code.extra = TakeParameter(module, "extra");
-        code.history = TakeParameter(module, "history");
+        code.current = TakeParameter("current");
+        code.extra = TakeParameter("extra");
+        code.history = TakeParameter("history");
         // As when loading: the further bits explain the same fault as the current one.
         const DefString description = code.current ? code.current->description : DefString();
         if (code.extra)
@@ -500,28 +542,57 @@ private:
         TakeText("description", map.description);
         TakeInteger("baseAddress", map.baseAddress);
         TakeInteger("reservedC", map.reservedC);
-        map.rowAxis = TakeParameter(module, "rowAxis");
-        map.columnAxis = TakeParameter(module, "columnAxis");
-        map.cell = TakeParameter(module, "cell");
+        map.rowAxis = TakeParameter("rowAxis");
+        map.columnAxis = TakeParameter("columnAxis");
+        map.cell = TakeParameter("cell");
         map.rowLabels = TakeTextList("rowLabels");
         map.columnLabels = TakeTextList("columnLabels");
+        // The size, when given, must agree with the labels, which are what
+        // the map is built from.
+        TakeCount(map, "rows", map.rowLabels.size(), "rowLabels");
+        TakeCount(map, "columns", map.columnLabels.size(), "columnLabels");
+    }
+
+    void TakeCount(const MemoryMapDef& map, const std::string& name, size_t labels, const std::string& labelField)
+    {
+        const TextValue* value = TakeSingle(name);
+        if (!value)
+            return;
+        const int64_t count = ToInteger(*value, name, 0, INT32_MAX);
+        if (static_cast<uint64_t>(count) != labels)
+            Fail("memoryMap '" + ToUtf8(map.name) + "' has " + name + "=" + value->text + " but " +
+                 std::to_string(labels) + " " + labelField);
     }
 
     DefinitionDatabase& m_database;
+    const bool m_bCheckLimits;
+    CDefinitionLimitCheck m_limits;
     std::map<std::string, std::vector<TextValue>> m_fields;
     TextValue m_single;
+    // The parameters of the module being read, by position.
+    std::vector<ParameterDef*> m_moduleParameters;
     int m_line = 0;
 };
 
 }  // namespace
 
-bool ReadDefinitionText(const std::string& text, DefinitionDatabase& database, std::string& error)
+bool ReadDefinitionText(const std::string& text, DefinitionDatabase& database, DefinitionTextError& error,
+                        DefinitionTextCheck check)
 {
     try {
-        CDefinitionTextReader(database).Read(text);
+        CDefinitionTextReader(database, check).Read(text);
         return true;
     } catch (const TextError& e) {
-        error = std::to_string(e.line) + ": " + e.message;
+        error = e;
         return false;
     }
+}
+
+bool ReadDefinitionText(const std::string& text, DefinitionDatabase& database, std::string& error)
+{
+    DefinitionTextError e;
+    if (ReadDefinitionText(text, database, e, DefinitionTextCheck::Format))
+        return true;
+    error = std::to_string(e.line) + ": " + e.message;
+    return false;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "definitions/DefinitionText.h"
 #include "definitions/TextEncoding.h"
@@ -36,14 +38,18 @@ std::string Quote(const DefString& text)
 }
 
 // A comment holds one line of text.
-std::string CommentText(const DefString& text)
+std::string CommentText(std::string text)
 {
-    std::string out = ToUtf8(text);
-    for (char& c : out) {
+    for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20)
             c = ' ';
     }
-    return out;
+    return text;
+}
+
+std::string CommentText(const DefString& text)
+{
+    return CommentText(ToUtf8(text));
 }
 
 std::string Real(float value)
@@ -62,22 +68,30 @@ std::string Hex(uint32_t value)
 
 class CDefinitionTextWriter {
 public:
-    CDefinitionTextWriter(std::ostream& out, const DefinitionDatabase& database) : m_out(out), m_database(database) {}
+    // Writes `units` (numbered in this order) and `vehicles`, whose units
+    // must all be among them.
+    CDefinitionTextWriter(std::ostream& out, std::vector<const UnitDef*> units, std::vector<const VehicleDef*> vehicles)
+        : m_out(out), m_units(std::move(units)), m_vehicles(std::move(vehicles))
+    {
+    }
 
     void Write()
     {
-        m_out << "# Vehicle definitions: " << m_database.units.size() << " units, " << m_database.vehicles.size()
-              << " vehicles.\n";
+        m_out << "# Vehicle definitions: " << m_units.size() << " units, " << m_vehicles.size() << " vehicles.\n";
         int32_t index = 0;
-        for (const UnitDef& unit : m_database.units) {
-            m_out << "\nunit metricName=" << Quote(unit.metricName) << " imperialName=" << Quote(unit.imperialName)
+        for (const UnitDef* unit : m_units) {
+            m_out << "\nunit metricName=" << Quote(unit->metricName) << " imperialName=" << Quote(unit->imperialName)
                   << "  # unit " << index++ << "\n  ";
-            WriteCoefficients(unit.coefficients);
+            WriteCoefficients(unit->coefficients);
         }
-        for (const VehicleDef& vehicle : m_database.vehicles) {
-            m_out << "\n\nvehicle name=" << Quote(vehicle.name) << "\n  description=" << Quote(vehicle.description)
-                  << "\n  manufacturer=" << Quote(vehicle.manufacturer) << " protocol=" << vehicle.protocol << "\n";
-            for (const ModuleDef& module : vehicle.modules)
+        for (const VehicleDef* vehicle : m_vehicles) {
+            m_out << "\n\n";
+            // Which vehicles are the user's own, for a reader of a whole dump.
+            if (!vehicle->source.empty())
+                m_out << "# From the definitions file " << CommentText(vehicle->source) << "\n";
+            m_out << "vehicle name=" << Quote(vehicle->name) << "\n  description=" << Quote(vehicle->description)
+                  << "\n  manufacturer=" << Quote(vehicle->manufacturer) << " protocol=" << vehicle->protocol << "\n";
+            for (const ModuleDef& module : vehicle->modules)
                 WriteModule(module);
         }
     }
@@ -93,12 +107,10 @@ private:
     {
         if (!unit)
             return "none";
-        int32_t index = 0;
-        for (const UnitDef& candidate : m_database.units) {
-            if (&candidate == unit)
+        for (size_t index = 0; index < m_units.size(); ++index) {
+            if (m_units[index] == unit)
                 return std::to_string(index) + "  # " + CommentText(unit->metricName) + " / " +
                        CommentText(unit->imperialName);
-            ++index;
         }
         return "none  # a unit outside this database";
     }
@@ -151,10 +163,13 @@ private:
 
     void WriteLabels(const char* name, const std::vector<DefString>& labels)
     {
+        // A list needs a value: a map without rows or columns leaves it out.
+        if (labels.empty())
+            return;
         m_out << "  " << name << "=";
         for (size_t i = 0; i < labels.size(); ++i)
             m_out << (i ? "," : "") << Quote(labels[i]);
-        m_out << "  # " << labels.size() << "\n";
+        m_out << "\n";
     }
 
     void WriteMemoryMap(const ModuleDef& module, const MemoryMapDef& map)
@@ -163,18 +178,42 @@ private:
               << "\n  baseAddress=" << Hex(static_cast<uint32_t>(map.baseAddress)) << " reservedC=" << map.reservedC
               << "\n  rowAxis=" << ParameterReference(module, map.rowAxis)
               << "\n  columnAxis=" << ParameterReference(module, map.columnAxis)
-              << "\n  cell=" << ParameterReference(module, map.cell) << "\n";
+              << "\n  cell=" << ParameterReference(module, map.cell) << "\n  rows=" << map.rowLabels.size()
+              << " columns=" << map.columnLabels.size() << "\n";
         WriteLabels("rowLabels", map.rowLabels);
         WriteLabels("columnLabels", map.columnLabels);
     }
 
     std::ostream& m_out;
-    const DefinitionDatabase& m_database;
+    const std::vector<const UnitDef*> m_units;
+    const std::vector<const VehicleDef*> m_vehicles;
 };
 
 }  // namespace
 
 void WriteDefinitionText(std::ostream& out, const DefinitionDatabase& database)
 {
-    CDefinitionTextWriter(out, database).Write();
+    std::vector<const UnitDef*> units;
+    for (const UnitDef& unit : database.units)
+        units.push_back(&unit);
+    std::vector<const VehicleDef*> vehicles;
+    for (const VehicleDef& vehicle : database.vehicles)
+        vehicles.push_back(&vehicle);
+    CDefinitionTextWriter(out, std::move(units), std::move(vehicles)).Write();
+}
+
+void WriteVehicleDefinitionText(std::ostream& out, const DefinitionDatabase& database, const VehicleDef& vehicle)
+{
+    // The units the vehicle uses, in the database's order.
+    std::vector<const UnitDef*> units;
+    for (const UnitDef& unit : database.units) {
+        bool bUsed = false;
+        for (const ModuleDef& module : vehicle.modules) {
+            for (const ParameterDef& parameter : module.parameters)
+                bUsed = bUsed || parameter.unit == &unit;
+        }
+        if (bUsed)
+            units.push_back(&unit);
+    }
+    CDefinitionTextWriter(out, std::move(units), {&vehicle}).Write();
 }

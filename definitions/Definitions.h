@@ -116,6 +116,38 @@ struct VehicleDef {
     DefString description;
     DefString manufacturer;
     int32_t protocol = 0;
+    // The definitions file the vehicle was read from, and the line of its
+    // record there; empty (and 0) for the embedded definitions.
+    std::string source;
+    int32_t sourceLine = 0;
+};
+
+// Where the vehicles beyond the embedded ones came from: the definitions
+// files found at start-up, those that were skipped and why, and the vehicles
+// that another definition of the same manufacturer and name took over.
+struct DefinitionFileProblem {
+    std::string path;  // the file, or the folder that could not be listed
+    int32_t line = 0;  // 0: the file as a whole
+    std::string message;
+
+    // "legacy-rs.txt line 42: message", naming the file by `shownName`
+    // (by default the file's own name, without its folder).
+    std::string Text() const;
+    std::string Text(const std::string& shownName) const;
+};
+
+struct ReplacedVehicle {
+    DefString manufacturer;
+    DefString name;
+    std::string source;      // where the unused definition was; empty: embedded
+    std::string replacedBy;  // the file whose definition is used instead
+};
+
+struct DefinitionSources {
+    std::vector<std::string> folders;  // searched, the one that takes precedence first
+    std::vector<std::string> files;    // read and used, in reading order
+    std::vector<DefinitionFileProblem> skipped;
+    std::vector<ReplacedVehicle> replaced;
 };
 
 class DefinitionDatabase {
@@ -123,6 +155,7 @@ public:
     std::list<VehicleDef> vehicles;
     // Units never move either: parameters point at them.
     std::list<UnitDef> units;
+    DefinitionSources sources;
 
     bool Load(CChunk& chunk);
     // Writes the whole database to any writable chunk stream.

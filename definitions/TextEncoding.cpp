@@ -43,10 +43,13 @@ std::string ToUtf8(const DefString& text)
     return out;
 }
 
-std::optional<DefString> FromUtf8(std::string_view text)
+namespace {
+
+// Walks the characters of UTF-8 text, handing each to `emit`; false at the
+// first malformed sequence.
+template <typename Emit>
+bool DecodeUtf8(std::string_view text, Emit emit)
 {
-    DefString out;
-    out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
         size_t length;
@@ -60,27 +63,46 @@ std::optional<DefString> FromUtf8(std::string_view text)
         } else if ((lead & 0xF8) == 0xF0) {
             length = 4, c = lead & 0x07;
         } else {
-            return std::nullopt;
+            return false;
         }
         if (text.size() - i < length)
-            return std::nullopt;
+            return false;
         for (size_t k = 1; k < length; ++k) {
             const unsigned char next = static_cast<unsigned char>(text[i + k]);
             if ((next & 0xC0) != 0x80)
-                return std::nullopt;
+                return false;
             c = (c << 6) | (next & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
         static constexpr char32_t MIN_FOR_LENGTH[] = {0, 0, 0x80, 0x800, 0x10000};
         if (c < MIN_FOR_LENGTH[length] || c > 0x10FFFF || IsHighSurrogate(c) || IsLowSurrogate(c))
-            return std::nullopt;
+            return false;
+        emit(c);
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<DefString> FromUtf8(std::string_view text)
+{
+    DefString out;
+    out.reserve(text.size());
+    const bool bValid = DecodeUtf8(text, [&](char32_t c) {
         if (c >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
         } else {
             out += static_cast<char16_t>(c);
         }
-        i += length;
-    }
+    });
+    if (!bValid)
+        return std::nullopt;
     return out;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    return DecodeUtf8(text, [](char32_t) {});
 }

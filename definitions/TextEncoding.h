@@ -13,3 +13,5 @@ std::string ToUtf8(const DefString& text);
 
 // None for malformed UTF-8.
 std::optional<DefString> FromUtf8(std::string_view text);
+// Whether the text is well-formed UTF-8, without converting it.
+bool IsUtf8(std::string_view text);

@@ -65,6 +65,32 @@ inline constexpr const char* LOG_WRITE_FAILED =
 inline constexpr const char* LOG_WRITE_FAILED_ONE_ROW =
     "Recording stopped: the log file %1 could not be written:\n%2.\n\n1 row of this recording was kept.";
 
+// Vehicles from the user's definitions files.
+inline constexpr const char* USER_VEHICLE_SUFFIX = " (user)";
+inline constexpr const char* DEFINITIONS_CAPTION = "Vehicle Definitions";
+inline constexpr const char* DEFINITIONS_SKIPPED = "These vehicle definition files were not loaded:";
+inline constexpr const char* DEFINITIONS_SKIPPED_HINT =
+    "The other vehicles are available. Help > Vehicle Definitions lists every vehicle and where it comes from; "
+    "vorneth-cli defs check FILE checks a file after a change.";
+inline constexpr const char* DEFINITIONS_DO_NOT_SHOW = "Do not show again for these files";
+inline constexpr const char* DEFINITIONS_VEHICLES = "Vehicles";
+inline constexpr const char* DEFINITIONS_SKIPPED_FILES = "Skipped files";
+inline constexpr const char* DEFINITIONS_NO_SKIPPED_FILES = "Every definitions file was read.";
+inline constexpr const char* DEFINITIONS_FOLDERS = "Definitions files are read from %1.";
+inline constexpr const char* DEFINITIONS_THEN = ", then from ";
+inline constexpr const char* DEFINITIONS_FILE_LINE = "%1 line %2";
+inline constexpr const char* DEFINITIONS_COLUMN_MANUFACTURER = "Manufacturer";
+inline constexpr const char* DEFINITIONS_COLUMN_VEHICLE = "Vehicle";
+inline constexpr const char* DEFINITIONS_COLUMN_PROTOCOL = "Protocol";
+inline constexpr const char* DEFINITIONS_COLUMN_SOURCE = "Source";
+inline constexpr const char* DEFINITIONS_COLUMN_FILE = "File";
+inline constexpr const char* DEFINITIONS_COLUMN_LINE = "Line";
+inline constexpr const char* DEFINITIONS_COLUMN_REASON = "Reason";
+inline constexpr const char* DEFINITIONS_EMBEDDED = "embedded";
+// %1 the file whose definition is used instead.
+inline constexpr const char* DEFINITIONS_REPLACES_EMBEDDED = "%1 (replaces the embedded one)";
+inline constexpr const char* DEFINITIONS_NOT_USED = "%1 (not used: %2 takes precedence)";
+
 // Memory map grid.
 inline constexpr const char* GRID_TITLE_X = "X Axis";
 inline constexpr const char* GRID_TITLE_Y = "Y Axis";

@@ -61,9 +61,10 @@ int main(int argc, char** argv)
         return 1;
     }
     DefinitionDatabase database;
-    std::string error;
-    if (!ReadDefinitionText(text, database, error)) {
-        std::fprintf(stderr, "%s:%s\n", textPath.c_str(), error.c_str());
+    // The same limits as a user's definitions file.
+    DefinitionTextError error;
+    if (!ReadDefinitionText(text, database, error, DefinitionTextCheck::Limits)) {
+        std::fprintf(stderr, "%s:%d: %s\n", textPath.c_str(), error.line, error.message.c_str());
         return 1;
     }
     if (!database.SaveToFile(blobPath)) {

@@ -20,6 +20,7 @@
 #include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "auxinputs/AuxProtocol.h"
+#include "tests/app/FrameDriver.h"
 #include "tests/app/ModalDialogs.h"
 #include "tests/app/SettingsSandbox.h"
 #include "serial/PortNames.h"
@@ -34,11 +35,9 @@
 
 namespace {
 
-// The link start-up alone takes up to two and a half seconds.
-constexpr int LINK_AND_VALUES_MS = 10000;
 constexpr int DEFINITIONS_RESOURCE_ID = 206;
 
-class FrameEcuTest : public ::testing::Test {
+class FrameEcuTest : public ::testing::Test, protected CFrameDriver {
 protected:
     void SetUp() override
     {
@@ -77,56 +76,10 @@ protected:
         ASSERT_TRUE(g_LogSetupDlg.LoadSettings());
     }
 
-    void OpenFrame()
-    {
-        m_pFrame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_pFrame->Create());
-        m_pFrame->show();
-        m_pLogView = m_pFrame->findChild<CLogView*>();
-        ASSERT_NE(m_pLogView, nullptr);
-    }
-
-    // The live data row whose parameter column reads name; -1 when none does.
-    int Row(const QString& name) const
-    {
-        for (int nRow = 0; nRow < m_pLogView->rowCount(); ++nRow)
-            if (m_pLogView->item(nRow, CLogView::COLUMN_PARAMETER)->text() == name)
-                return nRow;
-        return -1;
-    }
-    // Clicks the row's check box, as the user does.
-    void Tick(const QString& name)
-    {
-        const int nRow = Row(name);
-        ASSERT_GE(nRow, 0) << name.toStdString();
-        QTableWidgetItem* pItem = m_pLogView->item(nRow, CLogView::COLUMN_PARAMETER);
-        m_pLogView->scrollToItem(pItem);
-        QStyleOptionViewItem option;
-        option.initFrom(m_pLogView);
-        option.rect = m_pLogView->visualItemRect(pItem);
-        option.features = QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box = m_pLogView->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, m_pLogView);
-        QTest::mouseClick(m_pLogView->viewport(), Qt::LeftButton, {}, box.center());
-        ASSERT_EQ(pItem->checkState(), Qt::Checked) << name.toStdString();
-    }
-    QString Value(const QString& name) const
-    {
-        const int nRow = Row(name);
-        const QTableWidgetItem* pItem = nRow >= 0 ? m_pLogView->item(nRow, CLogView::COLUMN_VALUE) : nullptr;
-        return pItem ? pItem->text() : QString();
-    }
-    bool StatusShows(const char* text) const
-    {
-        return WaitForCondition([&] { return m_pFrame->GetStatusText(3) == QString::fromLatin1(text); },
-                                LINK_AND_VALUES_MS);
-    }
-
     SettingsSandbox m_sandbox;
     std::unique_ptr<CEcuSimulator> m_pEcu;
     std::unique_ptr<CZt2Simulator> m_pZt2;
     std::unique_ptr<CMtsSimulator> m_pMts;
-    std::unique_ptr<CMainFrame> m_pFrame;
-    CLogView* m_pLogView = nullptr;
 };
 
 TEST_F(FrameEcuTest, ConnectShowsTickedValuesFollowingTheEngineAndDisconnect)

@@ -27,6 +27,7 @@
 #include "app/Run.h"
 #include "app/ToolBarIcons.h"
 #include "auxinputs/AuxProtocol.h"
+#include "tests/app/FrameDriver.h"
 #include "tests/app/ModalDialogs.h"
 #include "tests/app/SettingsSandbox.h"
 #include "tests/support/FakeOBDProtocol.h"
@@ -43,12 +44,7 @@ TEST(Startup, FirstStartShowsLogSetupAndCancelStillOpensTheFrame)
     OnNextModal([&](QDialog* pDialog) {
         bSetupShown = pDialog->windowTitle() == QStringLiteral("Log Setup");
         pDialog->reject();
-        // Then close the frame as the user would.
-        QTimer::singleShot(50, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* pFrame = qobject_cast<CMainFrame*>(w); pFrame && pFrame->isVisible())
-                    pFrame->close();
-        });
+        CloseFrameSoon();
     });
     EXPECT_EQ(::Run(), 1);
     EXPECT_TRUE(bSetupShown);

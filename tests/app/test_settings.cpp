@@ -72,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"a number that is not one fails and reads 0", {{"Auxiliary Port", "COM2"}}, false, 0, 0, false},
         LoadCase{"a number past 32 bits fails", {{"Auxiliary Port", "4294967296"}}, false, 0, 0, false},
         LoadCase{"the last of two matching vehicles wins", {{"Vehicle", "Impreza"}}, true, 2, -1, false},
-        LoadCase{"a vehicle that is not there", {{"Vehicle", "Brat"}}, false, -1, -1, false}));
+        LoadCase{"a vehicle that is not there", {{"Vehicle", "Brat"}}, false, -1, -1, false},
+        LoadCase{"chosen from a definitions file that no longer serves it",
+                 {{"Vehicle Source", "/home/driver/.local/share/vorneth/definitions/legacy.txt"}}, false, 0, -1, false},
+        LoadCase{"an empty source is the embedded definitions", {{"Vehicle Source", ""}}, true, 0, -1, false}));
 
 TEST(SettingsStore, NoKeyLeavesTheSelectionUntouched)
 {
@@ -111,6 +114,33 @@ TEST(SettingsStore, SaveWritesAllSevenValuesAndLoadsBack)
     EXPECT_TRUE(g_LogSetupDlg.m_bImperialUnits);
     EXPECT_EQ(g_LogSetupDlg.m_nAuxProtocol, 1);
     EXPECT_EQ(g_LogSetupDlg.m_nAuxPort, 2);
+    g_pDatabase = nullptr;
+}
+
+// A vehicle chosen from a definitions file is found again while the file
+// serves it; once the embedded one of that name serves instead, start-up
+// asks (the dialog opens with it preselected) rather than switching quietly.
+TEST(SettingsStore, AVehicleFromAFileIsNeverSwappedQuietly)
+{
+    SettingsSandbox sandbox;
+    std::unique_ptr<DefinitionDatabase> withFile(MakeTestDatabase());
+    withFile->vehicles.front().source = "/home/driver/.local/share/vorneth/definitions/legacy.txt";
+    g_pDatabase = withFile.get();
+    g_LogSetupDlg.m_nComPort = 7;
+    g_LogSetupDlg.m_nProtocol = PROTOCOL_SSM_OBD1;
+    g_LogSetupDlg.m_pVehicle = &withFile->vehicles.front();
+    g_LogSetupDlg.SaveSettings();
+    EXPECT_EQ(SettingsSandbox::Store().value("Protocol/Vehicle Source").toString(),
+              QStringLiteral("/home/driver/.local/share/vorneth/definitions/legacy.txt"));
+    g_LogSetupDlg = CLogSetupDlg{};
+    EXPECT_TRUE(g_LogSetupDlg.LoadSettings());
+    EXPECT_EQ(g_LogSetupDlg.m_pVehicle, &withFile->vehicles.front());
+
+    std::unique_ptr<DefinitionDatabase> embeddedOnly(MakeTestDatabase());
+    g_pDatabase = embeddedOnly.get();
+    g_LogSetupDlg = CLogSetupDlg{};
+    EXPECT_FALSE(g_LogSetupDlg.LoadSettings());
+    EXPECT_EQ(g_LogSetupDlg.m_pVehicle, &embeddedOnly->vehicles.front());
     g_pDatabase = nullptr;
 }
 

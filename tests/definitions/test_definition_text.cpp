@@ -46,10 +46,12 @@ TEST(DefinitionTextTest, AwkwardTextsAndValuesRoundTrip)
     module.groups.push_back({u"g", {&p, &p}});
     module.troubleCodes.push_back({nullptr, nullptr, &p});
     module.namedValues.push_back({u"nv", -5, 7});
+    module.memoryMaps.reserve(2);  // `map` stays valid when the second comes
     MemoryMapDef& map = module.memoryMaps.emplace_back();
     map.rowLabels = {u"", u"a,b"};
     map.columnLabels = {u"\"x\""};
     map.cell = &p;
+    module.memoryMaps.emplace_back().name = u"no rows, no columns";
 
     const std::string text = Text(db);
     DefinitionDatabase reread;
@@ -68,6 +70,17 @@ TEST(DefinitionTextTest, AwkwardTextsAndValuesRoundTrip)
     EXPECT_EQ(m.memoryMaps.front().rowLabels, map.rowLabels);
     EXPECT_EQ(m.memoryMaps.front().columnLabels, map.columnLabels);
     EXPECT_EQ(m.namedValues.front().value1, -5);
+}
+
+// The embedded definitions are within the limits a user's file is held to.
+TEST(DefinitionTextTest, EmbeddedTextMeetsTheLimits)
+{
+    const std::string text = Text(EmbeddedDatabase());
+    DefinitionDatabase reread;
+    DefinitionTextError error;
+    ASSERT_TRUE(ReadDefinitionText(text, reread, error, DefinitionTextCheck::Limits)) << error.line << ": " << error.message;
+    EXPECT_EQ(Text(reread), text);
+    EXPECT_NE(text.find("rows=11 columns=16\n  rowLabels=\"42\","), std::string::npos);
 }
 
 TEST(DefinitionTextTest, DefaultsReferencesAndTroubleCodeDescriptions)
@@ -142,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DefinitionTextErrorTest, testing::Values(
             "3: field 'members' needs an integer from 0 to 2147483647, not 'none'"},
     BadText{PREFIX "troubleCode current=0\n",
             "3: field 'current' refers to parameter 0, which the module does not have (yet)"},
-    BadText{PREFIX "memoryMap name=\"m\" cell=1,2\n", "3: field 'cell' takes one value"}));
+    BadText{PREFIX "memoryMap name=\"m\" cell=1,2\n", "3: field 'cell' takes one value"},
+    BadText{PREFIX "memoryMap name=\"m\" rows=1 columns=0 columnLabels=\"a\"\n",
+            "3: memoryMap 'm' has rows=1 but 0 rowLabels"}));
 
 #undef PREFIX
 

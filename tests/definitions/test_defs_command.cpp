@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 
 #include <fcntl.h>
@@ -12,16 +13,21 @@
 
 #include "definitions/EmbeddedResource.h"
 #include "tests/support/CommandTest.h"
+#include "tests/support/UserDefinitionTexts.h"
 
 namespace {
 
-CommandResult RunDefs(const CliArgs& args)
-{
-    return RunCaptured(RunDefsCommand, args);
-}
-
 class DefsCommandTest : public CCommandTest {
 protected:
+    // The definitions folders are the test's own: a user's and a distribution's.
+    CommandResult RunDefs(const CliArgs& args)
+    {
+        const std::vector<std::string> folders = {UserFolder().string(), SystemFolder().string()};
+        return RunCaptured([&](const CliArgs& a) { return RunDefsCommand(a, folders); }, args);
+    }
+    std::filesystem::path UserFolder() const { return m_dir / "user"; }
+    std::filesystem::path SystemFolder() const { return m_dir / "system"; }
+
     std::string EmbeddedBlob()
     {
         const std::span<const uint8_t> blob = FindEmbeddedResource(IDR_DEFINITIONS);
@@ -118,8 +124,92 @@ TEST_F(DefsCommandTest, HelpExplainsTheSubcommands)
         const CommandResult r = RunDefs(args);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_NE(r.out.find("export FILE"), std::string::npos);
+        EXPECT_NE(r.out.find("check FILE..."), std::string::npos);
         EXPECT_NE(r.out.find("Exit status"), std::string::npos);
     }
+}
+
+// The user's vehicles, one of them replacing an embedded one, as list and
+// dump show them; a broken file is told on stderr and the others still load.
+TEST_F(DefsCommandTest, ListAndDumpShowTheUsersVehiclesAndWhereTheyCameFrom)
+{
+    const std::string own = WriteDefinitionsFile(UserFolder(), "legacy-rs.txt", USER_VEHICLE_TEXT);
+    const std::string replacing = WriteDefinitionsFile(SystemFolder(), "legacy-ss.txt", REPLACED_VEHICLE_TEXT);
+    WriteDefinitionsFile(UserFolder(), "broken.txt", "vehicle name=\"X\" manufacturer=\"Y\" protocol=9\n");
+
+    const CommandResult list = RunDefs({"list"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out, "Subaru\tLegacy SS\t" + replacing +
+                            "\n"
+                            "Subaru\tSVX (Alcyone)\tembedded\n"
+                            "Subaru\tLegacy RS/GT\tembedded\n"
+                            "Subaru\tImpreza WRX/STi\tembedded\n"
+                            "Subaru\tLegacy 5MT, 1990 - 1991\tembedded\n"
+                            "Subaru\tLegacy 4EAT, 1990 - 1991\tembedded\n"
+                            "Subaru\tLegacy, 1992 - 1994\tembedded\n"
+                            "Subaru\tLegacy RS Turbo\t" + own + "\n");
+    EXPECT_EQ(list.err, "vorneth-cli defs: skipped " + (UserFolder() / "broken.txt").string() +
+                            " line 1: vehicle 'X' has protocol=9; protocol is 1 to 5\n");
+
+    const CommandResult dump = RunDefs({"dump"});
+    EXPECT_EQ(dump.exitCode, 0);
+    EXPECT_NE(dump.out.find("# From the definitions file " + own + "\nvehicle name=\"Legacy RS Turbo\""),
+              std::string::npos);
+    EXPECT_NE(dump.out.find("# From the definitions file " + replacing + "\nvehicle name=\"Legacy SS\""),
+              std::string::npos);
+    EXPECT_NE(dump.out.find("vehicle name=\"SVX (Alcyone)\""), std::string::npos);
+    EXPECT_EQ(dump.out.find("# From the definitions file " + replacing + "\nvehicle name=\"SVX"), std::string::npos);
+}
+
+// The road the README describes: dump one vehicle, change it, check it.
+TEST_F(DefsCommandTest, OneVehiclesDumpIsAFileThatChecks)
+{
+    WriteDefinitionsFile(UserFolder(), "legacy-rs.txt", USER_VEHICLE_TEXT);
+    struct Case {
+        const char* vehicle;
+        const char* file;
+        const char* counts;
+    };
+    for (const Case& c : {Case{"Legacy SS", "ss.txt", "1 vehicles, 92 parameters, 3 memory maps"},
+                          Case{"SVX (Alcyone)", "svx.txt", "1 vehicles, 12 parameters, 0 memory maps"},
+                          Case{"Legacy RS Turbo", "rs.txt", "1 vehicles, 7 parameters, 1 memory maps"}}) {
+        const CommandResult dump = RunDefs({"dump", "--vehicle", c.vehicle});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err;
+        EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n') > 10, true);
+        EXPECT_EQ(dump.out.find("vehicle name=", dump.out.find("vehicle name=") + 1), std::string::npos)
+            << "one vehicle only";
+        const std::string path = Write(c.file, dump.out);
+        const CommandResult check = RunDefs({"check", path});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        EXPECT_EQ(check.out, path + ": " + c.counts + "\n");
+    }
+    // Only the units the vehicle uses, numbered from 0.
+    const CommandResult svx = RunDefs({"dump", "--vehicle", "SVX (Alcyone)"});
+    EXPECT_NE(svx.out.find("# Vehicle definitions: 7 units, 1 vehicles."), std::string::npos) << svx.out;
+    EXPECT_EQ(svx.out.find("on/off"), std::string::npos);
+
+    const CommandResult unknown = RunDefs({"dump", "--vehicle", "Brat"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("no vehicle is named 'Brat'"), std::string::npos);
+    EXPECT_EQ(RunDefs({"dump", "--vehicle"}).exitCode, 2);
+}
+
+TEST_F(DefsCommandTest, CheckNamesFileLineAndFaultAndFailsOnAnyError)
+{
+    const std::string good = Write("good.txt", USER_VEHICLE_TEXT);
+    std::string text = USER_VEHICLE_TEXT;
+    text.replace(text.find("bits=16"), 7, "bits=40");
+    const std::string bad = Write("legacy-rs.txt", text);
+    const std::string twin = Write("twin.txt", USER_VEHICLE_TEXT);
+
+    const CommandResult r = RunDefs({"check", good, bad, twin, (m_dir / "missing.txt").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, good + ": 1 vehicles, 7 parameters, 1 memory maps\n" + bad +
+                         " line 15: parameter 'Boost Pressure' has bits=40; bits is 1 to 32\n" + twin +
+                         " line 8: vehicle 'Legacy RS Turbo' of 'Subaru' is already defined in good.txt line 8\n" +
+                         (m_dir / "missing.txt").string() + ": cannot be read: No such file or directory\n");
+    EXPECT_EQ(RunDefs({"check", good}).exitCode, 0);
+    EXPECT_EQ(RunDefs({"check"}).exitCode, 2);
 }
 
 }  // namespace

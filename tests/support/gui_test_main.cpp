@@ -2,6 +2,7 @@
 // platform is the default, because CTest lists the tests by running the binary
 // without the test's environment.
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,12 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program reads vehicle definitions from the user's data folder:
+    // run outside CTest, which gives one of its own, a test still never
+    // reads the real home's.
+    QTemporaryDir dataHome;
+    if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME"))
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     CMessagePump pump;
     ::testing::InitGoogleTest(&argc, argv);

@@ -18,9 +18,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QTemporaryDir>
+
 #include "serial/PortAccess.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DeviceLink.h"
+#include "tests/support/UserDefinitionTexts.h"
 #include "tools/ecusim/EcuAddresses.h"
 #include "tools/ecusim/EcuSimulator.h"
 #include "tools/ecusim/MtsSimulator.h"
@@ -377,4 +380,30 @@ TEST(CliAux, RidesThroughAnUnplugAndShowsNoStaleValue)
         EXPECT_EQ(lines[1], c.stale);
         EXPECT_EQ(lines[2].rfind(c.back, 0), 0u) << lines[2];
     }
+}
+
+// ecu knows the vehicles of the user's definitions files: a two-byte value
+// read at its own address, high byte first.
+TEST(CliEcuPoll, AVehicleOfTheUsersDefinitionsFile)
+{
+    QTemporaryDir dataHome;
+    const std::string file = WriteDefinitionsFile(dataHome.path().toStdString() + "/vorneth/definitions",
+                                                  "legacy-rs.txt", USER_VEHICLE_TEXT);
+    std::shared_ptr<const EcuVehicleProfile> profile;
+    std::string error;
+    ASSERT_TRUE(LoadEcuVehicleProfile(file, "Legacy RS Turbo", profile, error)) << error;
+    CEcuSimulator sim({.paced = false});
+    sim.SetVehicle(profile);
+    sim.SetLiveValues(false);
+    sim.Poke(0x2010, 100);
+    sim.Poke(0x2020, 0x27);  // 10000: 100.0 kPa
+    sim.Poke(0x2021, 0x10);
+    ASSERT_TRUE(sim.Start()) << sim.LastError();
+
+    const ProcessResult r = RunProcess(
+        {VORNETH_CLI_PATH, "ecu", "--port", sim.SlavePath(), "--vehicle", "Legacy RS Turbo", "poll", "Engine Speed",
+         "Boost Pressure", "--cycles", "1"},
+        RUN_BOUND_MS, [&] { return ::setenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit().constData(), 1) == 0; });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Engine Speed=2500 RPM\tBoost Pressure=100.0 kPa\t", 0), 0u) << r.out;
 }

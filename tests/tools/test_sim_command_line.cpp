@@ -24,6 +24,12 @@ TEST(SimCommandLine, OptionsSetTheirSwitches)
     EXPECT_EQ(options.comPort, 0);
     EXPECT_TRUE(options.paced);
     EXPECT_TRUE(options.liveValues);
+    EXPECT_EQ(options.definitionsFile, "");
+    EXPECT_EQ(options.vehicle, "");
+
+    ASSERT_TRUE(ParseSimCommandLine({"--definitions", "my cars.txt", "--vehicle", "Legacy RS"}, options, error));
+    EXPECT_EQ(options.definitionsFile, "my cars.txt");
+    EXPECT_EQ(options.vehicle, "Legacy RS");
 }
 
 TEST(SimCommandLine, BadArgumentsAreNamed)
@@ -40,6 +46,9 @@ TEST(SimCommandLine, BadArgumentsAreNamed)
         {{"--com", "-3"}, "--com needs a number from 1 to 255"},
         {{"--fast"}, "unknown option '--fast'"},
         {{"201"}, "unknown option '201'"},
+        {{"--definitions"}, "--definitions needs a definitions file"},
+        {{"--definitions", "--unpaced"}, "--definitions needs a definitions file"},
+        {{"--vehicle", ""}, "--vehicle needs the name of a vehicle"},
     };
     for (const auto& c : cases) {
         SimCommandLine options;

@@ -8,6 +8,8 @@
 using CliArgs = std::vector<std::string>;
 
 int RunDefsCommand(const CliArgs& args);
+// The same, with the definitions folders to search given (tests).
+int RunDefsCommand(const CliArgs& args, const std::vector<std::string>& folders);
 int RunEcuCommand(const CliArgs& args);
 int RunAuxCommand(const CliArgs& args);
 int RunLogCommand(const CliArgs& args);

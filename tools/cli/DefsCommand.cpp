@@ -1,5 +1,5 @@
-// vorneth-cli defs: print a definitions database as text, or write out the
-// embedded definitions blob.
+// vorneth-cli defs: print, list and check vehicle definitions, or write out
+// the embedded definitions blob.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,22 +12,41 @@
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
 #include "definitions/ResChunk.h"
+#include "definitions/TextEncoding.h"
+#include "definitions/UserDefinitions.h"
+#include "tools/cli/CliDefinitions.h"
 #include "tools/cli/Commands.h"
 
 namespace {
 
 const char* const DEFS_USAGE =
-    "usage: vorneth-cli defs dump [FILE]\n"
+    "usage: vorneth-cli defs dump [--vehicle NAME] [FILE]\n"
+    "       vorneth-cli defs list\n"
+    "       vorneth-cli defs check FILE...\n"
     "       vorneth-cli defs export FILE\n"
     "\n"
-    "  dump [FILE]   print the definitions (the embedded ones, or those of the\n"
-    "                blob FILE) as text: units, vehicles, modules, parameters\n"
-    "                with all their fields, groups, trouble codes and maps, in\n"
-    "                the form of resources/definitions.txt\n"
+    "  dump [FILE]   print the definitions as text: units, vehicles, modules,\n"
+    "                parameters with all their fields, groups, trouble codes and\n"
+    "                maps, in the form of resources/definitions.txt. Without FILE\n"
+    "                the program's own: the embedded ones and the vehicles of the\n"
+    "                definitions files (a comment names the file of each); with\n"
+    "                FILE those of that blob\n"
+    "  --vehicle NAME  print only that vehicle and the units it uses: a file to\n"
+    "                start a new vehicle from (see \"Adding a vehicle\" in the README)\n"
+    "  list          print every vehicle the program knows, one a line:\n"
+    "                manufacturer, name and where it comes from (embedded, or the\n"
+    "                definitions file), separated by tabs\n"
+    "  check FILE... read definitions files as the program does and print\n"
+    "                \"FILE: N vehicles, M parameters, K memory maps\" for each, or\n"
+    "                what is wrong with it\n"
     "  export FILE   write the embedded definitions blob to FILE\n"
     "\n"
+    "The program reads every *.txt in $XDG_DATA_HOME/vorneth/definitions\n"
+    "(~/.local/share/vorneth/definitions), then in /usr/share/vorneth/definitions.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the definitions cannot be read or\n"
-    "written (or a blob ends inside a record), 2 for a usage error.\n";
+    "written (or a blob ends inside a record, or a checked file has an error),\n"
+    "2 for a usage error.\n";
 
 int UsageError(const std::string& message)
 {
@@ -93,22 +112,54 @@ bool ReadWholeSource(const std::string& source, std::vector<uint8_t>& bytes, std
     return true;
 }
 
-int Dump(const CliArgs& args)
+// Prints the database, or one vehicle of it.
+int Print(const DefinitionDatabase& database, const std::string& vehicleName)
 {
-    if (args.size() > 2)
+    if (vehicleName.empty()) {
+        WriteDefinitionText(std::cout, database);
+    } else {
+        const VehicleDef* pVehicle = nullptr;
+        for (const VehicleDef& vehicle : database.vehicles) {
+            if (!pVehicle && ToUtf8(vehicle.name) == vehicleName)
+                pVehicle = &vehicle;
+        }
+        if (!pVehicle)
+            return Failure("no vehicle is named '" + vehicleName + "'; 'vorneth-cli defs list' shows them all");
+        WriteVehicleDefinitionText(std::cout, database, *pVehicle);
+    }
+    std::cout.flush();
+    if (!std::cout)
+        return Failure("cannot write the output");
+    return EXIT_OK;
+}
+
+int Dump(const CliArgs& args, const std::vector<std::string>& folders)
+{
+    std::string vehicleName;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--vehicle") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return UsageError("--vehicle needs the name of a vehicle");
+            vehicleName = args[++i];
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() > 1)
         return UsageError("dump takes at most one FILE");
     DefinitionDatabase database;
     std::string source = "the embedded definitions";
     bool truncated = false;
-    if (args.size() == 1) {
+    if (files.empty()) {
         const std::span<const uint8_t> blob = FindEmbeddedResource(IDR_DEFINITIONS);
-        if (!database.LoadFromResource(IDR_DEFINITIONS)) {
+        if (!LoadCliDefinitions("defs", database, folders)) {
             return Failure("this program carries no definitions");
         }
         CResChunk chunk(blob.data(), blob.size());
         truncated = ReportTruncation(source, WholeRecordBytes(chunk), static_cast<long long>(blob.size()));
     } else {
-        source = args[1];
+        source = files.front();
         // Read once, so that a pipe, a FIFO or /dev/stdin works like a file.
         std::vector<uint8_t> bytes;
         std::string error;
@@ -126,12 +177,48 @@ int Dump(const CliArgs& args)
     if (database.units.empty() && database.vehicles.empty()) {
         return Failure("no definitions found in " + source);
     }
-    WriteDefinitionText(std::cout, database);
-    std::cout.flush();
-    if (!std::cout) {
-        return Failure("cannot write the output");
+    const int printed = Print(database, vehicleName);
+    return printed != EXIT_OK ? printed : truncated ? EXIT_FAILED : EXIT_OK;
+}
+
+int List(const CliArgs& args, const std::vector<std::string>& folders)
+{
+    if (args.size() > 1)
+        return UsageError("list takes no arguments");
+    DefinitionDatabase database;
+    if (!LoadCliDefinitions("defs", database, folders) && database.vehicles.empty())
+        return Failure("this program carries no definitions");
+    for (const VehicleDef& vehicle : database.vehicles) {
+        std::printf("%s\t%s\t%s\n", ToUtf8(vehicle.manufacturer).c_str(), ToUtf8(vehicle.name).c_str(),
+                    vehicle.source.empty() ? "embedded" : vehicle.source.c_str());
     }
-    return truncated ? EXIT_FAILED : EXIT_OK;
+    std::fflush(stdout);
+    return std::ferror(stdout) ? Failure("cannot write the output") : EXIT_OK;
+}
+
+// Reads each file as the program would at start, in the order given: files
+// named together are peers, so two that define the same vehicle clash.
+int Check(const CliArgs& args)
+{
+    if (args.size() < 2)
+        return UsageError("check needs at least one FILE");
+    DefinitionDatabase database;
+    database.LoadFromResource(IDR_DEFINITIONS);
+    CDefinitionFileMerger merger(database);
+    bool bAllGood = true;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& path = args[i];
+        if (merger.Add(path, 0)) {
+            const DefinitionFileCounts& n = merger.LastCounts();
+            std::printf("%s: %d vehicles, %d parameters, %d memory maps\n", path.c_str(), n.vehicles, n.parameters,
+                        n.memoryMaps);
+        } else {
+            std::printf("%s\n", database.sources.skipped.back().Text(path).c_str());
+            bAllGood = false;
+        }
+    }
+    std::fflush(stdout);
+    return bAllGood ? EXIT_OK : EXIT_FAILED;
 }
 
 int Export(const CliArgs& args)
@@ -159,12 +246,13 @@ int Export(const CliArgs& args)
 
 int RunDefsCommand(const CliArgs& args)
 {
+    return RunDefsCommand(args, DefinitionFolders());
+}
+
+int RunDefsCommand(const CliArgs& args, const std::vector<std::string>& folders)
+{
     if (args.empty())
         return UsageError("missing subcommand");
-    if (args[0] == "--help" || args[0] == "-h") {
-        std::fputs(DEFS_USAGE, stdout);
-        return EXIT_OK;
-    }
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(DEFS_USAGE, stdout);
@@ -172,7 +260,11 @@ int RunDefsCommand(const CliArgs& args)
         }
     }
     if (args[0] == "dump")
-        return Dump(args);
+        return Dump(args, folders);
+    if (args[0] == "list")
+        return List(args, folders);
+    if (args[0] == "check")
+        return Check(args);
     if (args[0] == "export")
         return Export(args);
     return UsageError("unknown subcommand '" + args[0] + "'");

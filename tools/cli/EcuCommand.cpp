@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "definitions/Definitions.h"
-#include "definitions/EmbeddedResource.h"
 #include "definitions/TextEncoding.h"
 #include "protocols/Protocol.h"
 #include "serial/PortNames.h"
+#include "tools/cli/CliDefinitions.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/EcuSession.h"
 #include "tools/cli/EcuStoredPort.h"
@@ -313,7 +313,8 @@ int RunEcuCommand(const CliArgs& args)
         return UsageError(error);
 
     DefinitionDatabase database;
-    if (!database.LoadFromResource(IDR_DEFINITIONS) || database.vehicles.empty())
+    // The user's own vehicles too, as the program knows them.
+    if (!LoadCliDefinitions("ecu", database) || database.vehicles.empty())
         return Failure("the embedded definitions cannot be read");
     VehicleDef* pVehicle = &database.vehicles.front();
     if (!options.vehicle.empty()) {

@@ -10,7 +10,10 @@ namespace {
 const char* const USAGE =
     "usage: vorneth-cli COMMAND ...\n"
     "\n"
-    "  defs dump [FILE]     print a definitions database (the embedded one, or a blob file)\n"
+    "  defs dump [--vehicle NAME] [FILE]\n"
+    "                       print a definitions database (the program's own, or a blob file)\n"
+    "  defs list            list every vehicle and where its definition comes from\n"
+    "  defs check FILE...   check definitions files as the program reads them\n"
     "  defs export FILE     write the embedded definitions blob to FILE\n"
     "  ecu [--port COMn|DEVICE] [--vehicle NAME] [--imperial] read ADDR [COUNT] | write ADDR BYTE |\n"
     "      errors | clear-errors | reset-memory | poll NAME...\n"

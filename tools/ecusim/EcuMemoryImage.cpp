@@ -25,8 +25,30 @@ std::uint8_t Signed(int value)
 
 }  // namespace
 
+EcuDriveState::EcuDriveState(std::uint32_t elapsedMs)
+{
+    seconds = elapsedMs / 1000.0;
+    const double phase = std::fmod(seconds, DRIVE_CYCLE_S) / DRIVE_CYCLE_S;
+    drive = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * phase);  // 0..1..0
+    wobble = std::sin(seconds * 7.0);
+    rpm = 800 + 2600 * drive + 30 * wobble;
+    throttlePct = 1.5 + 60 * drive;
+    coolantC = 20 + 70 * (1 - std::exp(-seconds / WARM_UP_TIME_CONSTANT_S));
+    bIdle = throttlePct < 3;
+}
+
+void CEcuMemoryImage::SetVehicle(std::shared_ptr<const EcuVehicleProfile> profile)
+{
+    m_pProfile = std::move(profile);
+    Fill();
+}
+
 void CEcuMemoryImage::Fill()
 {
+    if (m_pProfile) {
+        FillProfile();
+        return;
+    }
     m_bytes.fill(0);
     // Calibration values a tuned car carries.
     m_bytes[EcuAddr::OCTANE_FACTOR] = 16;  // 100 %
@@ -80,15 +102,14 @@ void CEcuMemoryImage::FillLearnedMaps()
 
 void CEcuMemoryImage::Animate(std::uint32_t elapsedMs)
 {
-    const double t = elapsedMs / 1000.0;
-    const double phase = std::fmod(t, DRIVE_CYCLE_S) / DRIVE_CYCLE_S;
-    const double drive = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * phase);  // 0..1..0
-    const double wobble = std::sin(t * 7.0);
-
-    const double rpm = 800 + 2600 * drive + 30 * wobble;
-    const double throttle = 1.5 + 60 * drive;
-    const double coolant = 20 + 70 * (1 - std::exp(-t / WARM_UP_TIME_CONSTANT_S));
-    const bool idle = throttle < 3;
+    const EcuDriveState state(elapsedMs);
+    if (m_pProfile) {
+        AnimateProfile(state);
+        return;
+    }
+    const double t = state.seconds, drive = state.drive, wobble = state.wobble;
+    const double rpm = state.rpm, throttle = state.throttlePct, coolant = state.coolantC;
+    const bool idle = state.bIdle;
 
     m_bytes[EcuAddr::ENGINE_SPEED] = Raw(rpm, 0, 25);
     m_bytes[EcuAddr::ENGINE_SPEED_COARSE] = Raw(rpm, 0, 50);

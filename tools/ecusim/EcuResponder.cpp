@@ -38,13 +38,16 @@ void CEcuResponder::Apply(const EcuCommand& command)
 
 void CEcuResponder::Store(std::uint16_t address, std::uint8_t data)
 {
-    if (Within(address, EcuAddr::CLEAR_CURRENT_FIRST, EcuAddr::CLEAR_CURRENT_LAST) ||
-        Within(address, EcuAddr::CLEAR_HISTORY_FIRST, EcuAddr::CLEAR_HISTORY_LAST))
+    const bool bClearsCurrent = Within(address, EcuAddr::CLEAR_CURRENT_FIRST, EcuAddr::CLEAR_CURRENT_LAST);
+    if (bClearsCurrent || Within(address, EcuAddr::CLEAR_HISTORY_FIRST, EcuAddr::CLEAR_HISTORY_LAST)) {
         m_memory.Set(address, 0);
-    else if (Within(address, EcuAddr::MEMORY_RESET_FIRST, EcuAddr::MEMORY_RESET_LAST))
+        // Another vehicle's code bits may lie elsewhere; its ECU clears them all the same.
+        m_memory.ClearTroubleCodes(bClearsCurrent);
+    } else if (Within(address, EcuAddr::MEMORY_RESET_FIRST, EcuAddr::MEMORY_RESET_LAST)) {
         m_memory.Set(address, m_faults.resetFails ? ECU_RESET_FAILED : 0);
-    else
+    } else {
         m_memory.Set(address, data ^ m_faults.alterWritesXor);
+    }
 }
 
 EcuFrame CEcuResponder::NextFrame(std::uint32_t elapsedMs)

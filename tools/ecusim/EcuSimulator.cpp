@@ -108,6 +108,12 @@ void CEcuSimulator::ResetImage()
     m_responder.Memory().Fill();
 }
 
+void CEcuSimulator::SetVehicle(std::shared_ptr<const EcuVehicleProfile> profile)
+{
+    std::lock_guard lock(m_mutex);
+    m_responder.Memory().SetVehicle(std::move(profile));
+}
+
 void CEcuSimulator::SetLiveValues(bool bMoving)
 {
     std::lock_guard lock(m_mutex);

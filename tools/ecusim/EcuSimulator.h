@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,6 +65,9 @@ public:
     void Poke(std::uint16_t address, std::uint8_t value);
     // Back to the memory of power-up.
     void ResetImage();
+    // Answers as the vehicle of `profile` (none: the first embedded vehicle,
+    // built in), from its power-up memory on.
+    void SetVehicle(std::shared_ptr<const EcuVehicleProfile> profile);
     // Whether engine speed, temperatures and the like move by themselves;
     // tests that need fixed values turn it off.
     void SetLiveValues(bool bMoving);

@@ -3,13 +3,19 @@
 #include <charconv>
 
 const char* const SIM_USAGE =
-    "usage: vorneth-ecusim [--com N] [--unpaced] [--frozen] [FAULT...]\n"
+    "usage: vorneth-ecusim [--com N] [--unpaced] [--frozen] [--definitions FILE] [--vehicle NAME]\n"
+    "                      [FAULT...]\n"
     "\n"
     "Answers as the ECU of the first vehicle (\"Legacy SS\") on a pseudo-terminal,\n"
     "registered as COM N (default: the first free number from 200), until stopped\n"
     "with Ctrl+C. Prints the COM number and the device, e.g. \"COM200 /dev/pts/5\".\n"
     "\n"
     "  --com N          register the device as COM N (1 to 255)\n"
+    "  --definitions FILE\n"
+    "                   answer as a vehicle of this definitions file (checked as the\n"
+    "                   program reads it): its addresses, trouble codes and maps\n"
+    "  --vehicle NAME   the vehicle to answer as: of FILE (needed when it has several),\n"
+    "                   or of the embedded definitions without --definitions\n"
     "  --unpaced        send frames as fast as the host takes them, not at 1953 baud\n"
     "  --frozen         live values stay where they are\n"
     "faults:\n"
@@ -49,6 +55,13 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
                 return false;
             }
             ++i;
+        } else if (arg == "--definitions" || arg == "--vehicle") {
+            // A value that starts like an option is a forgotten value.
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].starts_with("--")) {
+                error = arg + (arg == "--vehicle" ? " needs the name of a vehicle" : " needs a definitions file");
+                return false;
+            }
+            (arg == "--vehicle" ? out.vehicle : out.definitionsFile) = args[++i];
         } else if (arg == "--unpaced") {
             out.paced = false;
         } else if (arg == "--frozen") {

@@ -13,6 +13,10 @@ struct SimCommandLine {
     bool liveValues = true;
     EcuFaults faults;
     bool help = false;
+    // Answer as this vehicle (of this definitions file, or embedded) rather
+    // than the first embedded one; both empty: the built-in "Legacy SS".
+    std::string definitionsFile;
+    std::string vehicle;
 };
 
 // Simulated devices take numbers from here up, clear of the machine's own

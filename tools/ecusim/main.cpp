@@ -36,7 +36,8 @@ const char* const OTHER_DEVICES_USAGE =
 enum class SimKind { Ecu, Zt2, Mts };
 
 // One line per kind of simulated device.
-std::unique_ptr<CSimulatedDevice> MakeDevice(const SimCommandLine& options, int nComPort, SimKind kind)
+std::unique_ptr<CSimulatedDevice> MakeDevice(const SimCommandLine& options, int nComPort, SimKind kind,
+                                             std::shared_ptr<const EcuVehicleProfile> vehicle)
 {
     if (kind == SimKind::Mts) {
         auto mts = std::make_unique<CMtsSimulator>(MtsSimulatorOptions{.comPort = nComPort});
@@ -56,6 +57,8 @@ std::unique_ptr<CSimulatedDevice> MakeDevice(const SimCommandLine& options, int 
     auto ecu = std::make_unique<CEcuSimulator>(EcuSimulatorOptions{options.paced, nComPort});
     ecu->SetFaults(options.faults);
     ecu->SetLiveValues(options.liveValues);
+    if (vehicle)
+        ecu->SetVehicle(std::move(vehicle));
     return ecu;
 }
 
@@ -90,6 +93,16 @@ int main(int argc, char** argv)
         std::fprintf(stdout, "%s%s", SIM_USAGE, OTHER_DEVICES_USAGE);
         return 0;
     }
+    const bool bOtherVehicle = !options.definitionsFile.empty() || !options.vehicle.empty();
+    if (bOtherVehicle && (bZt2 || bMts)) {
+        std::fprintf(stderr, "vorneth-ecusim: --definitions and --vehicle are for the ECU, not --zt2 or --isp2\n");
+        return 2;
+    }
+    std::shared_ptr<const EcuVehicleProfile> vehicle;
+    if (bOtherVehicle && !LoadEcuVehicleProfile(options.definitionsFile, options.vehicle, vehicle, error)) {
+        std::fprintf(stderr, "vorneth-ecusim: %s\n", error.c_str());
+        return 1;
+    }
     // A simulator that was killed left its alias behind; the terminal it
     // names may belong to another program by now.
     for (const int nStale : CComAlias::DropStale(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT, ExecutableOf(getpid())))
@@ -117,13 +130,15 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGHUP);  // the terminal it ran in was closed
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    auto device = MakeDevice(options, nComPort, bMts ? SimKind::Mts : bZt2 ? SimKind::Zt2 : SimKind::Ecu);
+    auto device = MakeDevice(options, nComPort, bMts ? SimKind::Mts : bZt2 ? SimKind::Zt2 : SimKind::Ecu, vehicle);
     if (!device->Start()) {
         std::fprintf(stderr, "vorneth-ecusim: %s\n", device->LastError().c_str());
         return 1;
     }
     std::printf("COM%d %s\n", nComPort, device->SlavePath().c_str());
     std::fflush(stdout);
+    if (vehicle)
+        std::fprintf(stderr, "vorneth-ecusim: answering as the ECU of '%s'\n", vehicle->name.c_str());
     WaitForStopSignal(signals);
     device->Stop();
     return 0;
