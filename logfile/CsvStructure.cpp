@@ -147,9 +147,11 @@ std::optional<CsvStructure> FindCsvStructure(const std::vector<CsvLine>& lines, 
         std::size_t mostTrimmed = classes[i].trimmed;
         std::size_t numeric = classes[i].numeric;
         for (std::size_t k = i + 1; k < lines.size() && sample.size() < SAMPLE_ROWS; ++k) {
-            if (classes[k].blank)
+            // Lines among the rows that are no row (a comment, a repeated
+            // header) are passed over; a row of another shape ends the table.
+            if (classes[k].blank || !classes[k].data)
                 continue;
-            if (!classes[k].data || (classes[k].fields != width && classes[k].trimmed > width))
+            if (classes[k].fields != width && classes[k].trimmed > width)
                 break;
             sample.push_back(k);
             mostTrimmed = std::max(mostTrimmed, classes[k].trimmed);

@@ -65,6 +65,10 @@ bool CutLastRow(const LastLine& last, LogRun& run, const LogDialect& dialect)
     if (fields == 0)
         return true;
     const FieldRole role = schema.fields[fields - 1];
+    // A line that ends with a separator after its last value was cut after
+    // that value: nothing of it is lost.
+    if (role.kind == FieldRole::Ignore && last.fields >= schema.usedWidth)
+        return false;
     switch (role.kind) {
     case FieldRole::Ignore: break;
     case FieldRole::Value:

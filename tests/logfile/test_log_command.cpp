@@ -48,8 +48,12 @@ TEST_F(LogCommandTest, InfoOnGenericCsv)
     const std::string path = Write("other.csv", "Time (ms),Boost [psi]\n0,-2.5\n500,7.5\n1000\n");
     const CommandResult r = Run({"info", path});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("Format: CSV, UTF-8, time in milliseconds\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Rows: 3\nFirst: 0.000 s\nLast: 1.000 s\nDuration: 1.000 s\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Format: CSV, commas, UTF-8, time in milliseconds (column 1)\n"), std::string::npos) << r.out;
+    // "1000" may be the start of "10000": a last line with fewer fields than
+    // the header was cut while written, and its last field goes.
+    EXPECT_NE(r.out.find("Rows: 2 (last row cut short)\nFirst: 0.000 s\nLast: 0.500 s\nDuration: 0.500 s\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("  Boost (psi): min -2.5, max 7.5, mean 2.500\n"), std::string::npos) << r.out;
 }
 
