@@ -177,7 +177,10 @@ LogReadResult ReadLog(const ILogBytes& source, CLogReadControl* pControl)
             : size;
     const RowSchema* pSchema = recorded ? nullptr : &layout.schema;
     try {
-        CRowParser first(plan.dialect, pSchema, plan.pBlocks, !recorded, middle - dataStart, bytesPerRow);
+        // The first stretch's columns get room for the whole file (address
+        // space only, until used), so that the second stretch's rows are
+        // appended to them in place when the two are joined.
+        CRowParser first(plan.dialect, pSchema, plan.pBlocks, !recorded, size - dataStart, bytesPerRow);
         std::unique_ptr<CRowParser> pSecond;
         std::thread second;
         if (middle < size) {

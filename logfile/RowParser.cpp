@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <limits>
+
+#include <sys/mman.h>
 
 #include "logfile/LogLimits.h"
 #include "logfile/LogText.h"
@@ -33,6 +36,62 @@ bool LooksLikeTimeSoFar(std::string_view text)
     });
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Digits whose number a double holds exactly (below 2^53).
+constexpr int EXACT_DIGITS = 15;
+
+// What loggers write most, "-12.50", read in one pass: with at most 15
+// digits the integer of the digits and the power of ten are both exact, so
+// their quotient is the correctly rounded value, as std::from_chars gives.
+// Anything else (an exponent, more digits) is left to from_chars.
+bool ReadPlainDecimal(const char* p, const char* end, double& value, int& decimals)
+{
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++digits > EXACT_DIGITS)
+                return false;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            fraction += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    value = static_cast<double>(mantissa) / EXACT_POWERS_OF_TEN[fraction];
+    value = negative ? -value : value;
+    decimals = fraction;
+    return true;
+}
+
+// Room for columns in pages of 2 MiB where the system offers them: a
+// million rows fault in a few hundred pages instead of a hundred thousand.
+void AskForLargePages(std::vector<double>& column)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t LARGE_PAGE = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(column.data());
+    const std::uintptr_t end = begin + column.capacity() * sizeof(double);
+    const std::uintptr_t from = (begin + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const std::uintptr_t to = end & ~(LARGE_PAGE - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)column;
+#endif
+}
+
 }  // namespace
 
 void SplitFields(std::string_view line, char separator, std::vector<std::string_view>& fields,
@@ -40,17 +99,17 @@ void SplitFields(std::string_view line, char separator, std::vector<std::string_
 {
     fields.clear();
     if (!std::memchr(line.data(), '"', line.size())) {
+        // Fields are a few characters long: a plain loop beats a call per field.
         const char* start = line.data();
         const char* const end = start + line.size();
-        while (true) {
-            const auto* at = static_cast<const char*>(std::memchr(start, separator, static_cast<std::size_t>(end - start)));
-            if (!at) {
-                fields.emplace_back(start, static_cast<std::size_t>(end - start));
-                return;
+        for (const char* p = start; p < end; ++p) {
+            if (*p == separator) {
+                fields.emplace_back(start, static_cast<std::size_t>(p - start));
+                start = p + 1;
             }
-            fields.emplace_back(start, static_cast<std::size_t>(at - start));
-            start = at + 1;
         }
+        fields.emplace_back(start, static_cast<std::size_t>(end - start));
+        return;
     }
     SplitQuoted(line, separator, fields);
     scratch.resize(fields.size());
@@ -162,13 +221,17 @@ void CRowParser::StartRun(std::size_t header, const RowSchema& schema)
     LogRun& run = m_stretch.runs.emplace_back();
     run.header = header;
     run.schema = schema;
-    run.times.reserve(reserve);
+    const auto prepare = [reserve](std::vector<double>& column) {
+        column.reserve(reserve);
+        AskForLargePages(column);
+    };
+    prepare(run.times);
     run.groupTimes.resize(schema.groupCount - 1);
     for (auto& times : run.groupTimes)
-        times.reserve(reserve);
+        prepare(times);
     run.values.resize(schema.valueCount);
     for (auto& values : run.values)
-        values.reserve(reserve);
+        prepare(values);
     run.decimals.assign(schema.valueCount, 0);
     m_pRun = &run;
 }
@@ -183,6 +246,8 @@ bool CRowParser::Cell(std::string_view field, double& value, int& decimals)
         return false;
     const char* const begin = field.data();
     const char* const end = begin + field.size();
+    if (ReadPlainDecimal(begin, end, value, decimals))
+        return true;
     const auto [ptr, ec] = std::from_chars(begin, end, value);
     if (ec == std::errc() && ptr == end && std::isfinite(value)) {
         decimals = 0;
