@@ -108,7 +108,9 @@ bool ReadHead(const ILogBytes& source, std::size_t length, std::string& buffer, 
     return true;
 }
 
-LogReadResult ReadLog(const ILogBytes& source, CLogReadControl* pControl)
+}  // namespace
+
+LogReadResult ReadLogBytes(const ILogBytes& source, CLogReadControl* pControl)
 {
     const std::uint64_t size = source.Size();
     if (size == 0)
@@ -203,8 +205,6 @@ LogReadResult ReadLog(const ILogBytes& source, CLogReadControl* pControl)
     }
 }
 
-}  // namespace
-
 std::string LogReadError::Message() const
 {
     return line == 0 ? reason : "line " + std::to_string(line) + ": " + reason;
@@ -224,7 +224,7 @@ void CLogReadControl::Start(std::uint64_t totalBytes)
 
 LogReadResult ParseLog(std::string_view bytes, CLogReadControl* pControl)
 {
-    return ReadLog(CMemoryLogBytes(bytes), pControl);
+    return ReadLogBytes(CMemoryLogBytes(bytes), pControl);
 }
 
 LogReadResult ReadLogFile(const std::string& path, CLogReadControl* pControl)
@@ -232,5 +232,5 @@ LogReadResult ReadLogFile(const std::string& path, CLogReadControl* pControl)
     auto opened = CFileLogBytes::Open(path);
     if (auto* pError = std::get_if<LogReadError>(&opened))
         return *pError;
-    return ReadLog(*std::get<std::unique_ptr<CFileLogBytes>>(opened), pControl);
+    return ReadLogBytes(*std::get<std::unique_ptr<CFileLogBytes>>(opened), pControl);
 }

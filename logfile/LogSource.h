@@ -83,3 +83,6 @@ private:
     char m_lineEnd;
     std::vector<char> m_buffer;
 };
+
+// Reads a log from any source; ParseLog and ReadLogFile in one.
+LogReadResult ReadLogBytes(const ILogBytes& source, CLogReadControl* pControl);
