@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "logfile/LogReader.h"
+#include "logfile/LogLoader.h"
 #include "logfile/LogSource.h"
 #include "tests/logfile/LogFixtures.h"
 
@@ -204,6 +205,38 @@ TEST(LogReaderThreads, AFileThatShrinksWhileReadIsAnError)
     const LogReadResult result = ReadLogBytes(CShrinkingBytes(OwnLog(false)), nullptr);
     ASSERT_TRUE(std::holds_alternative<LogReadError>(result));
     EXPECT_NE(std::get<LogReadError>(result).reason.find("became shorter while it was read"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LogLoaderThreads, LoadsOnItsWorkerAndEndsWhenDestroyedMidway)
+{
+    const std::string path = WriteFile("loader.csv", OwnLog(false));
+    {
+        CLogLoader loader(path);
+        while (!loader.Finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        LogLoadResult result = loader.Take();
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<CLogSampleSource>>(result));
+        EXPECT_EQ(std::get<std::unique_ptr<CLogSampleSource>>(result)->Data().RowCount(),
+                  static_cast<std::size_t>(ROWS));
+    }
+    {
+        // Dropped while its worker reads: cancels and waits, no crash.
+        CLogLoader loader(path);
+    }
+    {
+        CLogLoader loader(path);
+        loader.Cancel();
+        while (!loader.Finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        LogLoadResult result = loader.Take();
+        ASSERT_TRUE(std::holds_alternative<LogReadError>(result));
+        EXPECT_EQ(std::get<LogReadError>(result).reason, LOG_READ_CANCELLED);
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace
