@@ -2,6 +2,17 @@
 
 #include <new>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// The reading yields the processor to the logger's threads (a thread's
+// niceness is its own on Linux and passes to the threads it starts).
+constexpr int READER_NICENESS = 5;
+
+}  // namespace
+
 CLogLoader::CLogLoader(std::string path) : m_worker(&CLogLoader::Work, this, std::move(path))
 {
 }
@@ -14,6 +25,7 @@ CLogLoader::~CLogLoader()
 
 void CLogLoader::Work(std::string path)
 {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), READER_NICENESS);
     try {
         LogReadResult read = ReadLogFile(path, &m_control);
         if (auto* pError = std::get_if<LogReadError>(&read))

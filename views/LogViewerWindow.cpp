@@ -98,6 +98,14 @@ CLogViewerWindow::CLogViewerWindow(QWidget* pParent) : QMainWindow(pParent)
     connect(m_pChart, &CStripChart::CursorMoved, this, &CLogViewerWindow::UpdateCursorTable);
     connect(m_pChart, &CStripChart::MarkerChanged, this, &CLogViewerWindow::UpdateCursorTable);
     connect(m_pChart, &CStripChart::TimeRangeChanged, m_pScatter, &CScatterPlot::SetTimeRange);
+    connect(m_pScatterDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible && m_pSource && m_bScatterBehind) {
+            m_bScatterBehind = false;
+            m_pScatter->SetSource(m_pSource.get());
+            const auto [from, to] = m_pChart->TimeRange();
+            m_pScatter->SetTimeRange(from, to);
+        }
+    });
 }
 
 CLogViewerWindow::~CLogViewerWindow()
@@ -197,7 +205,10 @@ void CLogViewerWindow::ShowSource(std::unique_ptr<CLogSampleSource> pSource, con
     m_pChannels->SetSource(m_pSource.get());
     m_pChart->SetSource(m_pSource.get());
     m_pCursors->SetSource(m_pSource.get());
-    m_pScatter->SetSource(m_pSource.get());
+    // The scatter plot bins every row: only once it is shown.
+    m_bScatterBehind = !m_pScatterDock->isVisible();
+    if (!m_bScatterBehind)
+        m_pScatter->SetSource(m_pSource.get());
     m_pChart->setFocus();
 
     const LogData& log = m_pSource->Data();

@@ -76,6 +76,7 @@ private:
     CCursorTable* m_pCursors = nullptr;
     CScatterPlot* m_pScatter = nullptr;
     QDockWidget* m_pScatterDock = nullptr;
+    bool m_bScatterBehind = false;  // the log shown is not yet in the hidden scatter plot
     QLabel* m_pStatus = nullptr;
     QAction* m_pFileInfo = nullptr;
     QString m_path;
