@@ -14,54 +14,28 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include <qcustomplot.h>
 
+#include "bench/GeneratedLog.h"
 #include "views/LogViewerWindow.h"
 #include "views/StripChart.h"
 
 namespace {
 
-constexpr int CHANNELS = 12;
-constexpr int ROW_INTERVAL_MS = 40;
-constexpr int RUNS = 3;
+constexpr int CHANNELS = bench::GENERATED_LOG_CHANNELS;
+constexpr int RUNS = 5;
 
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void WriteLog(const std::string& path, long rows)
-{
-    std::string text = "\r\n\r\nTime";
-    for (int c = 0; c < CHANNELS; ++c)
-        text += ",\"Channel " + std::to_string(c + 1) + "\"";
-    text += "\r\nhh:mm:ss.sss";
-    for (int c = 0; c < CHANNELS; ++c)
-        text += ",\"u" + std::to_string(c + 1) + "\"";
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    char line[256];
-    long ms = 8 * 3600 * 1000L;
-    for (long row = 0; row < rows; ++row, ms += ROW_INTERVAL_MS) {
-        const long day = ms % 86'400'000L;
-        int length = std::snprintf(line, sizeof line, "\r\n%2ld:%02ld:%02ld.%03ld", day / 3'600'000, day / 60'000 % 60,
-                                   day / 1000 % 60, day % 1000);
-        for (int c = 0; c < CHANNELS; ++c) {
-            const double v = 1000.0 * (c + 1) * (1.0 + std::sin(row * 0.001 * (c + 1))) + (row * 7919 + c) % 97;
-            length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), ",%.*f", c % 3, v);
-        }
-        out.write(line, length);
-    }
 }
 
 struct Run {
@@ -94,18 +68,22 @@ Run RunCommand(const std::string& command)
     return run;
 }
 
-// The fastest of a few runs: the machine's other load only ever adds.
-Run Best(const std::string& command)
+// The fastest of a few runs of each, taken in turns so that both meet the
+// same load of the machine; its other load only ever adds.
+bool BestInTurns(const std::string& first, const std::string& second, Run& bestFirst, Run& bestSecond)
 {
-    Run best;
     for (int i = 0; i < RUNS; ++i) {
-        const Run run = RunCommand(command);
-        if (!run.ok)
-            return run;
-        if (!best.ok || run.wallSeconds < best.wallSeconds)
-            best = run;
+        for (auto [command, best] : {std::pair{&first, &bestFirst}, std::pair{&second, &bestSecond}}) {
+            const Run run = RunCommand(*command);
+            if (!run.ok) {
+                std::fprintf(stderr, "failed: %s\n", command->c_str());
+                return false;
+            }
+            if (!best->ok || run.wallSeconds < best->wallSeconds)
+                *best = run;
+        }
     }
-    return best;
+    return true;
 }
 
 }  // namespace
@@ -117,19 +95,18 @@ int main(int argc, char** argv)
     const long rows = argc > 1 ? std::atol(argv[1]) : 1'000'000;
     const std::string path =
         (std::filesystem::temp_directory_path() / ("bench-log-reader-" + std::to_string(::getpid()) + ".csv")).string();
-    WriteLog(path, rows);
+    bench::WriteGeneratedLog(path, rows);
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
     std::printf("log: %ld rows, %d channels, %.1f MB, the program's own format\n", rows, CHANNELS, megabytes);
 
-    const Run info = Best(std::string(VORNETH_CLI_PATH) + " log info " + path);
     // datamash reads no CR and no header block: the same rows, with the
     // header block cut off and the CRs dropped on the way in.
     std::string columns;
     for (int c = 2; c <= CHANNELS + 1; ++c)
         columns += " min " + std::to_string(c) + " max " + std::to_string(c) + " mean " + std::to_string(c);
-    const Run datamash = Best("tail -n +5 " + path + " | tr -d '\\r' | datamash -t," + columns);
-    if (!info.ok || !datamash.ok) {
-        std::fprintf(stderr, "%s failed\n", info.ok ? "datamash" : "vorneth-cli log info");
+    Run info, datamash;
+    if (!BestInTurns(std::string(VORNETH_CLI_PATH) + " log info " + path,
+                     "tail -n +5 " + path + " | tr -d '\\r' | datamash -t," + columns, info, datamash)) {
         std::filesystem::remove(path);
         return 1;
     }

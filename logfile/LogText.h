@@ -16,8 +16,6 @@ public:
     bool Next(std::string_view& line);
     // 1-based number of the line Next returned last.
     std::size_t LineNumber() const { return m_lineNumber; }
-    // Offset of the line Next returns next.
-    std::size_t Position() const { return m_pos; }
     // The line Next returned last had no line break after it: the end of the
     // file, possibly cut short while it was written.
     bool LastWasUnterminated() const { return m_unterminated; }

@@ -9,18 +9,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <vector>
 
 #include <unistd.h>
 
 #include "logfile/LogSampleSource.h"
-#include "protocols/ProtocolSSM1.h"
-#include "tools/ecusim/EcuAddresses.h"
-#include "tools/ecusim/EcuSimulator.h"
 #include "tests/support/EventLoopWait.h"
 #include "views/LogViewerWindow.h"
-#include "LogViewRig.h"
+#include "LogViewSimRig.h"
 
 namespace {
 
@@ -55,26 +51,8 @@ std::string WriteLargeLog()
     return path;
 }
 
-class LogViewerPollingTest : public LogViewTest {
+class LogViewerPollingTest : public LogViewSimulatorTest {
 protected:
-    void SetUp() override
-    {
-        LogViewTest::SetUp();
-        ASSERT_TRUE(sim.Start()) << sim.LastError();
-        pSsm1 = std::make_unique<CProtocolSSM1>(view.GetHwnd(), sim.SlavePath(), &EmbeddedDatabase().vehicles.front(),
-                                                &FirstEmbeddedModule());
-        view.SetLinks({.pProtocol = pSsm1.get()});
-        view.SetGroup(&Group(0));
-        Check(ROW_ENGINE_SPEED);
-        Check(ROW_COOLANT);
-    }
-    void TearDown() override
-    {
-        if (pSsm1)
-            pSsm1->Disconnect();
-        LogViewTest::TearDown();
-        pSsm1.reset();
-    }
     // Runs the event loop until done(), noting when each polling cycle began.
     template <typename Done>
     bool TimeCycles(Done done, int limitMs)
@@ -92,8 +70,6 @@ protected:
             limitMs, 1);
     }
 
-    CEcuSimulator sim;
-    std::unique_ptr<CProtocolSSM1> pSsm1;
     QElapsedTimer clock;
     std::vector<qint64> cycleStarts;
     int lastRows = -1;
