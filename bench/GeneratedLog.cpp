@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -12,8 +15,10 @@ constexpr int ROW_INTERVAL_MS = 40;
 
 }  // namespace
 
-void WriteGeneratedLog(const std::string& path, long rows)
+std::string WriteGeneratedLog(const std::string& name, long rows)
 {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + ".csv")).string();
     std::string text = "\r\n\r\nTime";
     for (int c = 0; c < GENERATED_LOG_CHANNELS; ++c)
         text += ",\"Channel " + std::to_string(c + 1) + "\"";
@@ -34,6 +39,7 @@ void WriteGeneratedLog(const std::string& path, long rows)
         }
         out.write(line, length);
     }
+    return path;
 }
 
 }  // namespace bench

@@ -9,6 +9,7 @@ namespace bench {
 
 inline constexpr int GENERATED_LOG_CHANNELS = 12;
 
-void WriteGeneratedLog(const std::string& path, long rows);
+// Writes the log into the temporary folder under a name of its own; its path.
+std::string WriteGeneratedLog(const std::string& name, long rows);
 
 }  // namespace bench

@@ -65,9 +65,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const long rows = argc > 1 ? std::atol(argv[1]) : 1'000'000;
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("bench-logviewer-" + std::to_string(getpid()) + ".csv")).string();
-    bench::WriteGeneratedLog(path, rows);
+    const std::string path = bench::WriteGeneratedLog("bench-logviewer", rows);
     std::printf("log: %ld rows, %d channels, %.1f MB\n", rows, CHANNELS,
                 static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0));
 

@@ -85,7 +85,9 @@ void ReadStretch(const ILogBytes& source, std::uint64_t begin, std::uint64_t end
             if (pControl)
                 pControl->Advance(lines.size());
         }
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Columns that cannot grow (bad_alloc, length_error): no exception
+        // may leave a thread.
         parser.SetFault(0, "not enough memory to read the log");
     }
 }
