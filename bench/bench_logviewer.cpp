@@ -8,11 +8,9 @@
 #include <QApplication>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <variant>
 
@@ -21,13 +19,13 @@
 #include <qcustomplot.h>
 
 #include "logfile/LogReader.h"
+#include "bench/GeneratedLog.h"
 #include "views/LogViewerWindow.h"
 #include "views/StripChart.h"
 
 namespace {
 
-constexpr int CHANNELS = 12;
-constexpr int ROW_INTERVAL_MS = 40;
+constexpr int CHANNELS = bench::GENERATED_LOG_CHANNELS;
 constexpr int REDRAWS = 20;
 
 using Clock = std::chrono::steady_clock;
@@ -46,30 +44,6 @@ double ResidentMegabytes()
         std::fclose(statm);
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-void WriteLog(const std::string& path, long rows)
-{
-    std::string text = "\r\n\r\nTime";
-    for (int c = 0; c < CHANNELS; ++c)
-        text += ",\"Channel " + std::to_string(c + 1) + "\"";
-    text += "\r\nhh:mm:ss.sss";
-    for (int c = 0; c < CHANNELS; ++c)
-        text += ",\"u" + std::to_string(c + 1) + "\"";
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    char line[256];
-    long ms = 8 * 3600 * 1000L;
-    for (long row = 0; row < rows; ++row, ms += ROW_INTERVAL_MS) {
-        const long day = ms % 86'400'000L;
-        int length = std::snprintf(line, sizeof line, "\r\n%2ld:%02ld:%02ld.%03ld", day / 3'600'000, day / 60'000 % 60,
-                                   day / 1000 % 60, day % 1000);
-        for (int c = 0; c < CHANNELS; ++c) {
-            const double v = 1000.0 * (c + 1) * (1.0 + std::sin(row * 0.001 * (c + 1))) + (row * 7919 + c) % 97;
-            length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), ",%.*f", c % 3, v);
-        }
-        out.write(line, length);
-    }
 }
 
 double RedrawMilliseconds(CStripChart& chart)
@@ -91,9 +65,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const long rows = argc > 1 ? std::atol(argv[1]) : 1'000'000;
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("bench-logviewer-" + std::to_string(getpid()) + ".csv")).string();
-    WriteLog(path, rows);
+    const std::string path = bench::WriteGeneratedLog("bench-logviewer", rows);
     std::printf("log: %ld rows, %d channels, %.1f MB\n", rows, CHANNELS,
                 static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0));
 

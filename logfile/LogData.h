@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Times of day wrap here; a log's day count is its seconds over this.
+inline constexpr double SECONDS_PER_DAY = 86'400.0;
+
 enum class LogFormat {
     Recorded,    // the program's own log: header blocks, time of day, Windows-1252
     GenericCsv,  // one header row and a time column
@@ -48,6 +51,25 @@ struct LogData {
     std::vector<LogSegment> segments;
     // Median time between rows; 0 with fewer than two rows.
     double typicalIntervalSeconds = 0.0;
+
+    // How the file was written. The program's own files: commas, the time
+    // in column 1, no preamble.
+    char separator = ',';
+    bool decimalComma = false;  // numbers were written as 14,7
+    bool timeDated = false;     // times of day came with a date before them
+    // 1-based file columns of the time: one, or one per group of columns
+    // that carries its own time.
+    std::vector<std::size_t> timeColumns{1};
+    // Non-blank lines above the header, and what they say (banner, key and
+    // value lines) with comment marks and decoration taken off.
+    std::size_t preambleLines = 0;
+    std::vector<std::string> preamble;
+    // The last line ended inside a row: its whole fields were kept.
+    bool lastRowCut = false;
+    // Lines among the rows that hold no readable time (a comment, a
+    // repeated header, a damaged line): left out, the first one named.
+    std::size_t skippedLines = 0;
+    std::string firstSkipped;  // "line 17: \"End\" is not a time"
 
     std::size_t RowCount() const { return times.size(); }
     // Longer steps than this between two samples are pauses in recording:

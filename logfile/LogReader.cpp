@@ -1,77 +1,238 @@
 #include "logfile/LogReader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <thread>
 
+#include "logfile/CsvLayout.h"
+#include "logfile/LogLimits.h"
 #include "logfile/LogParsers.h"
+#include "logfile/LogSource.h"
+#include "logfile/StretchJoin.h"
 
 namespace {
 
-// A step back of more than this is the next day; less is a clock correction.
-constexpr double MIDNIGHT_WRAP_MIN_STEP_BACK_SECONDS = 60.0;
-constexpr double SECONDS_PER_DAY = 86'400.0;
+// The head of a file in which its format and layout are found.
+constexpr std::size_t HEAD_BYTES = MAX_LINE_BYTES;
+// Below this a second thread costs more than it saves.
+constexpr std::uint64_t TWO_THREADS_MIN_BYTES = std::uint64_t{4} << 20;
+// Where the file is split in two, this much is looked at for a line to
+// start the second stretch at.
+constexpr std::size_t SPLIT_WINDOW_BYTES = 64 << 10;
+
+LogReadError Cancelled()
+{
+    return LogReadError{0, LOG_READ_CANCELLED};
+}
+
+// A line of the own format that may begin a stretch: a data row (" 9:41:..."),
+// not the units line of a header block whose names line lies before.
+bool StartsAStretch(std::string_view line, bool recorded)
+{
+    if (!recorded)
+        return true;
+    const std::size_t first = line.find_first_not_of(' ');
+    return first != std::string_view::npos && line[first] >= '0' && line[first] <= '9';
+}
+
+// The start of a line near `at` to begin the second stretch with; end for none.
+std::uint64_t SplitPoint(const ILogBytes& source, std::uint64_t at, std::uint64_t end, char lineEnd, bool recorded)
+{
+    std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(SPLIT_WINDOW_BYTES, end - at)), '\0');
+    std::string_view window;
+    std::size_t got = 0;
+    std::string error;
+    if (!source.View(at, buffer.size(), window)) {
+        if (!source.ReadAt(at, buffer.data(), buffer.size(), got, error))
+            return end;
+        window = std::string_view(buffer.data(), got);
+    }
+    std::size_t pos = window.find(lineEnd);
+    while (pos != std::string_view::npos) {
+        const std::size_t next = window.find(lineEnd, pos + 1);
+        if (next == std::string_view::npos)
+            break;
+        if (StartsAStretch(window.substr(pos + 1, next - pos - 1), recorded))
+            return at + pos + 1;
+        pos = next;
+    }
+    return end;
+}
+
+void ReadStretch(const ILogBytes& source, std::uint64_t begin, std::uint64_t end, char lineEnd, CRowParser& parser,
+                 CLogReadControl* pControl)
+{
+    CLineBlocks blocks(source, begin, end, lineEnd);
+    std::string_view lines;
+    bool final = false;
+    std::string error;
+    try {
+        while (true) {
+            if (pControl && pControl->Cancelled())
+                return;
+            const CLineBlocks::Step step = blocks.Next(lines, final, error);
+            if (step == CLineBlocks::Step::Done)
+                return;
+            if (step == CLineBlocks::Step::Fault) {
+                parser.SetFault(parser.Lines() + 1, error);
+                return;
+            }
+            if (!parser.Feed(lines, final))
+                return;
+            if (pControl)
+                pControl->Advance(lines.size());
+        }
+    } catch (const std::exception&) {
+        // Columns that cannot grow (bad_alloc, length_error): no exception
+        // may leave a thread.
+        parser.SetFault(0, "not enough memory to read the log");
+    }
+}
+
+// The head, or an error; a file cut short before its own size is one.
+bool ReadHead(const ILogBytes& source, std::size_t length, std::string& buffer, std::string_view& head,
+              std::string& error)
+{
+    if (source.View(0, length, head))
+        return true;
+    buffer.resize(length);
+    std::size_t got = 0;
+    if (!source.ReadAt(0, buffer.data(), length, got, error))
+        return false;
+    if (got < length) {
+        error = "the file became shorter while it was read";
+        return false;
+    }
+    head = buffer;
+    return true;
+}
 
 }  // namespace
+
+LogReadResult ReadLogBytes(const ILogBytes& source, CLogReadControl* pControl)
+{
+    const std::uint64_t size = source.Size();
+    if (size == 0)
+        return LogReadError{0, "the file is empty"};
+    if (pControl)
+        pControl->Start(size);
+    const auto headLength = static_cast<std::size_t>(std::min<std::uint64_t>(size, HEAD_BYTES));
+    const bool wholeFile = headLength == size;
+    std::string headBuffer, error;
+    std::string_view head;
+    if (!ReadHead(source, headLength, headBuffer, head, error))
+        return LogReadError{0, error};
+    if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"))
+        if (std::memchr(head.data(), '\0', std::min<std::size_t>(head.size(), 64)))
+            return LogReadError{1, "the text is UTF-16; save the log as UTF-8 or ANSI text"};
+    // Text has no zero bytes; a file with them is binary (or not a log).
+    if (const void* zero = std::memchr(head.data(), '\0', head.size())) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(zero) - head.data());
+        return LogReadError{static_cast<std::size_t>(std::count(head.begin(), head.begin() + at, '\n')) + 1,
+                            "binary data (a zero byte), not a text log"};
+    }
+    if (!wholeFile && head.find('\n') == std::string_view::npos && head.find('\r') == std::string_view::npos)
+        return LogReadError{1, std::string("a line is longer than ") + MAX_LINE_BYTES_TEXT + "; not a log"};
+
+    ReadPlan plan;
+    CsvLayout layout;
+    double bytesPerRow = 0.0;
+    std::uint64_t dataStart = 0;
+    if (LooksRecorded(head)) {
+        plan.log.format = LogFormat::Recorded;
+        plan.log.timeForm = LogTimeForm::TimeOfDay;
+        plan.dialect.rowsEndWithBreak = false;
+        plan.dialect.time.form = LogTimeForm::TimeOfDay;
+        plan.pBlocks = &RecordedHeaderBlocks();
+        const auto lines = std::count(head.begin(), head.end(), '\n');
+        bytesPerRow = static_cast<double>(head.size()) / static_cast<double>(std::max<std::ptrdiff_t>(lines, 1));
+    } else {
+        auto found = FindCsvLayout(head, wholeFile);
+        if (auto* pError = std::get_if<LogReadError>(&found))
+            return *pError;
+        layout = std::get<CsvLayout>(std::move(found));
+        plan.pCsv = &layout;
+        plan.dialect = layout.dialect;
+        plan.linesBefore = layout.linesBefore;
+        dataStart = layout.dataOffset;
+        bytesPerRow = layout.bytesPerRow;
+        LogData& log = plan.log;
+        log.format = LogFormat::GenericCsv;
+        log.timeForm = layout.dialect.time.form;
+        log.utf8 = layout.utf8;
+        log.separator = layout.dialect.separator;
+        log.decimalComma = layout.usedDecimalComma;
+        log.timeDated = layout.dialect.time.dateOrder != DateOrder::None;
+        log.timeColumns = layout.timeColumns;
+        log.preambleLines = layout.preambleLines;
+        log.preamble = layout.preamble;
+    }
+    if (pControl)
+        pControl->Advance(dataStart);
+
+    // Two stretches on two threads when the file is large enough to pay.
+    const bool recorded = plan.pCsv == nullptr;
+    const std::uint64_t middle =
+        size - dataStart >= TWO_THREADS_MIN_BYTES
+            ? SplitPoint(source, dataStart + (size - dataStart) / 2, size, plan.dialect.lineEnd, recorded)
+            : size;
+    const RowSchema* pSchema = recorded ? nullptr : &layout.schema;
+    try {
+        // The first stretch's columns get room for the whole file (address
+        // space only, until used), so that the second stretch's rows are
+        // appended to them in place when the two are joined.
+        CRowParser first(plan.dialect, pSchema, plan.pBlocks, !recorded, size - dataStart, bytesPerRow);
+        std::unique_ptr<CRowParser> pSecond;
+        std::thread second;
+        if (middle < size) {
+            pSecond = std::make_unique<CRowParser>(plan.dialect, pSchema, plan.pBlocks, true, size - middle, bytesPerRow);
+            second = std::thread(
+                [&] { ReadStretch(source, middle, size, plan.dialect.lineEnd, *pSecond, pControl); });
+        }
+        ReadStretch(source, dataStart, middle, plan.dialect.lineEnd, first, pControl);
+        if (second.joinable())
+            second.join();
+        if (pControl && pControl->Cancelled())
+            return Cancelled();
+        std::vector<RowStretch> stretches;
+        stretches.push_back(first.Take());
+        if (pSecond)
+            stretches.push_back(pSecond->Take());
+        return JoinStretches(plan, stretches);
+    } catch (const std::bad_alloc&) {
+        return LogReadError{0, "not enough memory to read the log"};
+    }
+}
 
 std::string LogReadError::Message() const
 {
     return line == 0 ? reason : "line " + std::to_string(line) + ": " + reason;
 }
 
-double CTimeOfDayUnwrapper::Unwrap(double secondsOfDay, bool first)
+double CLogReadControl::Progress() const
 {
-    double time = secondsOfDay + m_dayOffset;
-    if (!first && time < m_last) {
-        if (m_last - time > MIDNIGHT_WRAP_MIN_STEP_BACK_SECONDS) {
-            // One or more midnights passed; times of day tell no more.
-            m_dayOffset += SECONDS_PER_DAY;
-            time += SECONDS_PER_DAY;
-        } else {
-            time = m_last;
-        }
-    }
-    m_last = time;
-    return time;
+    const std::uint64_t total = m_total.load();
+    return total == 0 ? 0.0 : std::min(1.0, static_cast<double>(m_done.load()) / static_cast<double>(total));
 }
 
-LogReadResult ParseLog(std::string_view bytes)
+void CLogReadControl::Start(std::uint64_t totalBytes)
 {
-    if (bytes.empty())
-        return LogReadError{0, "the file is empty"};
-    // Text has no zero bytes; a file with them is binary (or not a log).
-    if (const void* zero = std::memchr(bytes.data(), '\0', bytes.size())) {
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data());
-        const auto line = static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + at, '\n')) + 1;
-        return LogReadError{line, "binary data (a zero byte), not a text log"};
-    }
-    if (LooksRecorded(bytes))
-        return ParseRecordedLog(bytes);
-    return ParseCsvLog(bytes);
+    m_total.store(totalBytes);
+    m_done.store(0);
 }
 
-LogReadResult ReadLogFile(const std::string& path)
+LogReadResult ParseLog(std::string_view bytes, CLogReadControl* pControl)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return LogReadError{0, "cannot open " + path + ": " + std::strerror(errno)};
-    std::string bytes;
-    // Reserve the size it has now, so that a large log is not copied as it
-    // grows; a log still being recorded may have grown by the time it is read.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0)
-            bytes.reserve(static_cast<std::size_t>(size));
-        std::rewind(file);
-    }
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return LogReadError{0, "cannot read " + path};
-    return ParseLog(bytes);
+    return ReadLogBytes(CMemoryLogBytes(bytes), pControl);
+}
+
+LogReadResult ReadLogFile(const std::string& path, CLogReadControl* pControl)
+{
+    auto opened = CFileLogBytes::Open(path);
+    if (auto* pError = std::get_if<LogReadError>(&opened))
+        return *pError;
+    return ReadLogBytes(*std::get<std::unique_ptr<CFileLogBytes>>(opened), pControl);
 }

@@ -5,6 +5,11 @@
 
 namespace {
 
+// Sums are kept scaled down by a power of two (exact for all but the tiniest
+// values), so that a sum of values near the largest double does not overflow
+// and their mean stays a number.
+constexpr double SUM_SCALE = 0x1p-32;
+
 void Include(ChannelStatistics& stats, double& sum, std::size_t count, double minimum, double maximum, double add)
 {
     if (count == 0)
@@ -39,7 +44,7 @@ void CChannelSummary::AddRows(std::size_t first, std::size_t last, ChannelStatis
     for (std::size_t i = first; i < last; ++i) {
         const double v = m_values[i];
         if (!std::isnan(v))
-            Include(stats, sum, 1, v, v, v);
+            Include(stats, sum, 1, v, v, v * SUM_SCALE);
     }
 }
 
@@ -66,7 +71,7 @@ ChannelStatistics CChannelSummary::Between(double from, double to) const
         AddRows(lastWhole * BLOCK_ROWS, last, stats, sum);
     }
     if (stats.count > 0)
-        stats.mean = sum / static_cast<double>(stats.count);
+        stats.mean = sum / static_cast<double>(stats.count) / SUM_SCALE;
     return stats;
 }
 

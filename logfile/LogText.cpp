@@ -1,9 +1,12 @@
 #include "logfile/LogText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "logfile/Windows1252.h"
 
 bool CLineCursor::Next(std::string_view& line)
 {
@@ -137,9 +140,27 @@ bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t count, int&
 
 }  // namespace
 
+namespace {
+
+// " AM" / " PM" after a time of day, any case; none leaves the field alone.
+int TakeMeridiem(std::string_view& field)
+{
+    if (field.size() < 3)
+        return 0;
+    const char a = static_cast<char>(field[field.size() - 2] | 0x20);
+    const char m = static_cast<char>(field[field.size() - 1] | 0x20);
+    if (m != 'm' || (a != 'a' && a != 'p'))
+        return 0;
+    field = TrimBlanks(field.substr(0, field.size() - 2));
+    return a == 'a' ? 1 : 2;
+}
+
+}  // namespace
+
 bool ParseTimeOfDay(std::string_view field, double& seconds)
 {
     field = TrimBlanks(field);
+    const int meridiem = TakeMeridiem(field);
     const std::size_t colon = field.find(':');
     if (colon != 1 && colon != 2)
         return false;
@@ -148,11 +169,19 @@ bool ParseTimeOfDay(std::string_view field, double& seconds)
     if (!ReadDigits(field, pos, colon, hour) || field[pos++] != ':' || !ReadDigits(field, pos, 2, minute) ||
         pos >= field.size() || field[pos++] != ':' || !ReadDigits(field, pos, 2, second))
         return false;
-    if (hour > 23 || minute > 59 || second > 59)
+    if (minute > 59 || second > 59)
         return false;
+    if (meridiem != 0) {
+        if (hour < 1 || hour > 12)
+            return false;
+        hour = hour % 12 + (meridiem == 2 ? 12 : 0);
+    } else if (hour > 23) {
+        return false;
+    }
     double fraction = 0.0;
     if (pos < field.size()) {
-        if (field[pos++] != '.' || pos == field.size() || field.size() - pos > 9)
+        const char mark = field[pos++];
+        if ((mark != '.' && mark != ':' && mark != ',') || pos == field.size() || field.size() - pos > 9)
             return false;
         double scale = 0.1;
         for (; pos < field.size(); ++pos, scale /= 10) {
@@ -163,6 +192,31 @@ bool ParseTimeOfDay(std::string_view field, double& seconds)
     }
     seconds = hour * 3600.0 + minute * 60.0 + second + fraction;
     return true;
+}
+
+std::string QuoteForMessage(std::string_view text)
+{
+    constexpr std::size_t MOST_CHARACTERS = 40;
+    const std::string utf8 = IsValidUtf8(text) ? std::string(text) : Windows1252ToUtf8(text);
+    std::string quoted = "\"";
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (characters == MOST_CHARACTERS)
+            return quoted + "...\"";
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        length = std::min(length, utf8.size() - i);
+        // C0 and C1 controls (U+0080..U+009F are C2 80..C2 9F) are not shown.
+        const bool control = lead < 0x20 || lead == 0x7F ||
+                             (lead == 0xC2 && length == 2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0);
+        if (control)
+            quoted += '?';
+        else
+            quoted.append(utf8, i, length);
+        i += length;
+        ++characters;
+    }
+    return quoted + "\"";
 }
 
 std::string FormatTimeOfDay(double seconds)

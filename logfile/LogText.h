@@ -42,9 +42,14 @@ std::string UnquoteCsv(std::string_view field);
 // and NaN included. decimals: digits after the point.
 bool ParseNumber(std::string_view field, bool allowDecimalComma, double& value, int& decimals);
 
-// "h:mm:ss", "h:mm:ss.sss" (any number of fraction digits), hours 0 to 23,
-// a leading blank allowed: seconds since midnight.
+// "h:mm:ss", "h:mm:ss.sss" (up to nine fraction digits, after a point, a
+// colon as in "hh:mm:ss:fff", or a decimal comma), hours 0 to 23, or 1 to 12
+// with " AM"/" PM" after; blanks around allowed: seconds since midnight.
 bool ParseTimeOfDay(std::string_view field, double& seconds);
+
+// A text from a file as a message quotes it: at most 40 characters, control
+// characters and bytes that are no character as '?', "..." when cut.
+std::string QuoteForMessage(std::string_view text);
 
 // "9:41:07.250": seconds since midnight, whole days dropped.
 std::string FormatTimeOfDay(double seconds);

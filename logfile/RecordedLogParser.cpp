@@ -3,12 +3,10 @@
 // quoted units), each block preceded by empty lines; data rows of the time of
 // day and one value per column. The recorder writes a row field by field, so
 // a row may be short (a block renewed in mid-cycle, a crash) and the last
-// line may end inside a field.
-#include <cmath>
-#include <limits>
+// line may end inside a field. The rows themselves are read by CRowParser.
+#include <optional>
 #include <vector>
 
-#include "logfile/LogBuilder.h"
 #include "logfile/LogParsers.h"
 #include "logfile/LogText.h"
 #include "logfile/Windows1252.h"
@@ -62,73 +60,34 @@ bool LooksRecorded(std::string_view text)
            FirstField(second) == UNITS_FIRST_FIELD;
 }
 
-LogReadResult ParseRecordedLog(std::string_view text)
+namespace {
+
+bool IsNamesLine(std::string_view line)
 {
-    CLogBuilder builder(LogFormat::Recorded, LogTimeForm::TimeOfDay, false);
-    CLineCursor lines(text);
-    CTimeOfDayUnwrapper clock;
-    std::vector<std::string_view> fields;
-    std::vector<double> values;
-    std::vector<int> decimals;
-    bool haveHeader = false;
-    std::string_view line;
-    while (lines.Next(line)) {
-        if (TrimBlanks(line).empty())
-            continue;
-        const std::size_t lineNumber = lines.LineNumber();
-        SplitPlain(line, ',', fields);
-        if (fields[0] == NAMES_FIRST_FIELD) {
-            std::string_view units;
-            // A crash between the names line and the units line leaves a
-            // block without rows; nothing of it is lost.
-            if (!lines.Next(units))
-                break;
-            std::vector<std::string_view> unitFields;
-            SplitPlain(units, ',', unitFields);
-            if (unitFields[0] != UNITS_FIRST_FIELD)
-                return Fault(lines.LineNumber(), "the names line is not followed by a units line (\"hh:mm:ss.sss\",...)");
-            if (unitFields.size() != fields.size())
-                return Fault(lines.LineNumber(), "the units line has " + std::to_string(unitFields.size()) +
-                                                     " fields, the names line " + std::to_string(fields.size()));
-            std::vector<LogColumnHeader> columns;
-            for (std::size_t i = 1; i < fields.size(); ++i)
-                columns.push_back({HeaderText(fields[i]), HeaderText(unitFields[i])});
-            builder.BeginSegment(lineNumber, columns);
-            haveHeader = true;
-            continue;
-        }
-        if (!haveHeader)
-            return Fault(lineNumber, "a data row comes before the first header (\"Time\",...)");
-        const bool cutShort = lines.LastWasUnterminated();
-        const std::size_t columnCount = builder.ColumnCount();
-        if (fields.size() > columnCount + 1)
-            return Fault(lineNumber, "the row has " + std::to_string(fields.size()) + " fields, its header " +
-                                         std::to_string(columnCount + 1));
-        double timeOfDay = 0.0;
-        if (!ParseTimeOfDay(fields[0], timeOfDay)) {
-            if (cutShort)
-                break;  // the last row, cut inside its time
-            return Fault(lineNumber, "\"" + std::string(fields[0]) + "\" is not a time of day (h:mm:ss.sss)");
-        }
-        values.assign(fields.size() - 1, std::numeric_limits<double>::quiet_NaN());
-        decimals.assign(fields.size() - 1, 0);
-        std::size_t count = values.size();
-        for (std::size_t i = 1; i < fields.size(); ++i) {
-            if (TrimBlanks(fields[i]).empty())
-                continue;
-            if (ParseNumber(fields[i], false, values[i - 1], decimals[i - 1]))
-                continue;
-            // The last field of a row cut short by a crash: keep what is whole.
-            if (cutShort && i + 1 == fields.size()) {
-                count = i - 1;
-                break;
-            }
-            return Fault(lineNumber, "\"" + std::string(fields[i]) + "\" in column \"" +
-                                         builder.ColumnName(i - 1) + "\" is not a number");
-        }
-        builder.AddRow(clock.Unwrap(timeOfDay, builder.RowCount() == 0), values.data(), decimals.data(), count);
-    }
-    if (builder.RowCount() == 0)
-        return Fault(0, haveHeader ? "the log has headers but no data rows" : "the log holds no header");
-    return builder.Finish();
+    return FirstField(line) == NAMES_FIRST_FIELD;
+}
+
+std::optional<LogReadError> ReadColumns(std::string_view names, std::string_view units, std::size_t unitsLine,
+                                        std::vector<LogColumnHeader>& columns)
+{
+    std::vector<std::string_view> fields, unitFields;
+    SplitPlain(names, ',', fields);
+    SplitPlain(units, ',', unitFields);
+    if (unitFields[0] != UNITS_FIRST_FIELD)
+        return Fault(unitsLine, "the names line is not followed by a units line (\"hh:mm:ss.sss\",...)");
+    if (unitFields.size() != fields.size())
+        return Fault(unitsLine, "the units line has " + std::to_string(unitFields.size()) + " fields, the names line " +
+                                    std::to_string(fields.size()));
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        columns.push_back({HeaderText(fields[i]), HeaderText(unitFields[i])});
+    return std::nullopt;
+}
+
+}  // namespace
+
+const HeaderBlockRules& RecordedHeaderBlocks()
+{
+    static const HeaderBlockRules rules{&IsNamesLine, &ReadColumns,
+                                        "a data row comes before the first header (\"Time\",...)"};
+    return rules;
 }

@@ -7,15 +7,20 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <variant>
 
+#include "logfile/LogDescription.h"
+#include "logfile/LogLoader.h"
 #include "logfile/LogReader.h"
 #include "logfile/LogSampleSource.h"
 #include "views/ChannelList.h"
 #include "views/CursorTable.h"
+#include "views/LogLoadBar.h"
 #include "views/ScatterPlot.h"
 #include "views/StripChart.h"
 
@@ -23,16 +28,24 @@ namespace {
 
 const QSize DEFAULT_VIEWER_SIZE(1200, 800);
 const char* const LOG_FILE_FILTERS = "Log files (*.csv *.txt);;All Files (*)";
+// How often the window looks at a reading in progress: the bar moves
+// smoothly and a finished log shows without a noticeable wait.
+constexpr int LOAD_POLL_MS = 40;
 
 QString AskForLogPath(QWidget* pParent, const QString& folder)
 {
     return QFileDialog::getOpenFileName(pParent, QObject::tr("Open Log"), folder, QLatin1String(LOG_FILE_FILTERS));
 }
 
+// Says why a file cannot be shown without waiting for the user: the window
+// that asked may close meanwhile.
 void ShowReadError(QWidget* pParent, const QString& path, const QString& error)
 {
-    QMessageBox::warning(pParent, QObject::tr("Open Log"),
-                         QObject::tr("Cannot read %1\n\n%2").arg(QDir::toNativeSeparators(path), error));
+    auto* pBox = new QMessageBox(QMessageBox::Warning, QObject::tr("Open Log"),
+                                 QObject::tr("Cannot read %1\n\n%2").arg(QDir::toNativeSeparators(path), error),
+                                 QMessageBox::Ok, pParent);
+    pBox->setAttribute(Qt::WA_DeleteOnClose);
+    pBox->show();
 }
 
 }  // namespace
@@ -68,16 +81,37 @@ CLogViewerWindow::CLogViewerWindow(QWidget* pParent) : QMainWindow(pParent)
 
     m_pStatus = new QLabel;
     statusBar()->addWidget(m_pStatus, 1);
+    m_pLoadBar = new CLogLoadBar;
+    statusBar()->addPermanentWidget(m_pLoadBar);
+    m_pLoadBar->hide();
+    m_pLoadTimer = new QTimer(this);
+    m_pLoadTimer->setInterval(LOAD_POLL_MS);
+    connect(m_pLoadTimer, &QTimer::timeout, this, &CLogViewerWindow::PollLoader);
+    connect(m_pLoadBar, &CLogLoadBar::CancelClicked, this, [this] {
+        if (m_pLoader)
+            m_pLoader->Cancel();
+        m_pLoadBar->CancelButton()->setEnabled(false);
+    });
     CreateMenus();
 
     connect(m_pChannels, &CChannelList::LayoutChanged, this, &CLogViewerWindow::OnLayoutChanged);
     connect(m_pChart, &CStripChart::CursorMoved, this, &CLogViewerWindow::UpdateCursorTable);
     connect(m_pChart, &CStripChart::MarkerChanged, this, &CLogViewerWindow::UpdateCursorTable);
     connect(m_pChart, &CStripChart::TimeRangeChanged, m_pScatter, &CScatterPlot::SetTimeRange);
+    connect(m_pScatterDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible && m_pSource && m_bScatterBehind) {
+            m_bScatterBehind = false;
+            m_pScatter->SetSource(m_pSource.get());
+            const auto [from, to] = m_pChart->TimeRange();
+            m_pScatter->SetTimeRange(from, to);
+        }
+    });
 }
 
 CLogViewerWindow::~CLogViewerWindow()
 {
+    // A reading in progress is cancelled and waited for (a block at most).
+    m_pLoader.reset();
     // The views hold the source without owning it: let go first.
     m_pChart->SetSource(nullptr);
     m_pCursors->SetSource(nullptr);
@@ -88,6 +122,8 @@ void CLogViewerWindow::CreateMenus()
 {
     QMenu* pFile = menuBar()->addMenu(tr("&File"));
     pFile->addAction(tr("&Open..."), QKeySequence::Open, this, &CLogViewerWindow::OnOpen);
+    m_pFileInfo = pFile->addAction(tr("File &Info..."), this, &CLogViewerWindow::OnFileInfo);
+    m_pFileInfo->setEnabled(false);
     pFile->addSeparator();
     pFile->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
     QMenu* pView = menuBar()->addMenu(tr("&View"));
@@ -114,8 +150,52 @@ std::optional<QString> CLogViewerWindow::OpenFile(const QString& path)
     QApplication::restoreOverrideCursor();
     if (const auto* pError = std::get_if<LogReadError>(&result))
         return QString::fromStdString(pError->Message());
+    ShowSource(std::make_unique<CLogSampleSource>(std::get<LogData>(std::move(result))), path);
+    return std::nullopt;
+}
 
-    auto pSource = std::make_unique<CLogSampleSource>(std::get<LogData>(std::move(result)));
+void CLogViewerWindow::BeginOpen(const QString& path)
+{
+    if (m_pLoader)
+        return;
+    m_loadingPath = path;
+    m_pLoader = std::make_unique<CLogLoader>(QFile::encodeName(path).toStdString());
+    if (!m_pSource)
+        setWindowTitle(QFileInfo(path).fileName() + tr(" - Log Viewer"));
+    m_pLoadBar->Start(QFileInfo(path).fileName());
+    m_pLoadBar->show();
+    m_pLoadTimer->start();
+}
+
+void CLogViewerWindow::PollLoader()
+{
+    if (!m_pLoader)
+        return;
+    m_pLoadBar->SetProgress(m_pLoader->Progress());
+    if (!m_pLoader->Finished())
+        return;
+    m_pLoadTimer->stop();
+    m_pLoadBar->hide();
+    const bool cancelled = m_pLoader->Cancelled();
+    LogLoadResult result = m_pLoader->Take();
+    m_pLoader.reset();
+    QString error;
+    if (auto* pSource = std::get_if<std::unique_ptr<CLogSampleSource>>(&result)) {
+        ShowSource(std::move(*pSource), m_loadingPath);
+    } else {
+        error = QString::fromStdString(std::get<LogReadError>(result).Message());
+        if (!cancelled)
+            ShowReadError(m_pSource || !m_bCloseWithoutLog ? static_cast<QWidget*>(this) : parentWidget(),
+                          m_loadingPath, error);
+    }
+    emit OpenFinished(error);
+    // A window opened for a file it cannot show has nothing to offer.
+    if (!m_pSource && m_bCloseWithoutLog)
+        close();
+}
+
+void CLogViewerWindow::ShowSource(std::unique_ptr<CLogSampleSource> pSource, const QString& path)
+{
     m_pChart->SetSource(nullptr);
     m_pCursors->SetSource(nullptr);
     m_pScatter->SetSource(nullptr);
@@ -125,7 +205,10 @@ std::optional<QString> CLogViewerWindow::OpenFile(const QString& path)
     m_pChannels->SetSource(m_pSource.get());
     m_pChart->SetSource(m_pSource.get());
     m_pCursors->SetSource(m_pSource.get());
-    m_pScatter->SetSource(m_pSource.get());
+    // The scatter plot bins every row: only once it is shown.
+    m_bScatterBehind = !m_pScatterDock->isVisible();
+    if (!m_bScatterBehind)
+        m_pScatter->SetSource(m_pSource.get());
     m_pChart->setFocus();
 
     const LogData& log = m_pSource->Data();
@@ -134,7 +217,23 @@ std::optional<QString> CLogViewerWindow::OpenFile(const QString& path)
                            .arg(log.RowCount())
                            .arg(log.channels.size())
                            .arg(log.segments.size()));
-    return std::nullopt;
+    m_pStatus->setToolTip(FileInfoText());
+    m_pFileInfo->setEnabled(true);
+}
+
+QString CLogViewerWindow::FileInfoText() const
+{
+    if (!m_pSource)
+        return QString();
+    QStringList lines{tr("File: %1").arg(QDir::toNativeSeparators(m_path))};
+    for (const std::string& line : DescribeLog(m_pSource->Data()))
+        lines << QString::fromStdString(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void CLogViewerWindow::OnFileInfo()
+{
+    QMessageBox::information(this, tr("File Info"), FileInfoText());
 }
 
 CLogViewerWindow* CLogViewerWindow::OpenInNewWindow(const QString& path, QWidget* pParent)
@@ -143,12 +242,9 @@ CLogViewerWindow* CLogViewerWindow::OpenInNewWindow(const QString& path, QWidget
     pWindow->setAttribute(Qt::WA_DeleteOnClose);
     // A window of its own even when the main window owns it.
     pWindow->setWindowFlag(Qt::Window);
-    if (const auto error = pWindow->OpenFile(path)) {
-        ShowReadError(pParent, path, *error);
-        delete pWindow;
-        return nullptr;
-    }
+    pWindow->m_bCloseWithoutLog = true;
     pWindow->show();
+    pWindow->BeginOpen(path);
     return pWindow;
 }
 
@@ -166,9 +262,8 @@ void CLogViewerWindow::OnOpen()
     if (path.isEmpty())
         return;
     // This window shows one log; a second opens beside it.
-    if (!m_pSource) {
-        if (const auto error = OpenFile(path))
-            ShowReadError(this, path, *error);
+    if (!m_pSource && !m_pLoader) {
+        BeginOpen(path);
         return;
     }
     OpenInNewWindow(path, parentWidget());

@@ -60,7 +60,6 @@ class CTimeOfDayTicker : public QCPAxisTickerTime {
 protected:
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
     {
-        constexpr double SECONDS_PER_DAY = 86'400.0;
         return QCPAxisTickerTime::getTickLabel(std::fmod(tick, SECONDS_PER_DAY), locale, formatChar, precision);
     }
 };

@@ -2,6 +2,8 @@
 // what it says about files it cannot read.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "tests/logfile/LogFixtures.h"
 #include "tests/support/CommandTest.h"
 
@@ -48,8 +50,12 @@ TEST_F(LogCommandTest, InfoOnGenericCsv)
     const std::string path = Write("other.csv", "Time (ms),Boost [psi]\n0,-2.5\n500,7.5\n1000\n");
     const CommandResult r = Run({"info", path});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("Format: CSV, UTF-8, time in milliseconds\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Rows: 3\nFirst: 0.000 s\nLast: 1.000 s\nDuration: 1.000 s\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Format: CSV, commas, UTF-8, time in milliseconds (column 1)\n"), std::string::npos) << r.out;
+    // "1000" may be the start of "10000": a last line with fewer fields than
+    // the header was cut while written, and its last field goes.
+    EXPECT_NE(r.out.find("Rows: 2 (last row cut short)\nFirst: 0.000 s\nLast: 0.500 s\nDuration: 0.500 s\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("  Boost (psi): min -2.5, max 7.5, mean 2.500\n"), std::string::npos) << r.out;
 }
 
@@ -71,9 +77,75 @@ TEST_F(LogCommandTest, FilesItCannotReadExitWithOne)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "vorneth-cli log: " + path + ": " + c.message + "\n");
     }
-    const CommandResult missing = Run({"info", (m_dir / "none.csv").string()});
+    // The path is named once.
+    const std::string none = (m_dir / "none.csv").string();
+    const CommandResult missing = Run({"info", none});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+    EXPECT_EQ(missing.err, "vorneth-cli log: " + none + ": cannot open the file: No such file or directory\n");
+}
+
+TEST_F(LogCommandTest, WhatIsNoLogFileGetsOneLineAtOnce)
+{
+    const std::string fifo = (m_dir / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string columns = "Time";
+    for (int i = 0; i < 10'000; ++i)
+        columns += ",C" + std::to_string(i);
+    struct Case {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {fifo, "it is a pipe (FIFO), not a log file"},  // opening it must not wait for a writer
+        {"/dev/zero", "it is a device, not a log file"},
+        {"/dev/urandom", "it is a device, not a log file"},
+        {m_dir.string(), "it is a folder, not a log file"},
+        {Write("line.csv", std::string(100 << 20, 'x')), "line 1: a line is longer than 1 MiB; not a log"},
+        {Write("wide.csv", columns + "\n" + std::string("0") + std::string(10'000, ',') + "\n"),
+         "line 1: the header has 10001 columns; the reader takes at most 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CommandResult r = Run({"info", c.path});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vorneth-cli log: " + c.path + ": " + c.message + "\n");
+    }
+}
+
+TEST_F(LogCommandTest, FiguresTooLargeForADoubleSayWhatTheyAre)
+{
+    const std::string path = Write("huge.csv", "Time,Big\n-1e308,1e308\n1e308,1.7e308\n");
+    const CommandResult r = Run({"info", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Duration: inf s\n"), std::string::npos) << r.out;
+    // The mean of values near the largest double is a number, not an overflow.
+    EXPECT_NE(r.out.find(", mean 1349999999999999"), std::string::npos) << r.out;
+}
+
+TEST_F(LogCommandTest, InfoOnAnotherLoggersLog)
+{
+    const std::string path = Write("wideband.csv", "Logfile created by AFR Logger 2.1\r\nDate: 2024-05-01\r\n\r\n"
+                                                   "LogID;Zeit (s);AFR;Status\r\n1;0,00;14,7;CL\r\n2;0,05;14,9;OL\r\n"
+                                                   "3;0,10;15,1;CL\r\n4;0,15;1");
+    const CommandResult r = Run({"info", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "File: " + path +
+                         "\n"
+                         "Format: CSV, semicolons, decimal comma, UTF-8, time in seconds (column 2)\n"
+                         "Preamble: 2 lines\n"
+                         "  Logfile created by AFR Logger 2.1\n"
+                         "  Date: 2024-05-01\n"
+                         "Segments: 1\n"
+                         "  Segment 1: header at line 4, 4 rows, 0.000 s to 0.150 s, 3 channels\n"
+                         "Rows: 4 (last row cut short)\n"
+                         "First: 0.000 s\n"
+                         "Last: 0.150 s\n"
+                         "Duration: 0.150 s\n"
+                         "Channels: 3\n"
+                         "  LogID: min 1, max 4, mean 2.50\n"
+                         "  AFR: min 14.7, max 15.1, mean 14.900\n"
+                         "  Status: no values\n");
 }
 
 TEST_F(LogCommandTest, UsageErrors)

@@ -6,6 +6,11 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QWheelEvent>
 #include <QLabel>
 #include <QTableWidget>
@@ -22,6 +27,7 @@
 #include "logfile/LogSampleSource.h"
 #include "views/ChannelList.h"
 #include "views/CursorTable.h"
+#include "views/LogLoadBar.h"
 #include "views/LogViewerWindow.h"
 #include "views/ScatterPlot.h"
 #include "views/StripChart.h"
@@ -207,6 +213,91 @@ TEST_F(LogViewerTest, AFileItCannotReadGivesTheLineAndTheReason)
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "line 3: the row has 3 fields, the header 2");
     EXPECT_EQ(Chart().StripCount(), 3);  // what it showed stays
+}
+
+// A log of the program's own format large enough to take a while to read.
+std::string LargeLog(int rows)
+{
+    std::string text = "\r\n\r\nTime,\"A\",\"B\",\"C\",\"D\"\r\nhh:mm:ss.sss,\"\",\"\",\"\",\"\"";
+    char line[96];
+    for (int row = 0; row < rows; ++row) {
+        const int ms = row * 20 % 86'400'000;
+        std::snprintf(line, sizeof line, "\r\n%2d:%02d:%02d.%03d,%d,%d.%d,%d,%d", ms / 3'600'000, ms / 60'000 % 60,
+                      ms / 1000 % 60, ms % 1000, row % 7000, row % 100, row % 10, row % 255, row % 3);
+        text += line;
+    }
+    return text;
+}
+
+// Waits for the reading begun on the window to end; its error.
+QString WaitForOpen(CLogViewerWindow& window)
+{
+    QSignalSpy finished(&window, &CLogViewerWindow::OpenFinished);
+    if (finished.isEmpty() && !finished.wait(60'000))
+        return QStringLiteral("(no end)");
+    return finished.takeFirst().at(0).toString();
+}
+
+TEST_F(LogViewerTest, AWorkerReadsTheLogAndFileInfoSaysWhatLogInfoSays)
+{
+    Write("Logfile created by AFR Logger 2.1\r\nDate: 2024-05-01\r\n\r\n"
+          "LogID;Zeit (s);AFR;Status\r\n1;0,00;14,7;CL\r\n2;0,05;14,9;OL\r\n3;0,10;15,1;CL\r\n4;0,15;1");
+    m_window.BeginOpen(QString::fromStdString(m_path));
+    EXPECT_TRUE(m_window.IsLoading());
+    EXPECT_TRUE(m_window.LoadBar()->isVisible());
+    EXPECT_EQ(WaitForOpen(m_window), "");
+    EXPECT_FALSE(m_window.IsLoading());
+    EXPECT_FALSE(m_window.LoadBar()->isVisible());
+    EXPECT_EQ(Chart().StripCount(), 3);
+    EXPECT_EQ(m_window.FileInfoText(), QString::fromStdString("File: " + m_path +
+                                                              "\n"
+                                                              "Format: CSV, semicolons, decimal comma, UTF-8, time in "
+                                                              "seconds (column 2)\n"
+                                                              "Preamble: 2 lines\n"
+                                                              "  Logfile created by AFR Logger 2.1\n"
+                                                              "  Date: 2024-05-01\n"
+                                                              "Segments: 1\n"
+                                                              "  Segment 1: header at line 4, 4 rows, 0.000 s to "
+                                                              "0.150 s, 3 channels\n"
+                                                              "Rows: 4 (last row cut short)\n"
+                                                              "First: 0.000 s\n"
+                                                              "Last: 0.150 s\n"
+                                                              "Duration: 0.150 s\n"
+                                                              "Channels: 3"));
+}
+
+TEST_F(LogViewerTest, CancelEndsTheReading)
+{
+    Write(LargeLog(2'000'000));
+    m_window.BeginOpen(QString::fromStdString(m_path));
+    QTest::mouseClick(m_window.LoadBar()->CancelButton(), Qt::LeftButton);
+    EXPECT_EQ(WaitForOpen(m_window), "the reading was cancelled");
+    EXPECT_EQ(m_window.Source(), nullptr);
+    EXPECT_FALSE(m_window.LoadBar()->isVisible());
+}
+
+TEST_F(LogViewerTest, AWindowClosedWhileItReadsGoesAway)
+{
+    Write(LargeLog(2'000'000));
+    QPointer<CLogViewerWindow> pWindow = CLogViewerWindow::OpenInNewWindow(QString::fromStdString(m_path));
+    ASSERT_TRUE(pWindow->IsLoading());
+    pWindow->close();
+    QTRY_VERIFY_WITH_TIMEOUT(pWindow.isNull(), 10'000);
+}
+
+TEST_F(LogViewerTest, ANewWindowForAFileItCannotReadSaysWhyAndCloses)
+{
+    Write("Time,A\n0,1\n1,2,3\n");
+    QPointer<CLogViewerWindow> pWindow = CLogViewerWindow::OpenInNewWindow(QString::fromStdString(m_path));
+    EXPECT_EQ(WaitForOpen(*pWindow), "line 3: the row has 3 fields, the header 2");
+    QTRY_VERIFY_WITH_TIMEOUT(pWindow.isNull(), 10'000);
+    QMessageBox* pBox = nullptr;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (auto* pCandidate = qobject_cast<QMessageBox*>(pWidget); pCandidate && pCandidate->isVisible())
+            pBox = pCandidate;
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_TRUE(pBox->text().contains("line 3: the row has 3 fields, the header 2"));
+    pBox->close();
 }
 
 }  // namespace

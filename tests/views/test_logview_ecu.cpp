@@ -17,35 +17,20 @@
 #include "tools/ecusim/EcuSimulator.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/MessageLog.h"
-#include "LogViewRig.h"
+#include "LogViewSimRig.h"
 
 namespace {
 
 // The link start-up alone takes up to two and a half seconds.
 constexpr int LINK_AND_VALUES_MS = 10000;
 
-class LogViewEcuTest : public LogViewTest {
+class LogViewEcuTest : public LogViewSimulatorTest {
 protected:
-    void SetUp() override
+    void PrepareSimulator() override
     {
-        LogViewTest::SetUp();
-        ASSERT_TRUE(sim.Start()) << sim.LastError();
         sim.SetLiveValues(false);
         sim.Poke(EcuAddr::ENGINE_SPEED, 100);
         sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 135);
-        pSsm1 = std::make_unique<CProtocolSSM1>(view.GetHwnd(), sim.SlavePath(), &EmbeddedDatabase().vehicles.front(),
-                                                &FirstEmbeddedModule());
-        view.SetLinks({.pProtocol = pSsm1.get()});
-        view.SetGroup(&Group(0));
-        Check(ROW_ENGINE_SPEED);
-        Check(ROW_COOLANT);
-    }
-    void TearDown() override
-    {
-        if (pSsm1)
-            pSsm1->Disconnect();
-        LogViewTest::TearDown();
-        pSsm1.reset();
     }
     // Reads queued for the view: never more than the one of the walk.
     std::size_t QueuedReads()
@@ -67,8 +52,6 @@ protected:
     // The auxiliary input posts this to the view each time its link comes up.
     void SensorLinkUp() { PostMessage(view.GetHwnd(), WM_PROTOCOL_CONNECTED, 1, 0); }
 
-    CEcuSimulator sim;
-    std::unique_ptr<CProtocolSSM1> pSsm1;
     std::size_t nMostQueued = 0;
 };
 

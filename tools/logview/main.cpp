@@ -5,19 +5,36 @@
 
 #include "views/LogViewerWindow.h"
 
+namespace {
+
+void OpenEmptyViewer()
+{
+    auto* pWindow = new CLogViewerWindow;
+    pWindow->setAttribute(Qt::WA_DeleteOnClose);
+    pWindow->show();
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorneth Log Viewer"));
     QApplication::setOrganizationName(QStringLiteral("Halvernik"));
-    int opened = 0;
-    for (const QString& path : QApplication::arguments().mid(1))
-        if (CLogViewerWindow::OpenInNewWindow(path))
-            ++opened;
-    if (opened == 0) {
-        auto* pWindow = new CLogViewerWindow;
-        pWindow->setAttribute(Qt::WA_DeleteOnClose);
-        pWindow->show();
+    const QStringList paths = QApplication::arguments().mid(1);
+    if (paths.isEmpty())
+        OpenEmptyViewer();
+    // The files are read on worker threads; when none of them could be shown,
+    // an empty viewer stays.
+    int pending = static_cast<int>(paths.size());
+    int shown = 0;
+    for (const QString& path : paths) {
+        CLogViewerWindow* pWindow = CLogViewerWindow::OpenInNewWindow(path);
+        QObject::connect(pWindow, &CLogViewerWindow::OpenFinished, &app, [&](const QString& error) {
+            shown += error.isEmpty() ? 1 : 0;
+            if (--pending == 0 && shown == 0)
+                OpenEmptyViewer();
+        });
     }
     return QApplication::exec();
 }

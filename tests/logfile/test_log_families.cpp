@@ -1,0 +1,293 @@
+// The CSV logs of other loggers, one fixture per family of what they write:
+// a preamble before the header, units in a row or in the names, the time in
+// any column and form, separators, encodings and line ends, groups of
+// columns with their own time, and cells that are no number.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "logfile/LogDescription.h"
+#include "logfile/LogReader.h"
+#include "tests/logfile/LogFixtures.h"
+
+using namespace LogFixtures;
+
+namespace {
+
+const double n = std::nan("");
+
+struct Family {
+    const char* name;
+    std::string bytes;
+    const char* format;                 // FormatDescription
+    std::vector<std::string> labels;    // channel labels, in order
+    std::vector<double> times;          // every row's time
+    std::size_t channel = 0;            // a channel whose values are checked
+    std::vector<double> values;         // its values; NaN for none
+    std::size_t preambleLines = 0;
+};
+
+const Family FAMILIES[] = {
+    {"banner, comments, key-value lines and decoration before the header",
+     "Logfile created by AFR Logger 2.1\r\n"
+     "# exported 2024-05-01\r\n"
+     "File name: run3.log\r\n"
+     "Session = Track day\r\n"
+     "********************\r\n"
+     "ECU ID: 1234-AB\r\n"
+     "\r\n"
+     "Time (sec),AFR,Engine Speed(RPM) RPM,Boost[psi]\r\n"
+     "0.00,14.7,850,-10.2\r\n"
+     "0.05,14.6,870,-10.0\r\n"
+     "0.10,14.5,900,-9.5\r\n",
+     "CSV, commas, UTF-8, time in seconds (column 1)",
+     {"AFR", "Engine Speed (RPM)", "Boost (psi)"},
+     {0.0, 0.05, 0.10},
+     1,
+     {850, 870, 900},
+     6},
+    {"a units row in brackets under the names",
+     "Time,AFR,RPM\n(sec),(AFR),(RPM)\n0.0,14.7,800\n0.1,14.6,810\n",
+     "CSV, commas, UTF-8, time in seconds (column 1)",
+     {"AFR", "RPM"},
+     {0.0, 0.1},
+     0,
+     {14.7, 14.6}},
+    {"a units row of bare units, Windows-1252",
+     "Time,Coolant,Throttle\nsec.ms,\xB0"
+     "C,%\n0.000,85,12.5\n0.250,86,13.0\n",
+     "CSV, commas, Windows-1252, time in seconds (column 1)",
+     {"Coolant (\xC2\xB0"
+      "C)",
+      "Throttle (%)"},
+     {0.0, 0.25},
+     1,
+     {12.5, 13.0}},
+    {"units over the names",
+     "s,rpm,kPa\nTime,Engine Speed,MAP\n1,800,30\n2,810,31\n",
+     "CSV, commas, UTF-8, time in seconds (column 1)",
+     {"Engine Speed (rpm)", "MAP (kPa)"},
+     {1, 2},
+     1,
+     {30, 31}},
+    {"a row counter before the time",
+     "LogID,LogEntrySeconds,RPM,Load\n1,0.031,800,0.21\n2,0.081,805,0.22\n3,0.131,810,0.22\n",
+     "CSV, commas, UTF-8, time in seconds (column 2)",
+     {"LogID", "RPM", "Load"},
+     {0.031, 0.081, 0.131},
+     0,
+     {1, 2, 3}},
+    {"semicolons with a decimal comma, a column of status words",
+     "Zeit;Drehzahl;Lambda;Status\n0,00;800;0,98;CL\n0,05;810;1,02;OL\n",
+     "CSV, semicolons, decimal comma, UTF-8, time in seconds (column 1)",
+     {"Drehzahl", "Lambda", "Status"},
+     {0.0, 0.05},
+     1,
+     {0.98, 1.02}},
+    {"tabs and a time in milliseconds by its name",
+     "Time_ms\tRPM\tMAP\n0\t800\t30\n20\t810\t31\n40\t820\t32\n",
+     "CSV, tabs, UTF-8, time in milliseconds (column 1)",
+     {"RPM", "MAP"},
+     {0.0, 0.02, 0.04},
+     0,
+     {800, 810, 820}},
+    {"integer times in steps of tens are milliseconds",
+     "timestamp,RPM\n1000,800\n1050,810\n1100,820\n",
+     "CSV, commas, UTF-8, time in milliseconds (column 1)",
+     {"RPM"},
+     {1.0, 1.05, 1.1},
+     0,
+     {},
+     0},
+    {"a colon before the fraction",
+     "STAMP,RPM\n12:00:01:250,800\n12:00:01:500,810\n",
+     "CSV, commas, UTF-8, time of day (column 1)",
+     {"RPM"},
+     {43201.25, 43201.5},
+     0,
+     {},
+     0},
+    {"a date before the time of day, past midnight",
+     "Timestamp;RPM\n2024-03-05 23:59:59.500;800\n2024-03-06 00:00:00.000;810\n",
+     "CSV, semicolons, UTF-8, date and time of day (column 1)",
+     {"RPM"},
+     {86399.5, 86400.0},
+     0,
+     {},
+     0},
+    {"a day-first date with AM and PM",
+     "Date Time,Speed\n31/12/2023 11:59:59 PM,50\n01/01/2024 12:00:01 AM,51\n",
+     "CSV, commas, UTF-8, date and time of day (column 1)",
+     {"Speed"},
+     {86399.0, 86401.0},
+     0,
+     {},
+     0},
+    {"two time columns: the finer is the time, the other a channel",
+     "Time,Seconds,RPM\n10:00:01,0.00,800\n10:00:01,0.05,810\n10:00:01,0.10,820\n10:00:02,0.15,830\n",
+     "CSV, commas, UTF-8, time in seconds (column 2)",
+     {"Time", "RPM"},
+     {0.0, 0.05, 0.10, 0.15},
+     0,
+     {36001, 36001, 36001, 36002}},
+    {"a BOM, quoted names, CRLF, trailing separators, a name twice, an empty column",
+     "\xEF\xBB\xBF\"Time\",\"MAP\",\"MAP\",\"Note\",\r\n0,100,101,,\r\n1,102,103,,\r\n",
+     "CSV, commas, UTF-8, time in seconds (column 1)",
+     {"MAP", "MAP 2", "Note"},
+     {0, 1},
+     1,
+     {101, 103}},
+    {"lines ended by CR alone",
+     "Time,RPM\r0,800\r1,810\r",
+     "CSV, commas, UTF-8, time in seconds (column 1)",
+     {"RPM"},
+     {0, 1},
+     0,
+     {800, 810}},
+    {"cells that are no number: gaps",
+     "Time,AFR,Loop,Knock\n0,14.7,CL,0\n1,N/A,OL,-\n2,,on,1\n",
+     "CSV, commas, UTF-8, time in seconds (column 1)",
+     {"AFR", "Loop", "Knock"},
+     {0, 1, 2},
+     2,
+     {0, n, 1}},
+    {"groups of columns, each with its own time, names and units in rows above",
+     "Measuring blocks export\r\n"
+     ",Group 1,,,Group 3,,\r\n"
+     ",,RPM,\xB0"
+     "C,,g/s,%\r\n"
+     "Marker,STAMP,Engine Speed,Coolant,STAMP,Air Mass,Throttle\r\n"
+     ",0.10,800,85,0.35,3.1,2.0\r\n"
+     ",1.10,820,85,1.35,3.4,2.5\r\n"
+     "1,2.10,850,86,2.35,3.9,3.0\r\n",
+     "CSV, commas, Windows-1252, time in seconds (columns 2, 5)",
+     {"Marker", "Engine Speed (RPM)", "Coolant (\xC2\xB0"
+                                      "C)",
+      "Air Mass (g/s)", "Throttle (%)"},
+     {0.10, 0.35, 1.10, 1.35, 2.10, 2.35},
+     3,
+     {n, 3.1, n, 3.4, n, 3.9},
+     1},
+};
+
+void ExpectValues(const std::vector<double>& got, const std::vector<double>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (std::isnan(want[i]))
+            EXPECT_TRUE(std::isnan(got[i])) << "row " << i << ": " << got[i];
+        else
+            EXPECT_NEAR(got[i], want[i], 1e-9) << "row " << i;
+    }
+}
+
+TEST(LogFamilies, ReadWithTheirNamesUnitsTimesAndRows)
+{
+    for (const Family& f : FAMILIES) {
+        SCOPED_TRACE(f.name);
+        const LogData log = ParseOk(f.bytes);
+        EXPECT_EQ(log.format, LogFormat::GenericCsv);
+        EXPECT_EQ(FormatDescription(log), f.format);
+        std::vector<std::string> labels;
+        for (std::size_t c = 0; c < log.channels.size(); ++c)
+            labels.push_back(log.Label(c));
+        EXPECT_EQ(labels, f.labels);
+        ExpectValues(log.times, f.times);
+        if (!f.values.empty() && f.channel < log.channels.size())
+            ExpectValues(log.channels[f.channel].values, f.values);
+        EXPECT_EQ(log.preambleLines, f.preambleLines);
+        EXPECT_FALSE(log.lastRowCut);
+        EXPECT_EQ(log.skippedLines, 0u);
+    }
+}
+
+TEST(LogFamilies, ThePreamblesMetadataIsKept)
+{
+    const LogData log = ParseOk(FAMILIES[0].bytes);
+    EXPECT_EQ(log.preamble, (std::vector<std::string>{"Logfile created by AFR Logger 2.1", "exported 2024-05-01",
+                                                      "File name: run3.log", "Session = Track day",
+                                                      "ECU ID: 1234-AB"}));
+    EXPECT_EQ(log.segments.at(0).headerLine, 8u);
+    // Key and value in fields of their own read as one line.
+    const LogData fields = ParseOk("Vehicle:,Legacy,,\nTime,RPM,,\n0,800,,\n1,810,,\n");
+    EXPECT_EQ(fields.preamble, (std::vector<std::string>{"Vehicle: Legacy"}));
+}
+
+TEST(LogFamilies, AWholeColumnOfWordsIsAChannelWithoutValues)
+{
+    const LogData log = ParseOk(FAMILIES[5].bytes);
+    ASSERT_EQ(log.channels.size(), 3u);
+    EXPECT_TRUE(std::isnan(log.channels[2].values[0]));
+    EXPECT_TRUE(std::isnan(log.channels[2].values[1]));
+}
+
+TEST(LogFamilies, ALastLineCutWhileWrittenKeepsItsWholeFields)
+{
+    struct Case {
+        const char* text;
+        std::size_t rows;
+        std::vector<double> lastRpm, lastAfr;
+    };
+    // Rows end with a line break: a last line without one, or with fewer
+    // fields, ended inside its last field.
+    const Case cases[] = {
+        {"Time,RPM,AFR\n0,2450,14.7\n1,2470,1", 2, {2470}, {n}},
+        {"Time,RPM,AFR\n0,2450,14.7\n1,2470,14.7", 2, {2470}, {n}},
+        {"Time,RPM,AFR\n0,2450,14.7\n1,24\n", 2, {n}, {n}},
+        {"Time,RPM,AFR\n0,2450,14.7\n1", 1, {2450}, {14.7}},
+        {"Time,RPM,AFR\n0,2450,14.7\n1.", 1, {2450}, {14.7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const LogData log = ParseOk(c.text);
+        EXPECT_TRUE(log.lastRowCut);
+        ASSERT_EQ(log.RowCount(), c.rows);
+        ExpectValues({log.channels[0].values.back()}, c.lastRpm);
+        ExpectValues({log.channels[1].values.back()}, c.lastAfr);
+    }
+    // Whole last lines are not cut.
+    EXPECT_FALSE(ParseOk("Time,RPM,AFR\n0,2450,14.7\n1,2470,14.8\n").lastRowCut);
+    EXPECT_FALSE(ParseOk("Time,RPM,AFR,\n0,2450,14.7,\n1,2470,14.8,").lastRowCut);
+}
+
+TEST(LogFamilies, LinesAmongTheRowsWithoutATimeAreLeftOutAndCounted)
+{
+    const LogData log = ParseOk("Time,RPM\n0,800\n# pause\n1,810\nTime,RPM\n2,820\n3,830\n");
+    EXPECT_EQ(log.times, (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(log.skippedLines, 2u);
+    EXPECT_EQ(log.firstSkipped, "line 3: \"# pause\" is not a time");
+}
+
+TEST(LogFamilies, FilesThatHoldNoLogSayWhy)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Just some notes\nabout a drive\n", "line 1: the header names one column"},
+        {"Time,RPM\n", "line 1: the header has no data rows after it"},
+        {"RPM,Load\n800,0.5\n790,0.6\n", "line 1: no column is a time"},
+        {"Time,Status\n0,OL\n1,CL\n", "line 1: no column besides the time holds numbers"},
+        {"0,800\n1,810\n", "line 1: the rows of numbers have no header row of names above them"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseFails(c.text).Message().substr(0, std::string(c.message).size()), c.message);
+    }
+}
+
+TEST(LogFamilies, MessagesQuoteAtMostFortyPrintableCharacters)
+{
+    const std::string longField(100'000, '7');
+    const LogReadError back = ParseFails("Time,RPM\n9,1\n 5 ,2\n");
+    EXPECT_EQ(back.Message(), "line 3: the time goes back (\"5\")");
+    const LogReadError wide = ParseFails("Time,RPM\n0,800\n1,2,\x01" + longField + "\n");
+    EXPECT_EQ(wide.Message(), "line 3: the row has 3 fields, the header 2");
+    const LogData skipped = ParseOk("Time,RPM\n0,800\n\x01\x02" + longField + ",5\n1,810\n");
+    EXPECT_EQ(skipped.firstSkipped, "line 3: \"??" + std::string(38, '7') + "...\" is not a time");
+}
+
+}  // namespace
