@@ -79,6 +79,7 @@ bool CMainFrame::Create()
     CreateStatusBar();
     CreatePanes();
     CreateContextMenus();
+    CreateMapCommands();
     ShowChartPane(ReadChartPaneShown());
 
     for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE})
@@ -402,6 +403,7 @@ void CMainFrame::OnDestroy()
     DispatchMessages();
     // The views and the tree point into the definitions: let go before they are released.
     m_logView.SetGroup(nullptr);
+    m_memMapView.SetMap(nullptr);
     m_tree.clear();
     g_pVehicle = nullptr;
     delete g_pDatabase;

@@ -1,0 +1,38 @@
+// What a memory map's axes say, in plain text and numbers, for the views and
+// the command line that bin live values or logs on a map's cells: the axis
+// parameter, the labels and the unit in both unit systems. A map's labels are
+// in the definitions' own (metric) units; a value shown in imperial units is
+// turned back into metric ones before it is placed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "definitions/Definitions.h"
+
+enum class MapAxis { Rows, Columns };
+
+struct MapAxisText {
+    const ParameterDef* parameter = nullptr;  // none: the map names no parameter here
+    std::string name;                          // the parameter's name, UTF-8
+    std::vector<std::string> labels;           // UTF-8
+    std::string metricUnit;                    // empty without a unit
+    std::string imperialUnit;
+    // imperial = metric × scale + offset
+    double imperialOffset = 0.0;
+    double imperialScale = 1.0;
+};
+
+MapAxisText DescribeMapAxis(const MemoryMapDef& map, MapAxis axis);
+
+// "Engine Speed - RPM": the parameter's name and, when it has one, " - " and
+// its unit in the unit system in force; empty without a parameter.
+DefString MapAxisTitle(const ParameterDef* pAxis, bool bImperial);
+
+// What a map's cells are: the cell parameter's name and, when it has a unit
+// that is not blank, " - " and its label; empty without a cell parameter.
+DefString MapCellTitle(const MemoryMapDef& map, bool bImperial);
+
+// A value as the live data list shows it (imperial units when bImperial)
+// in the definitions' metric units.
+float MetricValue(const ParameterDef& parameter, float shown, bool bImperial);
