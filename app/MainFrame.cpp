@@ -257,7 +257,10 @@ void CMainFrame::OnCommand(int nId)
     case ID_LOG_NEW: OnLogNew(); break;
     case ID_LOG_RECORD: OnLogRecord(); break;
     case ID_LOG_STOP: OnLogStop(); break;
-    case ID_LOG_OPEN: CLogViewerWindow::OpenWithDialog(this); break;
+    case ID_LOG_OPEN:
+        if (CLogViewerWindow* pViewer = CLogViewerWindow::OpenWithDialog(this))
+            pViewer->SetDefinitions(g_pDatabase);
+        break;
     default: break;
     }
 }

@@ -16,6 +16,7 @@
 #include "logfile/LogSampleSource.h"
 #include "views/ChannelList.h"
 #include "views/CursorTable.h"
+#include "views/MapTableWindow.h"
 #include "views/ScatterPlot.h"
 #include "views/StripChart.h"
 
@@ -105,6 +106,8 @@ void CLogViewerWindow::CreateMenus()
     pScatter->setText(tr("&Scatter Plot"));
     pScatter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     pView->addAction(pScatter);
+    pView->addAction(tr("&Map Table"), QKeySequence(Qt::CTRL | Qt::Key_T), this,
+                     [this] { CMapTableWindow::ShowFor(this, [this] { return m_pSource.get(); }, m_pDefinitions); });
 }
 
 std::optional<QString> CLogViewerWindow::OpenFile(const QString& path)
@@ -171,7 +174,8 @@ void CLogViewerWindow::OnOpen()
             ShowReadError(this, path, *error);
         return;
     }
-    OpenInNewWindow(path, parentWidget());
+    if (CLogViewerWindow* pWindow = OpenInNewWindow(path, parentWidget()))
+        pWindow->SetDefinitions(m_pDefinitions);
 }
 
 void CLogViewerWindow::OnLayoutChanged()

@@ -11,6 +11,7 @@
 #include "views/StripLayout.h"
 
 class CChannelList;
+class DefinitionDatabase;
 class CCursorTable;
 class CLogSampleSource;
 class CScatterPlot;
@@ -33,6 +34,10 @@ public:
     // Opens a file in a new window, or shows why it could not.
     static CLogViewerWindow* OpenInNewWindow(const QString& path, QWidget* pParent = nullptr);
 
+    // The vehicle definitions whose memory maps the map table offers as
+    // axes; none offers channels only. Not owned; must outlive the window.
+    void SetDefinitions(const DefinitionDatabase* pDefinitions) { m_pDefinitions = pDefinitions; }
+
     CStripChart* Chart() const { return m_pChart; }
     CChannelList* Channels() const { return m_pChannels; }
     CCursorTable* Cursors() const { return m_pCursors; }
@@ -54,4 +59,5 @@ private:
     QDockWidget* m_pScatterDock = nullptr;
     QLabel* m_pStatus = nullptr;
     QString m_path;
+    const DefinitionDatabase* m_pDefinitions = nullptr;
 };

@@ -124,6 +124,7 @@ void CMemMapView::UpdateEngineCells(const std::vector<MapCell>& cells)
 void CMemMapView::UpdateInfoBar()
 {
     const bool bWasShown = m_pInfoBar->HasText();
+    const bool bNoticeWasEmpty = m_pInfoBar->FollowNotice().isEmpty();
     QString strStatus;
     QString strNotice;
     bool bCanTick = false;
@@ -168,7 +169,8 @@ void CMemMapView::UpdateInfoBar()
     }
     m_pInfoBar->SetStatus(strStatus);
     m_pInfoBar->SetFollowNotice(strNotice, bCanTick);
-    if (bWasShown != m_pInfoBar->HasText())
+    // A line that came or went changes the bar's height.
+    if (bWasShown != m_pInfoBar->HasText() || strNotice.isEmpty() != bNoticeWasEmpty)
         LayOut();
 }
 

@@ -2,6 +2,7 @@
 // one before it, the change since then on each cell that changed, the heat
 // colours with their legend, and the engine's cell drawn over them.
 #include <QDateTime>
+#include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 
 #include "definitions/Definitions.h"
+#include "views/HeatCells.h"
 #include "views/HeatLegend.h"
 #include "views/MapInfoBar.h"
 #include "views/MemMapView.h"
@@ -16,23 +18,13 @@
 
 namespace {
 
-// The selected rectangle over heat colours: a blue tint and a blue outline,
-// as the grid's own selection draws its text blue.
-const QColor SELECTION_COLOUR(0, 0, 255);
-constexpr double SELECTION_TINT = 0.3;
-constexpr int SELECTION_LINE_PX = 2;
 // The engine's cell: a thick dark outline with a light line inside it, seen
 // on light and dark colours alike.
 constexpr int ENGINE_LINE_PX = 3;
 // The trail: cells just left are shaded this dark, fading to nothing.
 constexpr int TRAIL_MAX_ALPHA = 110;
 constexpr int LEGEND_WIDTH_PX = 76;
-
-QColor Blend(const QColor& base, const QColor& over, double amount)
-{
-    auto mix = [amount](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * amount)); };
-    return QColor(mix(base.red(), over.red()), mix(base.green(), over.green()), mix(base.blue(), over.blue()));
-}
+constexpr int LEGEND_GAP_PX = 8;
 
 }  // namespace
 
@@ -54,6 +46,7 @@ void CMemMapView::ResetCellBytes()
     m_previousBytes.assign(cells, std::nullopt);
     m_readAtSeconds = 0;
     UpdateHeatScale();
+    LayOut();
 }
 
 void CMemMapView::KeepPreviousRead()
@@ -117,6 +110,8 @@ void CMemMapView::ShowCellByte(int index, std::uint8_t byte, bool bRead)
         SetCellData(row, col, Qt::ToolTipRole, QVariant());
     }
     UpdateHeatScale();
+    // Fitting the column may have widened it.
+    PlaceLegend();
 }
 
 void CMemMapView::UpdateHeatScale()
@@ -157,13 +152,9 @@ QColor CMemMapView::CellBackground(int row, int col) const
 void CMemMapView::StyleCell(int row, int col, QStyleOptionViewItem& option) const
 {
     CGridCtrl::StyleCell(row, col, option);
-    QColor background = CellBackground(row, col);
-    if (!background.isValid())
-        return;
-    if (IsCellSelected(row, col))
-        background = Blend(background, SELECTION_COLOUR, SELECTION_TINT);
-    option.backgroundBrush = background;
-    option.palette.setColor(QPalette::Text, CHeatScale::TextColour(background));
+    const QColor background = CellBackground(row, col);
+    if (background.isValid())
+        StyleHeatCell(option, background, IsCellSelected(row, col));
 }
 
 void CMemMapView::PaintCellOverlay(QPainter& painter, const QRect& rect, int row, int col) const
@@ -175,20 +166,8 @@ void CMemMapView::PaintCellOverlay(QPainter& painter, const QRect& rect, int row
     if (const double trail = m_engineCell.TrailStrength(cell, nowMs); trail > 0.0)
         painter.fillRect(rect, QColor(0, 0, 0, static_cast<int>(TRAIL_MAX_ALPHA * trail)));
 
-    // Over colours the blue text alone would not show the selection: its
-    // rectangle gets an outline.
-    if (CellBackground(row, col).isValid() && IsCellSelected(row, col)) {
-        painter.setPen(QPen(SELECTION_COLOUR, SELECTION_LINE_PX));
-        const QRect inside = rect.adjusted(1, 1, -1, -1);
-        if (!IsCellSelected(row - 1, col))
-            painter.drawLine(inside.topLeft(), inside.topRight());
-        if (!IsCellSelected(row + 1, col))
-            painter.drawLine(inside.bottomLeft(), inside.bottomRight());
-        if (!IsCellSelected(row, col - 1))
-            painter.drawLine(inside.topLeft(), inside.bottomLeft());
-        if (!IsCellSelected(row, col + 1))
-            painter.drawLine(inside.topRight(), inside.bottomRight());
-    }
+    if (CellBackground(row, col).isValid())
+        PaintHeatSelection(painter, rect, *this, row, col);
 
     if (m_engineCell.Cell(nowMs) == cell) {
         painter.setBrush(Qt::NoBrush);
@@ -208,14 +187,27 @@ void CMemMapView::resizeEvent(QResizeEvent* event)
 
 void CMemMapView::LayOut()
 {
+    m_pInfoBar->layout()->invalidate();
     const int top = m_pInfoBar->isVisibleTo(this) ? m_pInfoBar->sizeHint().height() : 0;
     const bool bLegend = m_bHeatColours && m_pMap && m_pMap->cell;
-    const int right = bLegend ? LEGEND_WIDTH_PX : 0;
     m_pInfoBar->setGeometry(0, 0, width(), top);
     m_pLegend->setVisible(bLegend);
-    // Beside the list, level with its cells.
-    m_pLegend->setGeometry(width() - right, top + TITLE_BAND_PX, right,
-                           std::max(0, std::min(height() - top - TITLE_BAND_PX,
-                                                m_list.rowHeight(0) * (m_nRows + 1) + 2 * m_list.frameWidth())));
-    SetOuterMargins(QMargins(0, top, right, 0));
+    SetOuterMargins(QMargins(0, top, bLegend ? LEGEND_WIDTH_PX : 0, 0));
+    PlaceLegend();
+}
+
+void CMemMapView::PlaceLegend()
+{
+    if (!m_pLegend->isVisibleTo(this))
+        return;
+    // Right of the last column while the cells leave room in the list,
+    // else in the band kept free at the right; level with the cells.
+    int cellsRight = m_list.x() + m_list.frameWidth();
+    for (int col = 0; col < m_list.columnCount(); ++col)
+        cellsRight += m_list.columnWidth(col);
+    const int x = std::min(cellsRight + LEGEND_GAP_PX, width() - LEGEND_WIDTH_PX);
+    const int y = m_list.y() + m_list.frameWidth();
+    const int cellsHeight = m_list.rowHeight(0) * (m_nRows + 1);
+    m_pLegend->setGeometry(x, y, LEGEND_WIDTH_PX, std::max(0, std::min(height() - y, cellsHeight)));
+    m_pLegend->raise();
 }

@@ -110,6 +110,7 @@ private:
     void UpdateHeatScale();
     QColor CellBackground(int row, int col) const;
     void LayOut();
+    void PlaceLegend();
 
     // The engine's cell (MemMapLive.cpp).
     void OnLiveValue(const ParameterDef* pParam, float value);
