@@ -95,6 +95,10 @@ std::optional<std::size_t> FindLogChannel(const LogData& log, std::string_view n
             std::equal(have.begin(), have.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
             return i;
     }
+    // As `log info` lists them: "Engine Speed (RPM)".
+    for (std::size_t i = 0; i < log.channels.size(); ++i)
+        if (log.Label(i) == name)
+            return i;
     return std::nullopt;
 }
 

@@ -72,7 +72,8 @@ struct LogTable {
 LogTable BinLogTable(const LogData& log, const LogTableRequest& request);
 
 // The channel called name: the exact name first, else one that differs only
-// in the case of ASCII letters; none when the log has neither.
+// in the case of ASCII letters, else one whose label ("Engine Speed (RPM)")
+// is name; none when the log has none of them.
 std::optional<std::size_t> FindLogChannel(const LogData& log, std::string_view name);
 
 // A filter as typed: "CHANNEL>NUMBER" or "CHANNEL<NUMBER", blanks allowed

@@ -49,6 +49,12 @@ std::vector<std::pair<std::string, std::string>> MapCsvAbout(const MapCsvHeading
             {"Cells", heading.cellTitle}};
 }
 
+CsvTable MapCsvTable(const MapCsvHeading& heading, std::vector<std::string> rowLabels,
+                     std::vector<std::string> columnLabels, std::vector<std::string> cells)
+{
+    return {MapCsvAbout(heading), std::move(columnLabels), std::move(rowLabels), std::move(cells)};
+}
+
 std::string FormatReadTime(std::int64_t secondsSinceEpoch)
 {
     const std::time_t time = static_cast<std::time_t>(secondsSinceEpoch);

@@ -37,6 +37,9 @@ struct MapCsvHeading {
 };
 // The heading as the "Map", "Read", "Rows", "Columns" and "Cells" lines.
 std::vector<std::pair<std::string, std::string>> MapCsvAbout(const MapCsvHeading& heading);
+// A memory map with its heading above its cells.
+CsvTable MapCsvTable(const MapCsvHeading& heading, std::vector<std::string> rowLabels,
+                     std::vector<std::string> columnLabels, std::vector<std::string> cells);
 
 // Local time of day and date, "2024-05-17 14:03:22", for secondsSinceEpoch.
 std::string FormatReadTime(std::int64_t secondsSinceEpoch);

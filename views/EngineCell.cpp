@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "definitions/Definitions.h"
-#include "definitions/MapAxes.h"
+#include "definitions/MapText.h"
 
 void CEngineCell::SetMap(const MemoryMapDef* pMap)
 {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "definitions/MapAxes.h"
+#include "definitions/MapText.h"
 #include "logfile/LogTable.h"
 #include "views/LogTableGrid.h"
 

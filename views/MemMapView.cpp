@@ -1,7 +1,7 @@
 #include "views/MemMapView.h"
 
 #include "definitions/Definitions.h"
-#include "definitions/MapAxes.h"
+#include "definitions/MapText.h"
 #include "protocols/Protocol.h"
 #include "views/HeatLegend.h"
 #include "views/MapInfoBar.h"

@@ -12,12 +12,17 @@ namespace {
 
 const char* const LOG_USAGE =
     "usage: vorneth-cli log info FILE\n"
+    "       vorneth-cli log table FILE ...\n"
     "\n"
     "  info FILE   print what a log holds: its format, segments, rows, first\n"
     "              and last time, duration, and per channel its unit, minimum,\n"
     "              maximum and mean, one channel a line. FILE is one of the\n"
     "              program's own logs or a CSV file with one header row and a\n"
     "              time column (seconds, milliseconds or h:mm:ss.sss)\n"
+    "  table FILE --map NAME|--rows CHANNEL=B1,... --columns CHANNEL=B1,... --value CHANNEL\n"
+    "              bin the log on a memory map's axes or on breakpoints and print\n"
+    "              a channel's mean, minimum, maximum or count per cell as CSV;\n"
+    "              'vorneth-cli log table --help' explains it\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read as a log,\n"
     "2 for a usage error.\n";
@@ -109,6 +114,8 @@ int Info(const CliArgs& args)
 
 int RunLogCommand(const CliArgs& args)
 {
+    if (!args.empty() && args[0] == "table")
+        return RunLogTable(args);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(LOG_USAGE, stdout);

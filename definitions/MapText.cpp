@@ -1,4 +1,4 @@
-#include "definitions/MapAxes.h"
+#include "definitions/MapText.h"
 
 #include "definitions/TextEncoding.h"
 
@@ -48,4 +48,23 @@ DefString MapCellTitle(const MemoryMapDef& map, bool bImperial)
 float MetricValue(const ParameterDef& parameter, float shown, bool bImperial)
 {
     return parameter.unit && bImperial ? parameter.unit->ToMetric(shown) : shown;
+}
+
+MapReadText DescribeMapRead(const MemoryMapDef& map, std::span<const std::optional<std::uint8_t>> bytes,
+                            bool bImperial)
+{
+    MapReadText text;
+    text.name = ToUtf8(map.name);
+    text.rowTitle = ToUtf8(MapAxisTitle(map.rowAxis, bImperial));
+    text.columnTitle = ToUtf8(MapAxisTitle(map.columnAxis, bImperial));
+    text.cellTitle = ToUtf8(MapCellTitle(map, bImperial));
+    for (const DefString& label : map.rowLabels)
+        text.rowLabels.push_back(ToUtf8(label));
+    for (const DefString& label : map.columnLabels)
+        text.columnLabels.push_back(ToUtf8(label));
+    text.cells.reserve(bytes.size());
+    for (const std::optional<std::uint8_t>& byte : bytes)
+        text.cells.push_back(byte && map.cell ? FormatDecimal(map.cell->RawToValue(*byte, bImperial), map.cell->decimals)
+                                              : std::string());
+    return text;
 }

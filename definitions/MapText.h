@@ -1,10 +1,14 @@
-// What a memory map's axes say, in plain text and numbers, for the views and
-// the command line that bin live values or logs on a map's cells: the axis
-// parameter, the labels and the unit in both unit systems. A map's labels are
-// in the definitions' own (metric) units; a value shown in imperial units is
-// turned back into metric ones before it is placed.
+// What a memory map says in plain text and numbers, for the views and the
+// command line: its axes (parameter, labels, the unit in both unit systems),
+// for binning live values or logs on its cells, and a read of its cells as
+// texts, for exporting it. A map's labels are in the definitions' own
+// (metric) units; a value shown in imperial units is turned back into metric
+// ones before it is placed.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,3 +40,19 @@ DefString MapCellTitle(const MemoryMapDef& map, bool bImperial);
 // A value as the live data list shows it (imperial units when bImperial)
 // in the definitions' metric units.
 float MetricValue(const ParameterDef& parameter, float shown, bool bImperial);
+
+// A read of a map's cells as the map view shows them: titles, labels, and
+// each cell's value text by the cell parameter (empty where no byte came).
+struct MapReadText {
+    std::string name;
+    std::string rowTitle;
+    std::string columnTitle;
+    std::string cellTitle;
+    std::vector<std::string> rowLabels;
+    std::vector<std::string> columnLabels;
+    std::vector<std::string> cells;  // row after row
+};
+
+// bytes: one per cell, row after row, as the control unit holds them.
+MapReadText DescribeMapRead(const MemoryMapDef& map, std::span<const std::optional<std::uint8_t>> bytes,
+                            bool bImperial);
