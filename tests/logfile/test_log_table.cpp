@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "logfile/LogTable.h"
-#include "logfile/LogText.h"
 #include "logfile/TableCsv.h"
+#include "tests/support/CsvLines.h"
 
 namespace {
 
@@ -162,23 +162,7 @@ TEST(TableCsv, WrittenTablesReadBackAsTheyWere)
               "46,-1.5,2.25,\n");
 
     // Read back field by field (a quoted line break joins two lines).
-    std::vector<std::vector<std::string>> lines;
-    std::string pending;
-    CLineCursor cursor(text);
-    std::string_view line;
-    std::vector<std::string_view> fields;
-    while (cursor.Next(line)) {
-        pending += std::string(line);
-        if (std::count(pending.begin(), pending.end(), '"') % 2 != 0) {
-            pending += "\n";
-            continue;
-        }
-        SplitQuoted(pending, ',', fields);
-        lines.emplace_back();
-        for (std::string_view field : fields)
-            lines.back().push_back(UnquoteCsv(field));
-        pending.clear();
-    }
+    const std::vector<std::vector<std::string>> lines = CsvLines(text);
     ASSERT_EQ(lines.size(), 8u);
     for (std::size_t i = 0; i < table.about.size(); ++i)
         EXPECT_EQ(lines[i], (std::vector<std::string>{table.about[i].first, table.about[i].second}));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "logfile/LogText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CsvLines.h"
 #include "tools/ecusim/EcuAddresses.h"
 #include "tools/ecusim/EcuSimulator.h"
 
@@ -19,21 +19,6 @@ ProcessResult RunCli(std::vector<std::string> args)
 {
     args.insert(args.begin(), VORNETH_CLI_PATH);
     return RunProcess(args, RUN_BOUND_MS);
-}
-
-std::vector<std::vector<std::string>> CsvLines(const std::string& text)
-{
-    std::vector<std::vector<std::string>> lines;
-    CLineCursor cursor(text);
-    std::string_view line;
-    std::vector<std::string_view> fields;
-    while (cursor.Next(line)) {
-        SplitQuoted(line, ',', fields);
-        lines.emplace_back();
-        for (std::string_view field : fields)
-            lines.back().push_back(UnquoteCsv(field));
-    }
-    return lines;
 }
 
 }  // namespace

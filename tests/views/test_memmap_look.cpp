@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "logfile/LogText.h"
 #include "tests/support/CommaLocale.h"
+#include "tests/support/CsvLines.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/FakeOBDProtocol.h"
@@ -221,16 +221,7 @@ TEST_F(MemMapLookTest, ExportWritesTheShownMapAsCsvWithAPoint)
     std::filesystem::remove(path);
     EXPECT_EQ(text, view.ExportText());
 
-    std::vector<std::vector<std::string>> lines;
-    CLineCursor cursor(text);
-    std::string_view line;
-    std::vector<std::string_view> fields;
-    while (cursor.Next(line)) {
-        SplitQuoted(line, ',', fields);
-        lines.emplace_back();
-        for (std::string_view field : fields)
-            lines.back().push_back(UnquoteCsv(field));
-    }
+    const std::vector<std::vector<std::string>> lines = CsvLines(text);
     ASSERT_EQ(lines.size(), 5u + 1u + 11u);
     EXPECT_EQ(lines[0], (std::vector<std::string>{"Map", "Memory - Spark Advance Trim"}));
     EXPECT_EQ(lines[1][0], "Read");
