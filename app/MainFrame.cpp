@@ -80,6 +80,7 @@ bool CMainFrame::Create()
     CreateStatusBar();
     CreatePanes();
     CreateContextMenus();
+    CreateMapCommands();
     ShowChartPane(ReadChartPaneShown());
 
     for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE})
@@ -258,7 +259,10 @@ void CMainFrame::OnCommand(int nId)
     case ID_LOG_NEW: OnLogNew(); break;
     case ID_LOG_RECORD: OnLogRecord(); break;
     case ID_LOG_STOP: OnLogStop(); break;
-    case ID_LOG_OPEN: CLogViewerWindow::OpenWithDialog(this); break;
+    case ID_LOG_OPEN:
+        if (CLogViewerWindow* pViewer = CLogViewerWindow::OpenWithDialog(this))
+            pViewer->SetDefinitions(g_pDatabase);
+        break;
     default: break;
     }
 }
@@ -404,6 +408,7 @@ void CMainFrame::OnDestroy()
     DispatchMessages();
     // The views and the tree point into the definitions: let go before they are released.
     m_logView.SetGroup(nullptr);
+    m_memMapView.SetMap(nullptr);
     m_tree.clear();
     g_pVehicle = nullptr;
     delete g_pDatabase;

@@ -65,6 +65,8 @@ private:
     void CreateStatusBar();
     void CreatePanes();
     void CreateContextMenus();
+    // The memory map's menu and view choices, and its live data (MapViewCommands.cpp).
+    void CreateMapCommands();
     void OnDestroy();
 
     void OnViewToolBar();

@@ -28,6 +28,9 @@ struct UnitDef {
     DefString imperialName;
 
     const DefString& Label(bool imperial) const { return imperial ? imperialName : metricName; }
+    // A value in the imperial unit in the metric one: the inverse of the
+    // imperial conversion without its reciprocal term (0 in all data).
+    float ToMetric(float imperial) const;
 };
 
 struct ParameterDef {

@@ -53,7 +53,7 @@ int32_t ParameterDef::ValueToRaw(float value, bool imperial) const
         return value == 0.0f ? 0 : mask;
 
     if (imperial && unit)
-        value = static_cast<float>((double(value) - unit->coefficients[COEF_OFFSET]) / unit->coefficients[COEF_SCALE]);
+        value = unit->ToMetric(value);
 
     const double t = (double(value) - coefficients[COEF_OFFSET]) / coefficients[COEF_SCALE];
     // Truncate toward zero; a value outside 32 bits wraps modulo 2^32 like one
@@ -65,6 +65,11 @@ int32_t ParameterDef::ValueToRaw(float value, bool imperial) const
         wrapped += 4294967296.0;
     const uint32_t r = static_cast<uint32_t>(wrapped);
     return static_cast<int32_t>(r & LowBitsMask(bits));
+}
+
+float UnitDef::ToMetric(float imperial) const
+{
+    return static_cast<float>((double(imperial) - coefficients[COEF_OFFSET]) / coefficients[COEF_SCALE]);
 }
 
 float ParseDecimal(const DefString& text)

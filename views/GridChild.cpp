@@ -3,29 +3,33 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 #include "views/GridCtrl.h"
 
 namespace {
 
-// Draws every cell right-aligned, blue when it lies in the grid's selected
-// rectangle and black otherwise; the list's own selection and focus marks
-// never show.
+// Draws every cell as the grid styles it (CGridCtrl::StyleCell), then what
+// the grid draws over it.
 class CGridCellDelegate : public QStyledItemDelegate {
 public:
     CGridCellDelegate(const CGridCtrl& grid, QObject* pParent)
         : QStyledItemDelegate(pParent), m_grid(grid) {}
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        m_grid.PaintCellOverlay(*painter, option.rect, index.row(), index.column());
+        painter->restore();
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
-        option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
-        const QColor colour = m_grid.IsCellSelected(index.row(), index.column()) ? QColor(0, 0, 255)
-                                                                                 : QColor(0, 0, 0);
-        option->palette.setColor(QPalette::Text, colour);
+        m_grid.StyleCell(index.row(), index.column(), *option);
     }
 
 private:

@@ -11,8 +11,7 @@
 
 namespace {
 
-// The band above and left of the list that holds the axis titles.
-constexpr int GRID_TITLE_BAND_PX = 20;
+constexpr int GRID_TITLE_BAND_PX = CGridCtrl::TITLE_BAND_PX;
 // The editor sits 2 px above and 1 px below the cell, over its grid lines.
 constexpr int GRID_EDIT_RAISE_PX = 2;
 constexpr int GRID_EDIT_LOWER_PX = 1;
@@ -91,6 +90,38 @@ QString CGridCtrl::GetListText(int row, int col) const
     const QTableWidgetItem* pItem = m_list.item(row, col);
     return pItem ? pItem->text() : QString();
 }
+
+void CGridCtrl::SetCellData(int row, int col, int role, const QVariant& value)
+{
+    QTableWidgetItem* pItem = m_list.item(row + 1, col + 1);
+    if (!pItem) {
+        if (!value.isValid())
+            return;
+        SetListText(row + 1, col + 1, QString());
+        pItem = m_list.item(row + 1, col + 1);
+        if (!pItem)
+            return;
+    }
+    pItem->setData(role, value);
+}
+
+void CGridCtrl::SetOuterMargins(const QMargins& margins)
+{
+    if (margins == m_outerMargins)
+        return;
+    m_outerMargins = margins;
+    PlaceList();
+    update();
+}
+
+void CGridCtrl::StyleCell(int row, int col, QStyleOptionViewItem& option) const
+{
+    option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    option.palette.setColor(QPalette::Text, IsCellSelected(row, col) ? QColor(0, 0, 255) : QColor(0, 0, 0));
+}
+
+void CGridCtrl::PaintCellOverlay(QPainter&, const QRect&, int, int) const {}
 
 void CGridCtrl::SetListText(int row, int col, const QString& strText)
 {
@@ -192,22 +223,29 @@ bool CGridCtrl::OnEndCellEdit(const GridEditInfo& info)
     return false;
 }
 
+QRect CGridCtrl::InnerRect() const
+{
+    return rect().marginsRemoved(m_outerMargins);
+}
+
 void CGridCtrl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
+    const QRect inner = InnerRect();
+    painter.translate(inner.topLeft());
 
     painter.setFont(m_fontTitle);
     const QFontMetrics fm(m_fontTitle);
     const int w = fm.horizontalAdvance(m_strTitleX);
     const int h = fm.height();
     // Text is placed by its top-left corner, as the titles' layout expects.
-    painter.drawText((width() - w) / 2, h / 2 + fm.ascent(), m_strTitleX);
+    painter.drawText((inner.width() - w) / 2, h / 2 + fm.ascent(), m_strTitleX);
 
     painter.setFont(m_fontTitleV);
     const QFontMetrics fmV(m_fontTitleV);
     const int w2 = fmV.horizontalAdvance(m_strTitleY);
-    painter.translate(h / 2, (height() + w2) / 2);
+    painter.translate(h / 2, (inner.height() + w2) / 2);
     painter.rotate(-90.0);
     painter.drawText(0, fmV.ascent(), m_strTitleY);
 }
@@ -216,8 +254,13 @@ void CGridCtrl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // A minimized window gets no resize here, so every size is a real one.
-    const QSize size = event->size();
-    m_list.setGeometry(GRID_TITLE_BAND_PX, GRID_TITLE_BAND_PX,
-                       std::max(0, size.width() - GRID_TITLE_BAND_PX),
-                       std::max(0, size.height() - GRID_TITLE_BAND_PX));
+    PlaceList();
+}
+
+void CGridCtrl::PlaceList()
+{
+    const QRect inner = InnerRect();
+    m_list.setGeometry(inner.left() + GRID_TITLE_BAND_PX, inner.top() + GRID_TITLE_BAND_PX,
+                       std::max(0, inner.width() - GRID_TITLE_BAND_PX),
+                       std::max(0, inner.height() - GRID_TITLE_BAND_PX));
 }

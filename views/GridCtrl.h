@@ -11,8 +11,10 @@
 
 #include <QFont>
 #include <QLineEdit>
+#include <QMargins>
 #include <QRect>
 #include <QString>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QWidget>
 #include <cstdint>
@@ -93,6 +95,9 @@ public:
         QString m_strAttachedText;
     };
 
+    // The band above and left of the list that holds the axis titles.
+    static constexpr int TITLE_BAND_PX = 20;
+
     explicit CGridCtrl(QWidget* pParent = nullptr);
     ~CGridCtrl() override;
 
@@ -103,6 +108,19 @@ public:
 
     // Text of a list cell (headers included); empty for a cell never set.
     QString GetListText(int row, int col) const;
+    // Sets what else a data cell shows (a background, a font, a tip) as the
+    // item data of role; an invalid value takes it away.
+    void SetCellData(int row, int col, int role, const QVariant& value);
+    // Room kept free around the titles and the list, for a derived grid's
+    // own widgets (lines above the grid, a legend beside it).
+    void SetOuterMargins(const QMargins& margins);
+
+    // How a list cell is drawn: right-aligned, without the list's own
+    // selection marks, its text blue in the selected rectangle and black
+    // elsewhere. A derived grid may add to it.
+    virtual void StyleCell(int row, int col, QStyleOptionViewItem& option) const;
+    // Drawn over a list cell once its background and text are.
+    virtual void PaintCellOverlay(QPainter& painter, const QRect& rect, int row, int col) const;
     int GetRows() const { return m_nRows; }
     int GetCols() const { return m_nCols; }
     const QString& GetTitleX() const { return m_strTitleX; }
@@ -134,6 +152,7 @@ protected:
     QRect m_rcEdit;
     int m_nEditCol = 0;
     int m_nEditRow = 0;
+    QMargins m_outerMargins;
 
     // Ends the edit that is running, with or without the typed text; an
     // unchanged or empty text ends it as without text, however it ended.
@@ -144,6 +163,9 @@ private:
     void BeginAnchorEdit();
     // Enter in the cell editor.
     void CommitEdit();
+    // The client area less the outer margins: where titles and list go.
+    QRect InnerRect() const;
+    void PlaceList();
     void SetListText(int row, int col, const QString& strText);
     void FitColumn(int col);
 };

@@ -21,6 +21,7 @@
 #include "views/ChannelList.h"
 #include "views/CursorTable.h"
 #include "views/LogLoadBar.h"
+#include "views/MapTableWindow.h"
 #include "views/ScatterPlot.h"
 #include "views/StripChart.h"
 
@@ -141,6 +142,8 @@ void CLogViewerWindow::CreateMenus()
     pScatter->setText(tr("&Scatter Plot"));
     pScatter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     pView->addAction(pScatter);
+    pView->addAction(tr("&Map Table"), QKeySequence(Qt::CTRL | Qt::Key_T), this,
+                     [this] { CMapTableWindow::ShowFor(this, [this] { return m_pSource.get(); }, m_pDefinitions); });
 }
 
 std::optional<QString> CLogViewerWindow::OpenFile(const QString& path)
@@ -266,7 +269,8 @@ void CLogViewerWindow::OnOpen()
         BeginOpen(path);
         return;
     }
-    OpenInNewWindow(path, parentWidget());
+    if (CLogViewerWindow* pWindow = OpenInNewWindow(path, parentWidget()))
+        pWindow->SetDefinitions(m_pDefinitions);
 }
 
 void CLogViewerWindow::OnLayoutChanged()

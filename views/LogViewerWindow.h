@@ -13,6 +13,7 @@
 #include "views/StripLayout.h"
 
 class CChannelList;
+class DefinitionDatabase;
 class CCursorTable;
 class CLogLoadBar;
 class CLogLoader;
@@ -47,6 +48,10 @@ public:
     static CLogViewerWindow* OpenInNewWindow(const QString& path, QWidget* pParent = nullptr);
     // What the file holds besides its values, as `vorneth-cli log info` says it.
     QString FileInfoText() const;
+
+    // The vehicle definitions whose memory maps the map table offers as
+    // axes; none offers channels only. Not owned; must outlive the window.
+    void SetDefinitions(const DefinitionDatabase* pDefinitions) { m_pDefinitions = pDefinitions; }
 
     CStripChart* Chart() const { return m_pChart; }
     CChannelList* Channels() const { return m_pChannels; }
@@ -87,4 +92,5 @@ private:
     bool m_bCloseWithoutLog = false;
     CLogLoadBar* m_pLoadBar = nullptr;
     QTimer* m_pLoadTimer = nullptr;
+    const DefinitionDatabase* m_pDefinitions = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "views/MemMapView.h"
 
 #include "definitions/Definitions.h"
+#include "definitions/MapText.h"
 #include "protocols/Protocol.h"
 #include "views/ValueEntry.h"
+#include "views/HeatLegend.h"
+#include "views/MapInfoBar.h"
 #include "views/ValueText.h"
 
 bool CMemMapView::IsProtocolConnected() const
@@ -12,14 +15,7 @@ bool CMemMapView::IsProtocolConnected() const
 
 QString CMemMapView::AxisTitle(const ParameterDef* pAxis) const
 {
-    if (!pAxis)
-        return QString();
-    QString strTitle = QString::fromStdU16String(pAxis->name);
-    if (pAxis->unit) {
-        strTitle += QStringLiteral(" - ");
-        strTitle += QString::fromStdU16String(pAxis->unit->Label(m_links.bImperialUnits));
-    }
-    return strTitle;
+    return QString::fromStdU16String(MapAxisTitle(pAxis, m_links.bImperialUnits));
 }
 
 CMemMapView::CMemMapView(QWidget* pParent) : CGridCtrl(pParent)
@@ -32,6 +28,11 @@ CMemMapView::CMemMapView(QWidget* pParent) : CGridCtrl(pParent)
         emit customContextMenuRequested(mapFromGlobal(m_list.viewport()->mapToGlobal(pos)));
     });
     connect(&m_edit, &QLineEdit::textChanged, this, [this] { OnCellTextChanged(); });
+    m_pLegend = new CHeatLegend(this);
+    m_pInfoBar = new CMapInfoBar(this);
+    connect(m_pInfoBar, &CMapInfoBar::FollowEngineClicked, this, &CMemMapView::FollowEngine);
+    connect(&m_engineTimer, &QTimer::timeout, this, &CMemMapView::OnEngineTick);
+    LayOut();
 }
 
 CMemMapView::~CMemMapView() = default;
@@ -47,6 +48,8 @@ void CMemMapView::SetMap(const MemoryMapDef* pMap)
         m_strTitleX.clear();
         m_strTitleY.clear();
         SetSize(0, 0);
+        ResetCellBytes();
+        RestartEngineCell();
         update();
         return;
     }
@@ -59,6 +62,8 @@ void CMemMapView::SetMap(const MemoryMapDef* pMap)
         SetHeaderText(0, static_cast<int>(i), QString::fromStdU16String(pMap->columnLabels[i]), true);
     for (std::size_t i = 0; i < pMap->rowLabels.size(); ++i)
         SetHeaderText(1, static_cast<int>(i), QString::fromStdU16String(pMap->rowLabels[i]), true);
+    ResetCellBytes();
+    RestartEngineCell();
     update();
 }
 
@@ -66,6 +71,7 @@ void CMemMapView::Refresh()
 {
     if (!IsProtocolConnected() || !m_pMap)
         return;
+    KeepPreviousRead();
     for (int row = 0; row < m_nRows; ++row)
         for (int col = 0; col < m_nCols; ++col)
             SetCellText(row, col, QString(), true);
@@ -90,12 +96,11 @@ void CMemMapView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
             Refresh();
         break;
     case WM_PROTOCOL_READ_ADDRESS:
-        if (m_pMap && m_nRepliesDue > 0) {
-            const long long offset = static_cast<long long>(lParam) - m_pMap->baseAddress;
-            if (offset >= 0 && offset < static_cast<long long>(m_nRows) * m_nCols)
+        if (const std::optional<int> index = CellIndexOfAddress(lParam)) {
+            if (m_nRepliesDue > 0)
                 --m_nRepliesDue;
+            ShowCellByte(*index, static_cast<std::uint8_t>(wParam), true);
         }
-        UpdateCell(static_cast<std::uint32_t>(wParam), lParam);
         break;
     case WM_PROTOCOL_WRITE_ADDRESS:
         // A confirmed write shows what the control unit really holds.
@@ -108,17 +113,8 @@ void CMemMapView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
 
 void CMemMapView::UpdateCell(std::uint32_t byte, LPARAM address)
 {
-    if (!m_pMap || !m_pMap->cell || m_nCols <= 0)
-        return;
-    // Bytes of an earlier, larger map or of other requests never land here.
-    const long long offset = static_cast<long long>(address) - m_pMap->baseAddress;
-    if (offset < 0 || offset >= static_cast<long long>(m_nRows) * m_nCols)
-        return;
-    const int row = static_cast<int>(offset / m_nCols);
-    const int col = static_cast<int>(offset % m_nCols);
-    const ParameterDef& cell = *m_pMap->cell;
-    SetCellText(row, col,
-                FormatValueText(cell.RawToValue(byte, m_links.bImperialUnits), cell.decimals), true);
+    if (const std::optional<int> index = CellIndexOfAddress(address))
+        ShowCellByte(*index, static_cast<std::uint8_t>(byte), false);
 }
 
 bool CMemMapView::OnBeginCellEdit(const GridEditInfo& info)

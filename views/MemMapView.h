@@ -5,10 +5,23 @@
 // unit; a cell shows its new value only when the control unit confirms it.
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/Window.h"
+#include "views/EngineCell.h"
 #include "views/GridCtrl.h"
+#include "views/HeatScale.h"
 #include "views/ViewLinks.h"
 
+class CHeatLegend;
+class CLogView;
+class CMapInfoBar;
 struct MemoryMapDef;
 struct ParameterDef;
 
@@ -40,11 +53,45 @@ public:
     void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override;
     HWND GetHwnd() const { return m_registration.Handle(); }
 
+    // Heat colours on the cells, with their legend beside the grid
+    // (MemMapLook.cpp); on from the start.
+    void SetHeatColours(bool bOn);
+    bool HasHeatColours() const { return m_bHeatColours; }
+    const CHeatScale& HeatScale() const { return m_heatScale; }
+    const CHeatLegend* Legend() const { return m_pLegend; }
+
+    // The live data list whose shown values place the engine's cell on the
+    // map (MemMapLive.cpp); none stops following. The list must outlive the
+    // view or be unfollowed first.
+    void FollowList(CLogView* pList);
+    const CEngineCell& EngineCell() const { return m_engineCell; }
+    const CMapInfoBar* InfoBar() const { return m_pInfoBar; }
+    // Ticks the map's axis parameters in the followed list ("Follow Engine").
+    void FollowEngine();
+
+    // What the map shows as CSV (MemMapExport.cpp): titles, labels, the values
+    // of the last read and when it came.
+    std::string ExportText() const;
+    // Asks for a file and writes ExportText to it; says so when it cannot.
+    void Export();
+    // Seconds since the epoch when the last byte of a read came; 0 before one.
+    std::int64_t ReadTime() const { return m_readAtSeconds; }
+    // Digits after the point of the cells.
+    int CellDecimals() const;
+
+    void StyleCell(int row, int col, QStyleOptionViewItem& option) const override;
+    void PaintCellOverlay(QPainter& painter, const QRect& rect, int row, int col) const override;
+
 protected:
     bool OnBeginCellEdit(const GridEditInfo& info) override;
     bool OnEndCellEdit(const GridEditInfo& info) override;
     // A value the cell cannot hold keeps the editor open, with the range.
     bool AcceptsCellText(const QString& strText) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Milliseconds on a monotonic clock for the engine's cell; tests step it.
+    virtual std::int64_t NowMs() const;
+    // The file Export writes; the save dialog by default. Tests replace it.
+    virtual QString PromptExportPath(const QString& strSuggested);
 
 private:
     void UpdateCell(std::uint32_t byte, LPARAM address);
@@ -55,10 +102,49 @@ private:
     // "Name - unit" of an axis parameter; empty without a parameter.
     QString AxisTitle(const ParameterDef* pAxis) const;
 
+    // The bytes of the map's cells (MemMapLook.cpp).
+    std::optional<int> CellIndexOfAddress(LPARAM address) const;
+    // A new map: no bytes of the last one stay, neither read nor marked.
+    void ResetCellBytes();
+    // Refresh: the bytes read so far become the previous read.
+    void KeepPreviousRead();
+    // A byte arrived for a cell: a read marks the change since the previous
+    // read, a confirmed write shows its value plainly.
+    void ShowCellByte(int index, std::uint8_t byte, bool bRead);
+    std::optional<double> CellValue(int index) const;
+    void UpdateHeatScale();
+    QColor CellBackground(int row, int col) const;
+    void LayOut();
+    void PlaceLegend();
+
+    // The engine's cell (MemMapLive.cpp).
+    void OnLiveValue(const ParameterDef* pParam, float value);
+    void OnLiveRowsChanged();
+    void OnEngineTick();
+    void RestartEngineCell();
+    void UpdateInfoBar();
+    void UpdateEngineCells(const std::vector<MapCell>& cells);
+
     const MemoryMapDef* m_pMap = nullptr;
     // Bytes of the map still owed to the reads queued: a link-up while some
     // are owed finds the read on its way and queues no second one.
     int m_nRepliesDue = 0;
     ViewLinks m_links;
+
+    // The last read and the one before it, one byte per cell, none where
+    // none came; and when the last byte of a read came.
+    std::vector<std::optional<std::uint8_t>> m_bytes;
+    std::vector<std::optional<std::uint8_t>> m_previousBytes;
+    std::int64_t m_readAtSeconds = 0;
+    bool m_bHeatColours = true;
+    CHeatScale m_heatScale;
+    CHeatLegend* m_pLegend = nullptr;
+
+    QPointer<CLogView> m_pList;
+    CEngineCell m_engineCell;
+    CMapInfoBar* m_pInfoBar = nullptr;
+    // Fades the trail and notices stale values while there is something to draw.
+    QTimer m_engineTimer;
+
     CWindowRegistration m_registration{this};
 };

@@ -13,6 +13,8 @@ int RunDefsCommand(const CliArgs& args, const std::vector<std::string>& folders)
 int RunEcuCommand(const CliArgs& args);
 int RunAuxCommand(const CliArgs& args);
 int RunLogCommand(const CliArgs& args);
+// Subcommands in files of their own: `log table` and `ecu map`.
+int RunLogTable(const CliArgs& args);
 int RunPortsCommand(const CliArgs& args);
 
 // Exit status of every command: done, failed (a port, the device or a file

@@ -16,6 +16,7 @@
 #include "serial/PortNames.h"
 #include "tools/cli/CliDefinitions.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/EcuMap.h"
 #include "tools/cli/EcuSession.h"
 #include "tools/cli/EcuStoredPort.h"
 
@@ -29,6 +30,9 @@ const char* const ECU_USAGE =
     "  errors              print the names of the trouble codes that are set\n"
     "  clear-errors        clear the trouble codes\n"
     "  reset-memory        reset the ECU's learned memory\n"
+    "  map NAME            read a memory map (e.g. \"Memory - Knock Counts\") and print\n"
+    "                      it as CSV: its name, the time of the read, the titles,\n"
+    "                      the labels and the values\n"
     "  poll NAME...        print the named parameters cycle after cycle, with the\n"
     "                      samples per second; --cycles N stops after N cycles\n"
     "                      An unplugged adapter is waited for: poll says so on\n"
@@ -134,7 +138,7 @@ bool ParseActionArguments(const std::vector<std::string>& args, ActionNumbers& n
                 error += ", not '" + args[2] + "'";
             return false;
         }
-    } else if (action != "poll" && args.size() > 1) {
+    } else if (action != "poll" && action != "map" && args.size() > 1) {
         error = action + " takes no arguments";
         return false;
     }
@@ -306,7 +310,7 @@ int RunEcuCommand(const CliArgs& args)
         return UsageError("no action given");
     const std::string& action = options.action[0];
     if (action != "read" && action != "write" && action != "errors" && action != "clear-errors" &&
-        action != "reset-memory" && action != "poll")
+        action != "reset-memory" && action != "poll" && action != "map")
         return UsageError("unknown action '" + action + "'");
     ActionNumbers numbers;
     if (!ParseActionArguments(options.action, numbers, error))
@@ -332,6 +336,9 @@ int RunEcuCommand(const CliArgs& args)
     std::vector<const ParameterDef*> params;
     if (action == "poll" &&
         !FindParameters(module, std::vector<std::string>(options.action.begin() + 1, options.action.end()), params, error))
+        return UsageError(error);
+    const MemoryMapDef* pMap = action == "map" ? FindEcuMap(module, options.action, error) : nullptr;
+    if (action == "map" && !pMap)
         return UsageError(error);
 
     std::string path;
@@ -374,5 +381,7 @@ int RunEcuCommand(const CliArgs& args)
         return RunClearErrors(session);
     if (action == "reset-memory")
         return RunResetMemory(session);
+    if (action == "map")
+        return RunEcuMap(session, *pMap, options.bImperial);
     return RunPoll(session, params, options);
 }

@@ -12,6 +12,7 @@ namespace {
 
 const char* const LOG_USAGE =
     "usage: vorneth-cli log info FILE\n"
+    "       vorneth-cli log table FILE ...\n"
     "\n"
     "  info FILE   print what a log holds: its format (separator, decimal\n"
     "              comma, text encoding, the time column chosen), preamble,\n"
@@ -21,6 +22,10 @@ const char* const LOG_USAGE =
     "              of another logger: a preamble, header rows of names and\n"
     "              units, a time column in seconds, milliseconds or as times\n"
     "              of day, separated by commas, semicolons or tabs\n"
+    "  table FILE --map NAME|--rows CHANNEL=B1,... --columns CHANNEL=B1,... --value CHANNEL\n"
+    "              bin the log on a memory map's axes or on breakpoints and print\n"
+    "              a channel's mean, minimum, maximum or count per cell as CSV;\n"
+    "              'vorneth-cli log table --help' explains it\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read as a log,\n"
     "2 for a usage error.\n";
@@ -75,6 +80,8 @@ int Info(const CliArgs& args)
 
 int RunLogCommand(const CliArgs& args)
 {
+    if (!args.empty() && args[0] == "table")
+        return RunLogTable(args);
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(LOG_USAGE, stdout);

@@ -3,14 +3,17 @@
 // none that could be read) an empty viewer whose File menu opens one.
 #include <QApplication>
 
+#include "definitions/Definitions.h"
+#include "definitions/UserDefinitions.h"
 #include "views/LogViewerWindow.h"
 
 namespace {
 
-void OpenEmptyViewer()
+void OpenEmptyViewer(const DefinitionDatabase& definitions)
 {
     auto* pWindow = new CLogViewerWindow;
     pWindow->setAttribute(Qt::WA_DeleteOnClose);
+    pWindow->SetDefinitions(&definitions);
     pWindow->show();
 }
 
@@ -21,19 +24,24 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorneth Log Viewer"));
     QApplication::setOrganizationName(QStringLiteral("Halvernik"));
+    // The vehicles' memory maps, whose axes the map table offers, with the
+    // user's own vehicles; without them it bins on channels only.
+    DefinitionDatabase definitions;
+    LoadProgramDefinitions(definitions);
     const QStringList paths = QApplication::arguments().mid(1);
     if (paths.isEmpty())
-        OpenEmptyViewer();
+        OpenEmptyViewer(definitions);
     // The files are read on worker threads; when none of them could be shown,
     // an empty viewer stays.
     int pending = static_cast<int>(paths.size());
     int shown = 0;
     for (const QString& path : paths) {
         CLogViewerWindow* pWindow = CLogViewerWindow::OpenInNewWindow(path);
+        pWindow->SetDefinitions(&definitions);
         QObject::connect(pWindow, &CLogViewerWindow::OpenFinished, &app, [&](const QString& error) {
             shown += error.isEmpty() ? 1 : 0;
             if (--pending == 0 && shown == 0)
-                OpenEmptyViewer();
+                OpenEmptyViewer(definitions);
         });
     }
     return QApplication::exec();
