@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "definitions/Definitions.h"
-#include "definitions/EmbeddedResource.h"
 #include "definitions/MapText.h"
 #include "definitions/TextEncoding.h"
 #include "logfile/LogReader.h"
 #include "logfile/LogText.h"
 #include "logfile/TableCsv.h"
+#include "tools/cli/CliDefinitions.h"
 #include "tools/cli/Commands.h"
 
 namespace {
@@ -200,8 +200,9 @@ int RunLogTable(const CliArgs& args)
         if (!rowAxis || !columnAxis)
             return UsageError("--rows and --columns need CHANNEL=B1,B2,... with increasing numbers");
     } else {
+        // The user's own vehicles too, as the other commands know them.
         DefinitionDatabase database;
-        if (!database.LoadFromResource(IDR_DEFINITIONS))
+        if (!LoadCliDefinitions("log", database))
             return ReportFailure("log", "the embedded definitions cannot be read");
         const MemoryMapDef* pMap = FindMap(database, options.map);
         if (!pMap)
