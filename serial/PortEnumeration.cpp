@@ -4,11 +4,11 @@
 #include <QString>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
 
+#include "serial/FirstLine.h"
 #include "serial/PortAliases.h"
 #include "serial/PortList.h"
 #include "serial/PortNames.h"
@@ -19,14 +19,6 @@ namespace {
 
 const char* const PSEUDO_TERMINAL_LABEL = "Pseudo-terminal";
 const char* const NO_SLOW_BAUD_WARNING = " - cannot make 1953 baud";
-
-std::string FirstLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
 
 fs::path Canonical(const fs::path& path)
 {

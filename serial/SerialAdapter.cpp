@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "serial/FirstLine.h"
 
 namespace fs = std::filesystem;
 
@@ -15,16 +16,6 @@ namespace {
 // How far up from a tty's device the USB device with its product text lies
 // (interface, then device).
 constexpr int PRODUCT_SEARCH_LEVELS = 3;
-
-std::string FirstLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-        line.pop_back();
-    return line;
-}
 
 bool Contains(const std::string& text, const char* part)
 {
