@@ -55,6 +55,19 @@ public:
                                                                                std::to_string(m_nSockets) + ":1.0-port0"));
     }
 
+    // A built-in serial port as the 8250 driver registers it: every possible
+    // ttyS is there, with the UART type the probe found ("0": none answered).
+    void AddBuiltInPort(const std::string& ttyName, const std::string& uartType)
+    {
+        namespace fs = std::filesystem;
+        const fs::path device = m_root / "sys/devices/platform/serial8250";
+        fs::create_directories(device);
+        fs::create_directories(m_root / "sys/class/tty" / ttyName);
+        fs::create_symlink(device, m_root / "sys/class/tty" / ttyName / "device");
+        Write(m_root / "sys/class/tty" / ttyName / "type", uartType);
+        std::ofstream(m_root / "dev" / ttyName).put('\0');
+    }
+
     // The adapter on ttyName is unplugged: its device, its tty in sysfs and
     // the links to it go.
     void RemoveUsbAdapter(const std::string& ttyName)

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -125,6 +126,34 @@ TEST_F(PortLine, ReadStampsWhenEachByteCame)
         EXPECT_LE(a.fromUs, restFromUs);
         EXPECT_GE(a.toUs, restFromUs + 100'000);
     }
+}
+
+// The driver hands over a burst in pieces. A piece that fills the whole read
+// has not seen the driver empty, so the bytes behind it waited as long: none
+// may be stamped as come after the burst was sent.
+TEST_F(PortLine, LongBurstKeepsTheStampOfBytesThatWaited)
+{
+    constexpr int BURST_BYTES = 300;  // more than one read from the driver takes
+    Bytes burst(BURST_BYTES);
+    for (int i = 0; i < BURST_BYTES; ++i)
+        burst[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 0xF0);  // no mark byte 0xFF
+    const std::uint64_t sentFromUs = m_line->NowUs();
+    m_pty.Send(burst);
+    // Wait until the whole burst is in the driver, where the line finds it.
+    int waiting = 0;
+    for (const auto start = Clock::now(); waiting < BURST_BYTES && MsSince(start) < 5000;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(ioctl(m_pty.Slave(), FIONREAD, &waiting), 0);
+    }
+    ASSERT_EQ(waiting, BURST_BYTES);
+
+    Bytes got(BURST_BYTES);
+    std::vector<ByteArrival> arrivals(BURST_BYTES);
+    ASSERT_EQ(m_line->ReadStamped(got.data(), BURST_BYTES, 1000, arrivals.data()), BURST_BYTES);
+    EXPECT_EQ(got, burst);
+    const auto stampedLate = std::count_if(arrivals.begin(), arrivals.end(),
+                                           [&](const ByteArrival& a) { return a.fromUs > sentFromUs; });
+    EXPECT_EQ(stampedLate, 0);
 }
 
 TEST_F(PortLine, ReadOfNoTimeTakesWhatHasArrived)

@@ -143,6 +143,20 @@ TEST(StableAliases, TheUsersOwnAliasesStayAndKeepTheirNumbers)
     EXPECT_EQ(NewStableAliases(users, tree.Tree()), (std::map<int, std::string>{{34, tree.Dev(FTDI_BY_ID)}}));
 }
 
+// The 8250 driver makes a ttyS for every port a PC might have; only those
+// where a UART answered are ports.
+TEST(PortList, BuiltInPortsOnlyWhereAUartIs)
+{
+    CFakeSerialTree tree;
+    tree.AddBuiltInPort("ttyS0", "4");
+    tree.AddBuiltInPort("ttyS1", "0");
+    const auto ports = ListSerialPorts({}, tree.Tree());
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].nPort, 1);
+    EXPECT_EQ(ports[0].device, tree.Dev("ttyS0"));
+    EXPECT_EQ(ports[0].adapter.product, "Serial port");
+}
+
 TEST(PortList, NoDevicesNoPorts)
 {
     CFakeSerialTree tree;
