@@ -134,6 +134,17 @@ std::set<pid_t> ThreadsOfThisProcess()
     return tids;
 }
 
+// Nanoseconds the thread has run, as the scheduler counts them (schedstat):
+// exact for a thread that wakes often and briefly, where the tick-sampled
+// times of /proc/.../stat miss or overcount whole ticks.
+long long ThreadRunNs(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    long long ns = -1;
+    in >> ns;
+    return ns;
+}
+
 bool IsTraced(pid_t tid)
 {
     std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
@@ -232,7 +243,8 @@ int main(int argc, char** argv)
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
     const std::string straceFile = "/tmp/bench_ssm1_line-" + std::to_string(getpid()) + ".strace";
     Window cpuWindow, straceWindow;
-    long workerTicks = 0, processTicks = 0, answers = 0;
+    long long workerNs = 0;
+    long processTicks = 0, answers = 0;
     std::map<std::string, long> calls;
     bool bComplete = false;
     std::string problem;
@@ -257,14 +269,14 @@ int main(int argc, char** argv)
         else if (!list.RunFor(1000))  // warm up past the link start-up
             problem = "the answers stopped while warming up";
         if (problem.empty()) {
-            const long workerStart = ReadThreadCpuTicks(getpid(), worker);
+            const long long workerStart = ThreadRunNs(worker);
             const long processStart = ReadCpuTicks(getpid());
             const long answersStart = list.Answers();
             cpuWindow.from = NowNs();
             if (!list.RunFor(seconds * 1000))
                 problem = "the answers stopped";
             cpuWindow.to = NowNs();
-            workerTicks = ReadThreadCpuTicks(getpid(), worker) - workerStart;
+            workerNs = ThreadRunNs(worker) - workerStart;
             processTicks = ReadCpuTicks(getpid()) - processStart;
             answers = list.Answers() - answersStart;
         }
@@ -297,12 +309,12 @@ int main(int argc, char** argv)
     }
 
     const long cpuBytes = BYTES_PER_FRAME * FramesBetween(sim, cpuWindow.from, cpuWindow.to);
-    const double workerCpu = static_cast<double>(workerTicks) / static_cast<double>(ticksPerSecond);
+    const double workerCpu = static_cast<double>(workerNs) / 1e9;
     const double processCpu = static_cast<double>(processTicks) / static_cast<double>(ticksPerSecond);
     std::printf("SSM1 worker thread, live list of four parameters, simulated ECU at 1953 baud (paced)\n");
     std::printf("  measured                 %.1f s: %ld bytes received (%.1f /s), %ld answers (%.1f /s)\n",
                 cpuWindow.Seconds(), cpuBytes, cpuBytes / cpuWindow.Seconds(), answers, answers / cpuWindow.Seconds());
-    std::printf("  worker thread CPU        %.2f s: %.2f%% of a core\n", workerCpu,
+    std::printf("  worker thread CPU        %.3f s: %.2f%% of a core\n", workerCpu,
                 100.0 * workerCpu / cpuWindow.Seconds());
     std::printf("  whole process CPU        %.2f s: %.2f%% of a core (worker and the list's message loop)\n",
                 processCpu, 100.0 * processCpu / cpuWindow.Seconds());

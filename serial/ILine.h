@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Line events, with the values of the platform's event mask.
 enum : std::uint32_t {
@@ -89,4 +90,7 @@ public:
     // The device has gone (EIO, POLLHUP): nothing more will come on this
     // line, and its port is to be closed and opened again.
     virtual bool HungUp() const { return false; }
+    // Why the line last reported EV_ERR for a failed system call rather
+    // than for the device or the data: the system's text; empty when none.
+    virtual std::string FailureText() const { return {}; }
 };
