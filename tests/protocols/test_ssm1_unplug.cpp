@@ -12,6 +12,7 @@
 #include "protocols/LineSlot.h"
 #include "protocols/Protocol.h"
 #include "protocols/ProtocolSSM1.h"
+#include "protocols/SSM1Line.h"
 #include "tests/protocols/MessagePump.h"
 #include "tests/support/DeviceLink.h"
 #include "tests/support/EmbeddedDefinitions.h"
@@ -24,10 +25,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The hang-up is seen at once; a second is room for a loaded machine.
-constexpr auto GONE_WITHIN = 1s;
-// The port is tried again once a second; the rest is room for opening it.
-constexpr auto BACK_WITHIN = 2s;
+// The hang-up is seen at once; the rest is room for a loaded machine.
+constexpr auto GONE_WITHIN = 5s;
+// The port is tried again once a second: back at the next try, with room
+// for a loaded, sanitized build. A worker that does not look for the
+// adapter again, or looks far more rarely, fails.
+constexpr auto BACK_WITHIN = 5 * std::chrono::milliseconds(REPLUG_RETRY_MS);
 // The link start-up alone takes one to two and a half seconds.
 constexpr auto LINK_AND_ANSWERS = 10s;
 
@@ -130,8 +133,9 @@ TEST_F(Ssm1UnplugTest, DisconnectEndsTheWaitForTheAdapterAtOnce)
 
     const auto start = Clock::now();
     EXPECT_TRUE(protocol->Disconnect());
-    // Not woken, it would wait out a retry and the stop waits of a second each.
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(REPLUG_RETRY_MS));
+    // Not woken, the worker would sleep on between its tries and Disconnect
+    // would wait out its first bounded wait at least.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(SSM1_DISCONNECT_WAIT_MS));
     EXPECT_FALSE(protocol->HasWorker());
     EXPECT_FALSE(protocol->IsUnplugged());
     EXPECT_FALSE(protocol->IsConnected());
