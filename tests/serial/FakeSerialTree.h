@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "serial/PortList.h"
 
@@ -43,6 +44,9 @@ public:
         Write(usbDevice / "product", product);
         Write(usbDevice / "manufacturer", manufacturer);
         Write(usbDevice / "serial", serial);
+        const auto [vendorId, productId] = UsbIdsOf(driver);
+        Write(usbDevice / "idVendor", vendorId);
+        Write(usbDevice / "idProduct", productId);
         const fs::path driverDir = m_root / "sys/bus/usb-serial/drivers" / driver;
         fs::create_directories(driverDir);
         fs::create_symlink(driverDir, port / "driver");
@@ -84,6 +88,19 @@ public:
     }
 
 private:
+    // The USB ids of the common chip each driver serves.
+    static std::pair<std::string, std::string> UsbIdsOf(const std::string& driver)
+    {
+        if (driver == "ftdi_sio")
+            return {"0403", "6001"};
+        if (driver == "cp210x")
+            return {"10c4", "ea60"};
+        if (driver == "ch341")
+            return {"1a86", "7523"};
+        if (driver == "pl2303")
+            return {"067b", "2303"};
+        return {"1d50", "6018"};
+    }
     static void Write(const std::filesystem::path& file, const std::string& text)
     {
         if (!text.empty())
