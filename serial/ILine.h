@@ -18,7 +18,8 @@ enum : std::uint32_t {
 
 // When the line saw a received byte, on its clock (NowUs). A byte that came
 // while the line was looking is stamped when it came (fromUs == toUs, up to
-// the time the thread took to wake). One that was already waiting when the
+// the time the thread took to wake; a line may count a moment's absence
+// between two looks as looking). One that was already waiting when the
 // line looked again came some time after its last look: fromUs is the last
 // moment the line knew nothing was waiting, toUs when it found the byte.
 struct ByteArrival {

@@ -237,7 +237,7 @@ public:
             m_numbering.notes.push_back("Every COM number of the " + std::string(family->prefix) + " devices (" +
                                         PortName(family->firstPort) + " to " +
                                         PortName(family->firstPort + PORTS_PER_FAMILY - 1) +
-                                        ") is given to an adapter seen in the last " +
+                                        ") is taken, none by an adapter unseen for " +
                                         std::to_string(ALIAS_REUSE_AFTER_DAYS) + " days; listed instead: " + list +
                                         ".");
         }

@@ -216,8 +216,8 @@ TEST(PortNumbering, FullFamilyStillListsNewAdaptersAndSaysSoOnce)
     EXPECT_EQ(numbering.aliases,
               (std::map<int, std::string>{{161, tree.Dev(CH340_A_BY_ID)}, {162, tree.Dev(CH340_B_BY_ID)}}));
     EXPECT_EQ(numbering.notes, std::vector<std::string>{
-                                   "Every COM number of the ttyUSB devices (COM33 to COM64) is given to an adapter "
-                                   "seen in the last 90 days; listed instead: COM161 (" +
+                                   "Every COM number of the ttyUSB devices (COM33 to COM64) is taken, none by an "
+                                   "adapter unseen for 90 days; listed instead: COM161 (" +
                                    tree.Dev(CH340_A_BY_ID) + "), COM162 (" + tree.Dev(CH340_B_BY_ID) + ")."});
     EXPECT_EQ(numbering.seenDays, (std::map<int, long>{{161, TODAY}, {162, TODAY}}));
 
