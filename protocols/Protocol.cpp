@@ -25,7 +25,25 @@ bool CProtocol::WaitForAdapter(CLineSlot& slot, const std::function<void()>& clo
     MarkLinkDown(m_bConnected, m_hWndOwner);
     PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
     const bool bBack = slot.Replug(closePort, openPort);
+    SetAdapterNotice({});
     m_bUnplugged = false;
     PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
     return bBack;
+}
+
+std::string CProtocol::GetAdapterNotice() const
+{
+    std::lock_guard lock(m_noticeMutex);
+    return m_strAdapterNotice;
+}
+
+void CProtocol::SetAdapterNotice(const std::string& text)
+{
+    {
+        std::lock_guard lock(m_noticeMutex);
+        if (m_strAdapterNotice == text)
+            return;
+        m_strAdapterNotice = text;
+    }
+    PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
 }

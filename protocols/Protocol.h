@@ -60,6 +60,10 @@ public:
     // The adapter went away (unplugged) and the worker waits for it to come
     // back; the link is down meanwhile.
     bool IsUnplugged() const { return m_bUnplugged.load(); }
+    // While unplugged, what more there is to say than that, in the user's
+    // words: "Another device is on /dev/ttyUSB0; waiting for the adapter
+    // (FTDI A12345)". Empty otherwise. Any thread.
+    std::string GetAdapterNotice() const;
     // Why the last Connect failed, in the user's words (PortFailure.h);
     // empty after one that succeeded. GUI thread only, as Connect is.
     const std::string& GetConnectFailure() const { return m_strConnectFailure; }
@@ -71,11 +75,16 @@ protected:
     // either change, so its status shows the state at once.
     bool WaitForAdapter(CLineSlot& slot, const std::function<void()>& closePort,
                         const std::function<std::unique_ptr<ILine>()>& openPort);
+    // Worker, while waiting for the adapter: sets the notice; a change is
+    // posted to the owner as WM_PROTOCOL_CONNECTED with 0, as the unplug is.
+    void SetAdapterNotice(const std::string& text);
 
     std::string m_strConnectFailure;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bConnected{false};
     std::atomic<bool> m_bUnplugged{false};
+    mutable std::mutex m_noticeMutex;
+    std::string m_strAdapterNotice;  // guarded by m_noticeMutex
     std::thread m_hThread;
     HWND m_hWndOwner;
     // Re-entrant (ClearErrors queues while holding it) and every wait bounded.

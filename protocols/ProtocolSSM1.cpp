@@ -19,7 +19,8 @@ CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, int nComPort, const VehicleDef* pVe
 
 CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, const std::string& strPort, const VehicleDef* pVehicle,
                              const ModuleDef* pModule)
-    : COBDProtocol(hWndOwner, pVehicle, pModule), m_strPort(strPort), m_openLine(&CProtocolSSM1::OpenPortLine)
+    : COBDProtocol(hWndOwner, pVehicle, pModule), m_strPort(strPort), m_openLine(&CProtocolSSM1::OpenPortLine),
+      m_identifyAdapter([](const std::string& path) { return IdentifyAdapter(path); })
 {
 }
 
@@ -67,6 +68,7 @@ bool CProtocolSSM1::Connect()
         return false;
     }
     m_strConnectFailure.clear();
+    m_adapter = m_strPort.empty() || !m_identifyAdapter ? AdapterIdentity{} : m_identifyAdapter(m_strPort);
     m_line.ResetWake();
     m_line.Install(std::move(line));
     // Set before the thread starts, so that a Disconnect right after Connect
@@ -91,9 +93,35 @@ void CProtocolSSM1::WorkerThread()
             return;
         // Unplugged: the queue waits, and a fresh worker starts the link
         // again (stop, purge, probe) once the adapter is back.
-        if (!WaitForAdapter(m_line, [this] { ClosePort(); }, [this] { return m_openLine(*this); }))
+        if (!WaitForAdapter(m_line, [this] { ClosePort(); }, [this] { return ReopenPortLine(); }))
             return;
     }
+}
+
+std::unique_ptr<ILine> CProtocolSSM1::ReopenPortLine()
+{
+    // Nothing to tell the adapter by (a pseudo-terminal): whatever is there.
+    if (!m_adapter.IsKnown())
+        return m_openLine(*this);
+    // Looked at before opening: opening a UART alone raises its control
+    // lines, and the start-up would send the other device ECU commands.
+    const AdapterIdentity found = m_identifyAdapter(m_strPort);
+    if (found.device.empty()) {
+        SetAdapterNotice({});
+        return nullptr;
+    }
+    if (!IsSameAdapter(m_adapter, found)) {
+        SetAdapterNotice(DescribeOtherDevice(m_strPort, m_adapter));
+        return nullptr;
+    }
+    SetAdapterNotice({});
+    std::unique_ptr<ILine> line = m_openLine(*this);
+    // Swapped while it was being opened: closed again before a byte is sent.
+    if (line && !IsSameAdapter(m_adapter, m_identifyAdapter(m_strPort))) {
+        line.reset();
+        ClosePort();
+    }
+    return line;
 }
 
 void CProtocolSSM1::ClosePort()

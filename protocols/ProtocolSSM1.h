@@ -12,6 +12,7 @@
 #include "protocols/Protocol.h"
 #include "protocols/ProtocolRequest.h"
 #include "protocols/SSM1Messages.h"
+#include "serial/AdapterIdentity.h"
 #include "serial/COBDPort.h"
 #include "serial/ILine.h"
 
@@ -20,6 +21,8 @@ public:
     // Opens and configures m_port and returns the line over it; null when the
     // port cannot be opened. Tests pass one that hands out a fake line.
     using LineOpener = std::function<std::unique_ptr<ILine>(CProtocolSSM1& protocol)>;
+    // Which adapter a device path leads to; tests look it up in a fake tree.
+    using AdapterLookup = std::function<AdapterIdentity(const std::string& path)>;
 
     CProtocolSSM1(HWND hWndOwner, int nComPort, const VehicleDef* pVehicle, const ModuleDef* pModule);
     // A device path instead of a COM number (the command-line tool).
@@ -45,10 +48,15 @@ public:
     bool HasWorker() const { return m_hThread.joinable(); }
     // A copy of the queue, taken under the mutex; empty when it is busy.
     std::deque<ProtocolRequest> PendingRequests();
+    // Before Connect.
+    void SetAdapterLookup(AdapterLookup lookup) { m_identifyAdapter = std::move(lookup); }
 
 private:
     // The real port: OpenPath, Configure, then the termios line over it.
     static std::unique_ptr<ILine> OpenPortLine(CProtocolSSM1& protocol);
+    // After an unplug: opens the line again only on the adapter of Connect;
+    // while another device holds the path it is left alone and the user told.
+    std::unique_ptr<ILine> ReopenPortLine();
     // Closes m_port when it is open (a fake line opens none).
     void ClosePort();
     bool Enqueue(const ProtocolRequest& request);
@@ -64,6 +72,10 @@ private:
     std::deque<ProtocolRequest> m_requests;
 
     LineOpener m_openLine;
+    AdapterLookup m_identifyAdapter;
+    // The adapter the port led to at Connect; the worker reads it, Connect
+    // writes it before the worker starts.
+    AdapterIdentity m_adapter;
     // The worker's line while it runs; the worker replaces it when the
     // adapter comes back after an unplug.
     CLineSlot m_line;

@@ -1,7 +1,5 @@
 #include "protocols/SSM1Worker.h"
 
-#include <thread>
-
 #include "protocols/BoundedLock.h"
 #include "protocols/Protocol.h"
 #include "protocols/SSM1Line.h"
@@ -92,7 +90,8 @@ void CSSM1Worker::ReceiveCycle()
     if (!m_shared.bConnected.exchange(true))
         PostMessage(m_shared.hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
     Answer();
-    std::this_thread::yield();
+    // No pause between answer and send: the GUI thread takes the queue mutex
+    // only to append, and a yield here cost a system call a frame for nothing.
     Send();
 }
 

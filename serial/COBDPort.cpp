@@ -9,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <system_error>
 
@@ -26,6 +28,9 @@ namespace {
 
 // Time-outs that Configure applies when it is given none.
 constexpr std::uint32_t DEFAULT_TIMEOUT_MS = 100;
+// Bytes still in the driver this long after the line clock has sent them
+// are stuck (flow control, a hung adapter): Close stops waiting for them.
+constexpr auto DRAIN_STUCK_LIMIT = std::chrono::milliseconds(1000);
 
 // Pseudo-terminals store but ignore speed, parity and break; what they
 // refuse there must not make the port unusable.
@@ -155,6 +160,7 @@ bool COBDPort::OpenPath(const std::string& strPath, bool bOverlapped)
     }
     m_hPort = fd;
     m_strPath = strPath;
+    m_bPseudoTerminal = IsPseudoTerminal(fd);
     m_pSaved->bValid = SaveKernelTermios(fd, m_pSaved->state);
     m_dcbSaved = DcbFromTermios(fd, tio);
     m_dcbCurrent = m_dcbSaved;
@@ -221,8 +227,14 @@ LineTiming COBDPort::GetLineTiming() const
 
 int COBDPort::QueuedOutput() const
 {
+    if (!IsOpen())
+        return -1;
+    if (m_pReadOutputQueue)
+        return m_pReadOutputQueue(m_hPort);
+    if (m_bPseudoTerminal)
+        return 0;
     int queued = -1;
-    if (!IsOpen() || ioctl(m_hPort, TIOCOUTQ, &queued) != 0)
+    if (ioctl(m_hPort, TIOCOUTQ, &queued) != 0)
         return -1;
     return queued;
 }
@@ -230,9 +242,16 @@ int COBDPort::QueuedOutput() const
 void COBDPort::DrainOutput()
 {
     // The tracker turns Failed at the write's time-out, so this ends by then
-    // even when the driver never empties its queue.
-    while (m_written.Status(QueuedOutput()) == WriteState::Pending) {
-        const auto wait = m_written.NextChange();
+    // even when the driver never empties its queue; without a time-out the
+    // stuck limit ends it.
+    const std::chrono::microseconds giveUpAt =
+        m_written.HasTimeOut() ? std::chrono::microseconds::max()
+                               : std::max(m_clock.Now(), m_written.LineFreeAt()) + DRAIN_STUCK_LIMIT;
+    while (m_written.Status([this] { return QueuedOutput(); }) == WriteState::Pending) {
+        const auto now = m_clock.Now();
+        if (now >= giveUpAt)
+            break;
+        const auto wait = std::min(m_written.NextChange(), giveUpAt - now);
         const timespec slice{static_cast<time_t>(wait.count() / 1'000'000),
                              static_cast<long>(wait.count() % 1'000'000) * 1000};
         nanosleep(&slice, nullptr);

@@ -57,8 +57,13 @@ public:
     // The line records its writes here, so that Close can let the last
     // command go out before it puts the old speed and parity back.
     CWriteTracker& WriteClock() { return m_written; }
-    // Bytes the driver still holds for sending; -1 when it cannot say.
+    // Bytes the driver still holds for sending; -1 when it cannot say. A
+    // pseudo-terminal holds none (it passes bytes on at once) and is not asked.
     int QueuedOutput() const;
+    // How QueuedOutput asks the driver (TIOCOUTQ); tests put in one that
+    // reports bytes that never leave.
+    using OutputQueueReader = int (*)(int fd);
+    void SetOutputQueueReader(OutputQueueReader pRead) { m_pReadOutputQueue = pRead; }
 
     // Why the last failed call failed: its errno (ENOENT missing, EBUSY in
     // use, EACCES denied, ENOTTY not a serial line, EINVAL bad mode string,
@@ -87,6 +92,8 @@ private:
     bool CheckSpeedSet(std::uint32_t asked);
     // Waits, at most until the last write's time-out, until its bytes have
     // left; changing the line settings earlier garbles them in the UART.
+    // Without a time-out (Configure failed, or set none) it gives up a
+    // while after the line clock says the bytes have gone.
     void DrainOutput();
 
     int m_hPort = -1;
@@ -102,6 +109,8 @@ private:
     std::string m_strPath;  // as opened, to name the adapter in messages
     SpeedReader m_pReadSpeed;
     OverrunCounter m_pCountOverruns;
+    OutputQueueReader m_pReadOutputQueue = nullptr;  // nullptr: the driver's own
+    bool m_bPseudoTerminal = false;
     CSteadyLineClock m_clock;
     CWriteTracker m_written{m_clock};
 };

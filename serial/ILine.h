@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Line events, with the values of the platform's event mask.
 enum : std::uint32_t {
@@ -17,7 +18,8 @@ enum : std::uint32_t {
 
 // When the line saw a received byte, on its clock (NowUs). A byte that came
 // while the line was looking is stamped when it came (fromUs == toUs, up to
-// the time the thread took to wake). One that was already waiting when the
+// the time the thread took to wake; a line may count a moment's absence
+// between two looks as looking). One that was already waiting when the
 // line looked again came some time after its last look: fromUs is the last
 // moment the line knew nothing was waiting, toUs when it found the byte.
 struct ByteArrival {
@@ -89,4 +91,7 @@ public:
     // The device has gone (EIO, POLLHUP): nothing more will come on this
     // line, and its port is to be closed and opened again.
     virtual bool HungUp() const { return false; }
+    // Why the line last reported EV_ERR for a failed system call rather
+    // than for the device or the data: the system's text; empty when none.
+    virtual std::string FailureText() const { return {}; }
 };

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "serial/FirstLine.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -15,14 +17,6 @@ long NumberOf(const std::string& name)
     long n = -1;
     const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), n);
     return (ec == std::errc() && end == name.data() + name.size() && n >= 0) ? n : -1;
-}
-
-std::string FirstLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
 }
 
 }  // namespace

@@ -33,3 +33,16 @@ int FamilyPortOfName(const std::string& name);
 
 // The valid entries of the alias table, by COM number.
 std::map<int, std::string> ReadPortAliases();
+
+// When the device each alias leads to was last seen present, by COM number,
+// as a day number (QDate's Julian day); kept beside the table, so that a
+// number whose adapter has long been gone can be given again.
+std::map<int, long> ReadPortAliasSeenDays();
+bool SetPortAliasSeen(int nPort, long day);
+
+// An alias a program gives its own device (the simulator its terminal) is
+// marked as the program's, so that the program can later tidy what it left
+// behind without ever touching an alias the user wrote. A mark counts only
+// while the alias still leads where the program set it.
+bool SetProgramPortAlias(int nPort, const std::string& path);
+bool IsProgramPortAlias(int nPort);

@@ -1,14 +1,16 @@
 // The machine's serial ports: present devices of the families (built-in UARTs
 // only when the hardware is really there) and the aliases whose device is a
 // terminal, each described by its adapter and a path that stays.
+#include <QDate>
 #include <QString>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
+#include <vector>
 
+#include "serial/FirstLine.h"
 #include "serial/PortAliases.h"
 #include "serial/PortList.h"
 #include "serial/PortNames.h"
@@ -19,14 +21,6 @@ namespace {
 
 const char* const PSEUDO_TERMINAL_LABEL = "Pseudo-terminal";
 const char* const NO_SLOW_BAUD_WARNING = " - cannot make 1953 baud";
-
-std::string FirstLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
 
 fs::path Canonical(const fs::path& path)
 {
@@ -151,60 +145,201 @@ std::vector<SerialPortInfo> ListSerialPorts(const std::map<int, std::string>& al
     return ports;
 }
 
-std::map<int, std::string> NewStableAliases(const std::map<int, std::string>& aliases, const PortTree& tree)
+namespace {
+
+std::string PortName(int nPort)
 {
-    std::set<std::string> named;
-    for (const auto& [nPort, path] : aliases) {
-        if (const fs::path device = Canonical(path); !device.empty())
-            named.insert(device.string());
+    return "COM" + std::to_string(nPort);
+}
+
+std::string DateOfDay(long day)
+{
+    return QDate::fromJulianDay(day).toString(Qt::ISODate).toStdString();
+}
+
+// Hands out numbers for one listing: what is taken, what changes, and the
+// notes for the user.
+class CPortNumberer {
+public:
+    CPortNumberer(const std::map<int, std::string>& aliases, const std::map<int, long>& seenDays, long today,
+                  const PortTree& tree)
+        : m_aliases(aliases), m_seenDays(seenDays), m_today(today), m_tree(tree)
+    {
+        for (const auto& [nPort, path] : aliases)
+            m_taken.insert(nPort);
     }
-    // Every present device under its family number, with the stable path
-    // the list shows for it (by-id, or by-path for twins).
-    std::vector<const SerialPortInfo*> wanting;
-    std::set<int> taken;
-    for (const auto& [nPort, path] : aliases)
-        taken.insert(nPort);
+
+    // An adapter named by stablePath whose own number is not to be had.
+    void NumberInFamily(int nFamilyPort, const std::string& stablePath)
+    {
+        const PortFamily* family = FamilyOfPort(nFamilyPort);
+        const int nFirst = family->firstPort;
+        const int nLast = family->firstPort + PORTS_PER_FAMILY - 1;
+        if (const int nPort = TakeFree(nFirst, nLast)) {
+            Give(nPort, stablePath);
+            return;
+        }
+        if (const int nPort = TakeUnseenLongest(nFirst, nLast)) {
+            const auto& oldPath = m_aliases.at(nPort);
+            m_numbering.notes.push_back(PortName(nPort) + " now names " + stablePath + "; the adapter it named, " +
+                                        oldPath + ", was last seen on " + DateOfDay(m_seenDays.at(nPort)) + ".");
+            Give(nPort, stablePath);
+            return;
+        }
+        const int nPort = NumberSpare(stablePath);
+        m_spareGiven[family].push_back(nPort != 0 ? PortName(nPort) + " (" + stablePath + ")" : "none for " + stablePath);
+    }
+
+    // A device without a stable name whose family number an alias holds.
+    void NumberPlain(int nFamilyPort, const std::string& device)
+    {
+        const int nPort = NumberSpare(device);
+        const auto alias = m_aliases.find(nFamilyPort);
+        m_numbering.notes.push_back(PortName(nFamilyPort) + ", the number of " + device + ", leads to " +
+                                    (alias != m_aliases.end() ? alias->second : std::string("another device")) +
+                                    "; " + device +
+                                    (nPort != 0 ? " is " + PortName(nPort) + "." : " has no number left."));
+    }
+
+    // A number beyond the families, 0 when none is left.
+    int NumberSpare(const std::string& path)
+    {
+        const int nPort = TakeFree(FIRST_SPARE_PORT, LAST_COM_PORT);
+        if (nPort != 0)
+            Give(nPort, path);
+        return nPort;
+    }
+
+    void Give(int nPort, const std::string& path)
+    {
+        m_numbering.aliases[nPort] = path;
+        if (IsStableName(m_tree, path))
+            m_numbering.seenDays[nPort] = m_today;
+    }
+
+    // The stored date of an alias whose device is there today, or that has
+    // none yet, moves on to today.
+    void NoteSeen(int nPort, bool bPresent)
+    {
+        const auto seen = m_seenDays.find(nPort);
+        if (seen == m_seenDays.end() || (bPresent && seen->second != m_today))
+            m_numbering.seenDays[nPort] = m_today;
+    }
+
+    bool Take(int nPort) { return m_taken.insert(nPort).second; }
+
+    PortNumbering Finish()
+    {
+        for (const auto& [family, given] : m_spareGiven) {
+            std::string list;
+            for (const std::string& entry : given)
+                list += (list.empty() ? "" : ", ") + entry;
+            m_numbering.notes.push_back("Every COM number of the " + std::string(family->prefix) + " devices (" +
+                                        PortName(family->firstPort) + " to " +
+                                        PortName(family->firstPort + PORTS_PER_FAMILY - 1) +
+                                        ") is taken, none by an adapter unseen for " +
+                                        std::to_string(ALIAS_REUSE_AFTER_DAYS) + " days; listed instead: " + list +
+                                        ".");
+        }
+        return std::move(m_numbering);
+    }
+
+private:
+    int TakeFree(int nFirst, int nLast)
+    {
+        for (int nPort = nFirst; nPort <= nLast; ++nPort) {
+            if (Take(nPort))
+                return nPort;
+        }
+        return 0;
+    }
+
+    // The number of the family whose stable alias leads nowhere now and was
+    // last seen longest ago, at least ALIAS_REUSE_AFTER_DAYS; 0 when none.
+    int TakeUnseenLongest(int nFirst, int nLast)
+    {
+        int nOldest = 0;
+        for (int nPort = nFirst; nPort <= nLast; ++nPort) {
+            const auto alias = m_aliases.find(nPort);
+            const auto seen = m_seenDays.find(nPort);
+            if (alias == m_aliases.end() || seen == m_seenDays.end() || m_reused.count(nPort) ||
+                !IsStableName(m_tree, alias->second) || !Canonical(alias->second).empty() ||
+                m_today - seen->second < ALIAS_REUSE_AFTER_DAYS)
+                continue;
+            if (nOldest == 0 || seen->second < m_seenDays.at(nOldest))
+                nOldest = nPort;
+        }
+        if (nOldest != 0)
+            m_reused.insert(nOldest);
+        return nOldest;
+    }
+
+    const std::map<int, std::string>& m_aliases;
+    const std::map<int, long>& m_seenDays;
+    const long m_today;
+    const PortTree& m_tree;
+    std::set<int> m_taken;
+    std::set<int> m_reused;
+    std::map<const PortFamily*, std::vector<std::string>> m_spareGiven;
+    PortNumbering m_numbering;
+};
+
+}  // namespace
+
+PortNumbering NumberPresentPorts(const std::map<int, std::string>& aliases, const std::map<int, long>& seenDays,
+                                 long today, const PortTree& tree)
+{
     const std::vector<SerialPortInfo> present = ListSerialPorts({}, tree);
+    std::set<std::string> presentDevices;
+    for (const SerialPortInfo& port : present)
+        presentDevices.insert(port.device);
+
+    CPortNumberer numberer(aliases, seenDays, today, tree);
+    std::set<std::string> named;  // present devices an alias leads to
+    for (const auto& [nPort, path] : aliases) {
+        const std::string device = Canonical(path).string();
+        const bool bPresent = !device.empty() && presentDevices.count(device) != 0;
+        if (bPresent)
+            named.insert(device);
+        if (IsStableName(tree, path))
+            numberer.NoteSeen(nPort, bPresent);
+    }
+    // Every present device under its family number, with the stable path the
+    // list shows for it (by-id, or by-path for twins). Those whose own number
+    // is free keep it before the others choose, so that no adapter takes
+    // another's number.
+    std::vector<const SerialPortInfo*> displaced;
+    std::vector<const SerialPortInfo*> displacedPlain;
     for (const SerialPortInfo& port : present) {
         if (named.count(port.device))
             continue;
-        if (port.stablePath.empty())
-            taken.insert(port.nPort);  // it stays under its family number
-        else
-            wanting.push_back(&port);
+        if (!numberer.Take(port.nPort))
+            (port.stablePath.empty() ? displacedPlain : displaced).push_back(&port);
+        else if (!port.stablePath.empty())
+            numberer.Give(port.nPort, port.stablePath);
     }
-    std::map<int, std::string> added;
-    // Those whose own number is free keep it before the others choose, so
-    // that no adapter takes another's number.
-    std::vector<const SerialPortInfo*> displaced;
-    for (const SerialPortInfo* port : wanting) {
-        if (taken.insert(port->nPort).second)
-            added[port->nPort] = port->stablePath;
-        else
-            displaced.push_back(port);
-    }
-    for (const SerialPortInfo* port : displaced) {
-        const PortFamily* family = FamilyOfPort(port->nPort);
-        for (int nPort = family->firstPort; nPort < family->firstPort + PORTS_PER_FAMILY; ++nPort) {
-            if (taken.insert(nPort).second) {
-                added[nPort] = port->stablePath;
-                break;
-            }
-        }
-    }
-    return added;
+    for (const SerialPortInfo* port : displaced)
+        numberer.NumberInFamily(port->nPort, port->stablePath);
+    // A number of the family would hide a sibling that may come later.
+    for (const SerialPortInfo* port : displacedPlain)
+        numberer.NumberPlain(port->nPort, port->device);
+    return numberer.Finish();
 }
 
-std::vector<SerialPortInfo> NumberAndListSerialPorts(const PortTree& tree)
+PortListing NumberAndListSerialPorts(const PortTree& tree)
 {
     std::map<int, std::string> aliases = ReadPortAliases();
-    for (const auto& [nPort, path] : NewStableAliases(aliases, tree)) {
+    const long today = static_cast<long>(QDate::currentDate().toJulianDay());
+    PortNumbering numbering = NumberPresentPorts(aliases, ReadPortAliasSeenDays(), today, tree);
+    for (const auto& [nPort, path] : numbering.aliases) {
         // A store that cannot be written still lists the adapter, under its
         // number for this time.
         SetPortAlias(nPort, path);
         aliases[nPort] = path;
     }
-    return ListSerialPorts(aliases, tree);
+    for (const auto& [nPort, day] : numbering.seenDays)
+        SetPortAliasSeen(nPort, day);
+    return {ListSerialPorts(aliases, tree), std::move(numbering.notes)};
 }
 
 std::string DescribePort(const SerialPortInfo& port)
@@ -224,7 +359,7 @@ bool EnumerateSerialPorts(std::vector<int>& ports, std::vector<std::u16string>& 
     std::error_code error;
     if (!fs::is_directory(PortTree{}.dev, error))
         return false;
-    for (const SerialPortInfo& port : NumberAndListSerialPorts()) {
+    for (const SerialPortInfo& port : NumberAndListSerialPorts().ports) {
         ports.push_back(port.nPort);
         descriptions.push_back(QString::fromStdString(DescribePort(port)).toStdU16String());
     }

@@ -1,6 +1,5 @@
 #include "serial/PortLine.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "serial/COBDPort.h"
@@ -26,6 +26,18 @@ constexpr std::size_t RAW_CHUNK_BYTES = 256;
 // what has arrived, at once".
 constexpr std::uint32_t INTERVAL_RETURN_AT_ONCE = 0xFFFFFFFF;
 
+// A line that comes back to the port this soon after finding the driver
+// empty counts as having looked all along: the worker only framed a byte or
+// sent a command meanwhile, far less than a byte's 5.6 ms at 1953 baud. It
+// then waits for the next byte at once instead of first asking whether one
+// came while it was away, which would cost a system call for every byte.
+constexpr std::uint64_t STILL_LOOKING_WITHIN_US = 1000;
+
+// poll() itself failed (out of memory, say): nothing to wait on, so the line
+// sleeps this long, unwakeable, before it reports the error or tries again,
+// and a worker that keeps asking does not spin.
+constexpr auto POLL_FAILURE_PAUSE = std::chrono::milliseconds(100);
+
 // poll() takes whole milliseconds; rounding up never returns before the deadline.
 int RemainingMs(Clock::time_point deadline)
 {
@@ -38,9 +50,10 @@ int RemainingMs(Clock::time_point deadline)
 
 class CPortLine final : public ILine {
 public:
-    explicit CPortLine(COBDPort& port)
+    CPortLine(COBDPort& port, const PortLineSeams& seams)
         : m_port(port), m_fd(port.GetHandle()), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-          m_nudgeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_write(port.WriteClock())
+          m_nudgeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_clock(seams.pClock ? *seams.pClock : m_steadyClock),
+          m_poll(seams.pPoll), m_write(port.WriteClock())
     {
         m_bCountsOverruns = port.GetOverrunCount(m_nOverruns);
     }
@@ -67,9 +80,10 @@ public:
     void Wake() override;
     void ResetWake() override;
     bool HungUp() const override { return m_bHungUp; }
+    std::string FailureText() const override { return m_strFailure; }
 
 private:
-    enum class PollResult { Input, TimedOut, Woken, Nudged, HungUp };
+    enum class PollResult { Input, TimedOut, Woken, Nudged, HungUp, Failed };
 
     // bNudgeable: a Nudge ends the poll too (only WaitEvents gives way to one).
     PollResult PollPort(Clock::time_point deadline, bool bNudgeable = false);
@@ -86,15 +100,20 @@ private:
     // A look at the port found nothing waiting in the driver.
     void NoteDriverEmpty();
     // A new look at the port begins: what the driver holds came while the
-    // line was not looking.
-    void BeginLook() { m_bWatching = false; }
+    // line was not looking, unless it was away only a moment.
+    void BeginLook();
     void MarkHungUp();
+    // poll() failed other than by a signal: the reason is kept, and the line
+    // pauses so that no caller spins on it.
+    void NoteFailedPoll(Clock::time_point deadline);
 
     COBDPort& m_port;
     const int m_fd;
     const int m_wakeFd;
     const int m_nudgeFd;
-    CSteadyLineClock m_clock;  // the line's time for the worker
+    CSteadyLineClock m_steadyClock;
+    const ILineClock& m_clock;  // the line's time for the worker and its stamps
+    int (*const m_poll)(pollfd*, nfds_t, int);
     CWriteTracker& m_write;    // the port's, so that closing it waits for the last write
     CParityMarkDecoder m_marks;
     std::vector<std::uint8_t> m_data;  // received and unmarked, from m_head on
@@ -107,6 +126,7 @@ private:
     bool m_bWatching = false;
     std::uint32_t m_pendingEvents = 0;  // error and break marks not yet reported
     bool m_bHungUp = false;
+    std::string m_strFailure;  // why poll() last failed
     std::uint64_t m_nOverruns = 0;
     bool m_bCountsOverruns = false;
 };
@@ -118,11 +138,14 @@ CPortLine::PollResult CPortLine::PollPort(Clock::time_point deadline, bool bNudg
         // waiting: what it holds then came while nobody looked.
         const bool bPeek = !m_bWatching;
         pollfd fds[3] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}, {m_nudgeFd, POLLIN, 0}};
-        const int n = poll(fds, bNudgeable ? 3 : 2, bPeek ? 0 : RemainingMs(deadline));
+        const int n = m_poll(fds, bNudgeable ? 3 : 2, bPeek ? 0 : RemainingMs(deadline));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            return PollResult::HungUp;
+        // Only the device going away is a hang-up; that shows in revents.
+        if (n < 0) {
+            NoteFailedPoll(deadline);
+            return PollResult::Failed;
+        }
         if ((fds[0].revents & POLLIN) == 0)
             NoteDriverEmpty();
         if (fds[1].revents & POLLIN)
@@ -143,11 +166,21 @@ bool CPortLine::SleepUntil(Clock::time_point deadline)
 {
     for (;;) {
         pollfd wake{m_wakeFd, POLLIN, 0};
-        const int n = poll(&wake, 1, RemainingMs(deadline));
+        const int n = m_poll(&wake, 1, RemainingMs(deadline));
         if (n < 0 && errno == EINTR)
             continue;
-        return n > 0 && (wake.revents & POLLIN);
+        if (n >= 0)
+            return n > 0 && (wake.revents & POLLIN);
+        NoteFailedPoll(deadline);
+        if (Clock::now() >= deadline)
+            return false;
     }
+}
+
+void CPortLine::NoteFailedPoll(Clock::time_point deadline)
+{
+    m_strFailure = std::string("poll: ") + std::strerror(errno);
+    std::this_thread::sleep_until(std::min(deadline, Clock::now() + POLL_FAILURE_PAUSE));
 }
 
 bool CPortLine::FillFromPort()
@@ -167,7 +200,6 @@ bool CPortLine::FillFromPort()
         // A full chunk may have left more behind, which waited as long.
         if (static_cast<std::size_t>(n) < sizeof raw)
             NoteDriverEmpty();
-        NoteOverruns();
         return true;
     }
     if (n < 0 && errno == EAGAIN)
@@ -206,6 +238,11 @@ void CPortLine::NoteDriverEmpty()
     m_bWatching = true;
 }
 
+void CPortLine::BeginLook()
+{
+    m_bWatching = m_bWatching && NowUs() - m_emptyAtUs <= STILL_LOOKING_WITHIN_US;
+}
+
 void CPortLine::MarkHungUp()
 {
     if (!m_bHungUp)
@@ -239,9 +276,15 @@ std::uint32_t CPortLine::WaitEvents(std::uint32_t timeoutMs)
         case PollResult::HungUp:
             MarkHungUp();
             break;
+        case PollResult::Failed:
+            m_pendingEvents |= EV_ERR;
+            break;
         case PollResult::Input:
             if (!FillFromPort())
                 MarkHungUp();
+            // Once a wait, not on every read: an overrun is reported with
+            // the events of the next wait either way.
+            NoteOverruns();
             break;
         }
     }
@@ -282,6 +325,10 @@ int CPortLine::ReadStamped(std::uint8_t* buffer, int count, std::uint32_t timeou
         const PollResult result = PollPort(limit);
         if (result == PollResult::Woken || result == PollResult::TimedOut)
             break;
+        if (result == PollResult::Failed) {
+            m_pendingEvents |= EV_ERR;
+            break;
+        }
         if (result == PollResult::HungUp || !FillFromPort()) {
             MarkHungUp();
             continue;
@@ -313,7 +360,7 @@ bool CPortLine::Write(const std::uint8_t* buffer, int count)
 
 WriteState CPortLine::WriteStatus()
 {
-    return m_write.Status(m_port.QueuedOutput());
+    return m_write.Status([this] { return m_port.QueuedOutput(); });
 }
 
 WriteState CPortLine::WaitWrite(std::uint32_t timeoutMs)
@@ -369,7 +416,7 @@ void CPortLine::ResetWake()
 
 }  // namespace
 
-std::unique_ptr<ILine> CreatePortLine(COBDPort& port)
+std::unique_ptr<ILine> CreatePortLine(COBDPort& port, const PortLineSeams& seams)
 {
-    return std::make_unique<CPortLine>(port);
+    return std::make_unique<CPortLine>(port, seams);
 }

@@ -28,17 +28,44 @@ struct SerialPortInfo {
 // number. A device that is no terminal (an alias at /dev/null) is left out.
 std::vector<SerialPortInfo> ListSerialPorts(const std::map<int, std::string>& aliases, const PortTree& tree = {});
 
-// The aliases (COM number to stable path) that give each present adapter
-// with a stable name a number of its own, so that it keeps that number when
-// it comes back under another device name. An adapter that an alias already
-// leads to gets none, and no number that an alias holds is given: the
-// user's own aliases stay as they are. The adapter keeps its family number
-// when that is free; otherwise it gets the lowest free number of its family.
-std::map<int, std::string> NewStableAliases(const std::map<int, std::string>& aliases, const PortTree& tree = {});
+// A number stays with its adapter's stable name for good, except when its
+// family has no number left: then the one whose adapter has gone unseen
+// longest, at least this long, is given to the newcomer.
+inline constexpr long ALIAS_REUSE_AFTER_DAYS = 90;
+// Numbers beyond every family: a present device whose family has none left
+// is listed under one of these rather than not at all.
+inline constexpr int FIRST_SPARE_PORT = 161;
 
-// The port list as the user sees it: the stored alias table, with the
-// aliases of NewStableAliases stored first.
-std::vector<SerialPortInfo> NumberAndListSerialPorts(const PortTree& tree = {});
+// What listing the ports changes in the alias table, and what the user is to
+// be told about it.
+struct PortNumbering {
+    std::map<int, std::string> aliases;  // new aliases by COM number (a reused number included)
+    std::map<int, long> seenDays;        // numbers whose device was seen on a later day than stored
+    std::vector<std::string> notes;      // a reused number, a family with no number left
+};
+
+// Gives every present device a number it can be opened by. An adapter with
+// a stable name (by-id, or by-path for twins) gets an alias to it, so that it
+// keeps its number when it comes back under another device name: its family
+// number when free, else the lowest free one of its family, else the family
+// number unseen longest (at least ALIAS_REUSE_AFTER_DAYS), else a spare one.
+// A device without a stable name keeps its family number, or gets a spare one
+// when an alias holds that. Devices an alias leads to keep that number, and
+// no alias is touched but a reused one. seenDays and today are day numbers;
+// an alias to a stable name without a date counts as seen today.
+PortNumbering NumberPresentPorts(const std::map<int, std::string>& aliases, const std::map<int, long>& seenDays,
+                                 long today, const PortTree& tree = {});
+
+struct PortListing {
+    std::vector<SerialPortInfo> ports;
+    std::vector<std::string> notes;  // from NumberPresentPorts, for the user
+};
+
+// The port list as the user sees it: the stored alias table with what
+// NumberPresentPorts gives stored first (a store that cannot be written
+// still lists every device, numbered for this time). Writes nothing when
+// nothing changed.
+PortListing NumberAndListSerialPorts(const PortTree& tree = {});
 
 // "FT232R USB UART (FTDI, ftdi_sio) /dev/serial/by-id/..." with a warning
 // when the chip cannot make 1953 baud: the port list's entry text.

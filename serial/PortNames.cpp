@@ -1,5 +1,6 @@
 #include "serial/PortNames.h"
 
+#include <QDate>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -15,8 +16,13 @@
 namespace {
 
 // Where the alias table lives: the program's settings store, group "Ports",
-// one value "COM<n>" = device path per alias.
+// one value "COM<n>" = device path per alias. Beside it, in groups of their
+// own so that the table keeps its form: "PortsSeen", "COM<n>" = the date
+// (yyyy-MM-dd) its device was last present, and "ProgramPorts", "COM<n>" =
+// the path a program set for its own device.
 constexpr const char* PORTS_GROUP = "Ports";
+constexpr const char* PORTS_SEEN_GROUP = "PortsSeen";
+constexpr const char* PROGRAM_PORTS_GROUP = "ProgramPorts";
 constexpr const char* DEVICE_DIRECTORY = "/dev/";
 
 bool IsPortNumber(int nPort)
@@ -27,6 +33,28 @@ bool IsPortNumber(int nPort)
 QString AliasKey(int nPort)
 {
     return QStringLiteral("COM%1").arg(nPort);
+}
+
+// Removes every key of group that names nPort: keys written by hand may
+// differ in letter case.
+void RemovePortKeys(QSettings& settings, const char* group, int nPort)
+{
+    settings.beginGroup(group);
+    for (const QString& key : settings.childKeys()) {
+        if (PortNumberOfName(key.toStdString()) == nPort)
+            settings.remove(key);
+    }
+    settings.endGroup();
+}
+
+bool WritePortValue(const char* group, int nPort, const QString& value)
+{
+    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
+    settings.beginGroup(group);
+    settings.setValue(AliasKey(nPort), value);
+    settings.endGroup();
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 std::string FamilyPath(int nPort)
@@ -136,10 +164,11 @@ bool SetPortAlias(int nPort, const std::string& path)
     if (!IsPortNumber(nPort) || path.empty())
         return false;
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
-    settings.beginGroup(PORTS_GROUP);
-    settings.setValue(AliasKey(nPort), QString::fromStdString(path));
+    // The number's history goes with its old path.
+    RemovePortKeys(settings, PORTS_SEEN_GROUP, nPort);
+    RemovePortKeys(settings, PROGRAM_PORTS_GROUP, nPort);
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    return WritePortValue(PORTS_GROUP, nPort, QString::fromStdString(path));
 }
 
 bool RemovePortAlias(int nPort)
@@ -147,12 +176,49 @@ bool RemovePortAlias(int nPort)
     if (!IsPortNumber(nPort))
         return false;
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
-    settings.beginGroup(PORTS_GROUP);
-    // Keys written by hand may differ in letter case.
-    for (const QString& key : settings.childKeys()) {
-        if (PortNumberOfName(key.toStdString()) == nPort)
-            settings.remove(key);
-    }
+    for (const char* group : {PORTS_GROUP, PORTS_SEEN_GROUP, PROGRAM_PORTS_GROUP})
+        RemovePortKeys(settings, group, nPort);
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+std::map<int, long> ReadPortAliasSeenDays()
+{
+    std::map<int, long> days;
+    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
+    settings.beginGroup(PORTS_SEEN_GROUP);
+    for (const QString& key : settings.childKeys()) {
+        const int nPort = PortNumberOfName(key.toStdString());
+        const QDate date = QDate::fromString(settings.value(key).toString(), Qt::ISODate);
+        if (nPort != 0 && date.isValid())
+            days[nPort] = static_cast<long>(date.toJulianDay());
+    }
+    return days;
+}
+
+bool SetPortAliasSeen(int nPort, long day)
+{
+    if (!IsPortNumber(nPort))
+        return false;
+    return WritePortValue(PORTS_SEEN_GROUP, nPort, QDate::fromJulianDay(day).toString(Qt::ISODate));
+}
+
+bool SetProgramPortAlias(int nPort, const std::string& path)
+{
+    return SetPortAlias(nPort, path) && WritePortValue(PROGRAM_PORTS_GROUP, nPort, QString::fromStdString(path));
+}
+
+bool IsProgramPortAlias(int nPort)
+{
+    const auto aliases = ReadPortAliases();
+    const auto alias = aliases.find(nPort);
+    if (alias == aliases.end())
+        return false;
+    QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
+    settings.beginGroup(PROGRAM_PORTS_GROUP);
+    for (const QString& key : settings.childKeys()) {
+        if (PortNumberOfName(key.toStdString()) == nPort && settings.value(key).toString().toStdString() == alias->second)
+            return true;
+    }
+    return false;
 }

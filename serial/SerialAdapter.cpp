@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "serial/FirstLine.h"
 
 namespace fs = std::filesystem;
 
@@ -15,16 +16,6 @@ namespace {
 // How far up from a tty's device the USB device with its product text lies
 // (interface, then device).
 constexpr int PRODUCT_SEARCH_LEVELS = 3;
-
-std::string FirstLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-        line.pop_back();
-    return line;
-}
 
 bool Contains(const std::string& text, const char* part)
 {
@@ -65,12 +56,15 @@ SerialAdapter DescribeAdapter(const std::string& ttyName, const std::string& sys
     if (!error)
         adapter.driver = driver.filename().string();
     // USB serial: the tty's device is the port, its parent the interface and
-    // the grandparent the USB device that carries the texts.
+    // the grandparent the USB device that carries the texts and the ids (a
+    // device may lack the texts, never the ids).
     for (int level = 0; level < PRODUCT_SEARCH_LEVELS && !device.empty(); ++level) {
         adapter.product = FirstLine(device / "product");
-        if (!adapter.product.empty()) {
+        if (!adapter.product.empty() || fs::exists(device / "idVendor", error)) {
             adapter.manufacturer = FirstLine(device / "manufacturer");
             adapter.serialNumber = FirstLine(device / "serial");
+            adapter.vendorId = FirstLine(device / "idVendor");
+            adapter.productId = FirstLine(device / "idProduct");
             break;
         }
         // The driver of a USB-ACM tty sits on the interface, not the tty.

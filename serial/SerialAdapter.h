@@ -18,6 +18,8 @@ struct SerialAdapter {
     std::string driver;        // e.g. "ftdi_sio", "cp210x", "ch341", "pl2303"
     std::string serialNumber;  // the USB serial number; many CH340 and PL2303 have none
     SlowBaudSupport slowBaud = SlowBaudSupport::Unknown;
+    std::string vendorId;      // USB idVendor, e.g. "0403"; empty for a device not on USB
+    std::string productId;     // USB idProduct, e.g. "6001"
 };
 
 // The adapter behind the tty named ttyName ("ttyUSB0"), looked up under

@@ -32,10 +32,15 @@ void CWriteTracker::Started(int count, const LineTiming& timing)
 
 WriteState CWriteTracker::Status(int driverQueued)
 {
+    return Status([driverQueued] { return driverQueued; });
+}
+
+WriteState CWriteTracker::Status(const std::function<int()>& driverQueued)
+{
     if (m_state != WriteState::Pending)
         return m_state;
     const microseconds now = m_clock.Now();
-    if (now >= m_lineFreeAt && driverQueued <= 0)
+    if (now >= m_lineFreeAt && driverQueued() <= 0)
         m_state = WriteState::Done;
     else if (m_deadline && now >= *m_deadline)
         m_state = WriteState::Failed;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "serial/ILine.h"
@@ -40,12 +41,21 @@ public:
     void Refused() { m_state = WriteState::Failed; }
     // driverQueued: bytes the driver still holds, negative when it cannot say.
     WriteState Status(int driverQueued);
+    // The same, asking the driver only once the line clock has run out:
+    // before that the bytes cannot have left, whatever it says, and asking
+    // costs a system call on every look.
+    WriteState Status(const std::function<int()>& driverQueued);
     // The queues were discarded: nothing is in flight any more.
     void Reset();
     // While Pending: how long until Status may change (the line clock runs
     // out, then a byte's time while the driver still holds bytes, never past
     // the time-out).
     std::chrono::microseconds NextChange() const;
+    // Whether the last write has a time-out; without one only the line clock
+    // and the driver end a wait for it.
+    bool HasTimeOut() const { return m_deadline.has_value(); }
+    // When the line clock has sent everything written so far.
+    std::chrono::microseconds LineFreeAt() const { return m_lineFreeAt; }
 
 private:
     const ILineClock& m_clock;

@@ -133,15 +133,17 @@ TEST_F(ThreadedFixture, DisconnectWhileStreamingEndsAtOnceAndStopsTheEcu)
 
 TEST_F(ThreadedFixture, DisconnectDuringTheStartUpIsPrompt)
 {
+    // Each pause of the start-up takes 2 s of real time here: a worker whose
+    // pause is not cut short keeps Disconnect waiting that long.
+    constexpr double SLOW_MOTION = 4.0;
     ecu.SetSilent(true);
-    line.SetRealTimeScale(1.0);  // pauses as long as on a real line
+    line.SetRealTimeScale(SLOW_MOTION);
     ASSERT_TRUE(protocol.Connect());
-    std::this_thread::sleep_for(100ms);
+    // The start-up purges the line, then pauses.
+    ASSERT_TRUE(PumpUntil([&] { return line.PurgeCount() >= 1; }));
     const auto start = Clock::now();
     protocol.Disconnect();
-    // Less than one of the start-up's 500 ms pauses: the pause was cut short,
-    // with room for a loaded or sanitized build.
-    EXPECT_LT(Clock::now() - start, 400ms);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(SSM1_STARTUP_PAUSE_MS) * SLOW_MOTION / 2);
     EXPECT_FALSE(line.IsOpen());
 }
 

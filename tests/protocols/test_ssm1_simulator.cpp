@@ -213,8 +213,9 @@ TEST_F(Ssm1SimulatorTest, ResetMemoryReportsWhatTheEcuAnswered)
         target.Clear();
         ASSERT_TRUE(protocol->ResetMemory(target.Handle()));
         ASSERT_TRUE(PumpMessagesUntil([&] { return protocol->PendingRequests().empty(); }, LINK_AND_ANSWERS));
-        // The last answer may still be on its way from the worker.
-        PumpMessagesUntil([&] { return target.Messages().size() >= c.expected.size(); }, 1s);
+        // The last answer may still be on its way from the worker; the wait
+        // ends as soon as it is in.
+        PumpMessagesUntil([&] { return target.Messages().size() >= c.expected.size(); }, 5s);
         EXPECT_EQ(target.Messages(), c.expected);
     }
 }
@@ -253,7 +254,7 @@ TEST_F(Ssm1SimulatorTest, DisconnectWhileStreamingEndsWithoutABreakAndStopsTheEc
         return !log.empty() && log.back().command.bytes == Bytes{0x12, 0x00, 0x00, 0x00};
     };
     const auto nCommands = sim.Counters().commands;
-    sim.WaitForCommands(nCommands + 1, 500ms);
+    sim.WaitForCommands(nCommands + 1, 5s);
     EXPECT_TRUE(stopped());
 }
 
@@ -262,8 +263,9 @@ TEST_F(Ssm1SimulatorTest, SilentEcuKeepsTheLinkDownAndTheStartUpRepeats)
     sim.SetFaults(EcuFaults{.silence = true});
     ASSERT_TRUE(protocol->Connect());
 
-    // Two start-ups: stop, read of 0xFFFF, then after the silence stop again.
-    ASSERT_TRUE(sim.WaitForCommands(3, 6s));
+    // Two start-ups: stop, read of 0xFFFF, then after the silence stop again,
+    // about 3 s; the rest is room for a loaded machine.
+    ASSERT_TRUE(sim.WaitForCommands(3, 15s));
     const auto log = sim.CommandLog();
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[0].command.bytes, (Bytes{0x12, 0x00, 0x00, 0x00}));

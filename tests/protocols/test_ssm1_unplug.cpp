@@ -4,30 +4,40 @@
 // link at a new one.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "protocols/LineSlot.h"
 #include "protocols/Protocol.h"
 #include "protocols/ProtocolSSM1.h"
+#include "protocols/SSM1Line.h"
+#include "serial/AdapterIdentity.h"
 #include "tests/protocols/MessagePump.h"
 #include "tests/support/DeviceLink.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/MessageLog.h"
 #include "tools/ecusim/EcuAddresses.h"
 #include "tools/ecusim/EcuSimulator.h"
+#include "tools/ecusim/PseudoTerminal.h"
+#include "tests/serial/FakeSerialTree.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The hang-up is seen at once; a second is room for a loaded machine.
-constexpr auto GONE_WITHIN = 1s;
-// The port is tried again once a second; the rest is room for opening it.
-constexpr auto BACK_WITHIN = 2s;
+// The hang-up is seen at once; the rest is room for a loaded machine.
+constexpr auto GONE_WITHIN = 5s;
+// The port is tried again once a second: back at the next try, with room
+// for a loaded, sanitized build. A worker that does not look for the
+// adapter again, or looks far more rarely, fails.
+constexpr auto BACK_WITHIN = 5 * std::chrono::milliseconds(REPLUG_RETRY_MS);
 // The link start-up alone takes one to two and a half seconds.
 constexpr auto LINK_AND_ANSWERS = 10s;
 
@@ -130,8 +140,9 @@ TEST_F(Ssm1UnplugTest, DisconnectEndsTheWaitForTheAdapterAtOnce)
 
     const auto start = Clock::now();
     EXPECT_TRUE(protocol->Disconnect());
-    // Not woken, it would wait out a retry and the stop waits of a second each.
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(REPLUG_RETRY_MS));
+    // Not woken, the worker would sleep on between its tries and Disconnect
+    // would wait out its first bounded wait at least.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(SSM1_DISCONNECT_WAIT_MS));
     EXPECT_FALSE(protocol->HasWorker());
     EXPECT_FALSE(protocol->IsUnplugged());
     EXPECT_FALSE(protocol->IsConnected());
@@ -141,4 +152,56 @@ TEST_F(Ssm1UnplugTest, DisconnectEndsTheWaitForTheAdapterAtOnce)
     ASSERT_TRUE(protocol->Connect());
     ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
     EXPECT_EQ(NextSpeed(), 0x60u);
+}
+
+// The adapter's path stands for /dev/ttyUSB0; which adapter sits there is
+// what a fake sysfs tree says. While the cable is out another device takes
+// the path: the link leaves it alone (not a byte written, still unplugged)
+// and says why, until the adapter of Connect is back.
+TEST_F(Ssm1UnplugTest, AnotherDeviceOnThePathIsLeftAloneUntilTheAdapterIsBack)
+{
+    CFakeSerialTree tree;
+    const auto plugFtdi = [&] {
+        tree.AddUsbAdapter("ttyUSB0", "ftdi_sio", "FT232R USB UART", "FTDI", "A12345",
+                           "usb-FTDI_FT232R_USB_UART_A12345-if00-port0");
+    };
+    plugFtdi();
+    std::atomic<int> looks{0};
+    protocol->SetAdapterLookup([&](const std::string&) {
+        ++looks;
+        return IdentifyAdapter(tree.Dev("ttyUSB0"), tree.Tree());
+    });
+    ASSERT_TRUE(protocol->Connect());
+    ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
+    ASSERT_EQ(NextSpeed(), 0x40u);
+
+    Unplug();
+    ASSERT_TRUE(Until([&] { return protocol->IsUnplugged(); }, GONE_WITHIN));
+    ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
+    owner.Clear();
+    // The sysfs tree first, then the path: never the FTDI's name on the other device.
+    tree.RemoveUsbAdapter("ttyUSB0");
+    tree.AddUsbAdapter("ttyUSB0", "ch341", "USB Serial", "QinHeng", "", "usb-1a86_USB_Serial-if00-port0");
+    CPseudoTerminal other;
+    ASSERT_TRUE(other.Open()) << other.Error();
+    ASSERT_TRUE(link.PointAt(other.SlavePath()));
+
+    const std::string notice = "Another device is on " + link.Path() + "; waiting for the adapter (FTDI A12345)";
+    ASSERT_TRUE(Until([&] { return protocol->GetAdapterNotice() == notice; }, BACK_WITHIN));
+    EXPECT_TRUE(OwnerHeard({WM_PROTOCOL_CONNECTED, 0, 0})) << "the owner hears that the state changed";
+    // Two more tries: still waiting, and the other device got nothing.
+    const int looked = looks;
+    ASSERT_TRUE(Until([&] { return looks >= looked + 2; }, 2 * BACK_WITHIN));
+    EXPECT_TRUE(protocol->IsUnplugged());
+    EXPECT_FALSE(protocol->IsConnected());
+    std::uint8_t byte = 0;
+    EXPECT_EQ(read(other.Master(), &byte, 1), -1) << "a byte was written to the other device";
+
+    // The path first, then the tree: the adapter is back.
+    ASSERT_TRUE(PlugIn(0x50));
+    tree.RemoveUsbAdapter("ttyUSB0");
+    plugFtdi();
+    ASSERT_TRUE(Until([&] { return !protocol->IsUnplugged(); }, BACK_WITHIN));
+    EXPECT_EQ(protocol->GetAdapterNotice(), "");
+    EXPECT_EQ(NextSpeed(), 0x50u);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "serial/PortList.h"
 
@@ -43,6 +44,9 @@ public:
         Write(usbDevice / "product", product);
         Write(usbDevice / "manufacturer", manufacturer);
         Write(usbDevice / "serial", serial);
+        const auto [vendorId, productId] = UsbIdsOf(driver);
+        Write(usbDevice / "idVendor", vendorId);
+        Write(usbDevice / "idProduct", productId);
         const fs::path driverDir = m_root / "sys/bus/usb-serial/drivers" / driver;
         fs::create_directories(driverDir);
         fs::create_symlink(driverDir, port / "driver");
@@ -53,6 +57,19 @@ public:
             fs::create_symlink("../../" + ttyName, m_root / "dev/serial/by-id" / byIdName);
         fs::create_symlink("../../" + ttyName, m_root / "dev/serial/by-path" / ("pci-0000:00:14.0-usb-0:" +
                                                                                std::to_string(m_nSockets) + ":1.0-port0"));
+    }
+
+    // A built-in serial port as the 8250 driver registers it: every possible
+    // ttyS is there, with the UART type the probe found ("0": none answered).
+    void AddBuiltInPort(const std::string& ttyName, const std::string& uartType)
+    {
+        namespace fs = std::filesystem;
+        const fs::path device = m_root / "sys/devices/platform/serial8250";
+        fs::create_directories(device);
+        fs::create_directories(m_root / "sys/class/tty" / ttyName);
+        fs::create_symlink(device, m_root / "sys/class/tty" / ttyName / "device");
+        Write(m_root / "sys/class/tty" / ttyName / "type", uartType);
+        std::ofstream(m_root / "dev" / ttyName).put('\0');
     }
 
     // The adapter on ttyName is unplugged: its device, its tty in sysfs and
@@ -71,6 +88,19 @@ public:
     }
 
 private:
+    // The USB ids of the common chip each driver serves.
+    static std::pair<std::string, std::string> UsbIdsOf(const std::string& driver)
+    {
+        if (driver == "ftdi_sio")
+            return {"0403", "6001"};
+        if (driver == "cp210x")
+            return {"10c4", "ea60"};
+        if (driver == "ch341")
+            return {"1a86", "7523"};
+        if (driver == "pl2303")
+            return {"067b", "2303"};
+        return {"1d50", "6018"};
+    }
     static void Write(const std::filesystem::path& file, const std::string& text)
     {
         if (!text.empty())

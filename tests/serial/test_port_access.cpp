@@ -2,6 +2,7 @@
 // vorneth-cli ports line of a port this user may not open.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -16,6 +17,7 @@
 
 #include "PseudoTerminal.h"
 #include "serial/PortAccess.h"
+#include "serial/PortFailure.h"
 
 namespace {
 
@@ -109,6 +111,24 @@ TEST(PortAccess, NamesTheProgramThatHoldsThePort)
     EXPECT_NE(found.find("(process " + std::to_string(holder) + ")"), std::string::npos) << found;
 }
 
+// Both bits or no access: a group that may only read, or only write, cannot
+// open a serial line.
+TEST(PortAccess, GroupMayOpenOnlyWithReadAndWrite)
+{
+    CPseudoTerminal pty;
+    ASSERT_TRUE(pty.IsValid());
+    const struct {
+        mode_t mode;
+        bool bGroupMayOpen;
+    } cases[] = {{0600, false}, {0640, false}, {0620, false}, {0660, true}, {0666, true}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod(pty.SlavePath().c_str(), c.mode), 0);
+        const PortAccess access = CheckPortAccess(pty.SlavePath());
+        EXPECT_EQ(access.bGroupMayOpen, c.bGroupMayOpen) << std::oct << c.mode;
+        EXPECT_EQ(access.mode, c.mode);
+    }
+}
+
 // A pseudo-terminal only root may open, for tests that look at it as nobody.
 class OwnerOnlyTerminal : public testing::Test {
 protected:
@@ -141,6 +161,16 @@ TEST_F(OwnerOnlyTerminal, DeniedSaysWhyAndTheFix)
     ASSERT_EQ(groupStatus, 0);
     EXPECT_EQ(notInGroup, "no: the device belongs to group dialout; fix: sudo usermod -aG dialout \"$USER\", then "
                           "log out and in again");
+}
+
+// Joining group root is no fix anyone should be told to make.
+TEST_F(OwnerOnlyTerminal, FailureOnADeviceOfGroupRootSendsToTheAdministrator)
+{
+    const auto [text, status] =
+        RunAsNobody([&](int out) { WriteText(out, DescribePortFailure(path, EACCES, "")); });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text, "Permission to use " + path + " is denied. Ask the administrator for access to the port.");
+    EXPECT_EQ(text.find("usermod"), std::string::npos);
 }
 
 TEST_F(OwnerOnlyTerminal, PortsCommandAsAnotherUserSaysWhyAndTheFixAndExitsZero)

@@ -6,14 +6,21 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "PseudoTerminal.h"
 #include "serial/COBDPort.h"
 #include "serial/PortLine.h"
+#include "serial/WriteTracker.h"
 
 namespace {
 
@@ -28,6 +35,57 @@ long long MsSince(Clock::time_point start)
 // Generous upper bounds: the tests share two cores with sanitizers.
 constexpr long long SLACK_MS = 400;
 
+// The line's clock in a test: time stands still until the test moves it, so
+// a stamp says exactly in which step a byte came, however late threads run.
+class CTestClock final : public ILineClock {
+public:
+    std::chrono::microseconds Now() const override { return std::chrono::microseconds(m_nowUs.load()); }
+    void Set(std::uint64_t us) { m_nowUs = us; }
+
+private:
+    std::atomic<std::uint64_t> m_nowUs{1'000'000};
+};
+
+// poll() as the line calls it, watched: how often it settled down to wait,
+// how often it only looked, and failures to inject.
+struct PollWatch {
+    std::mutex mutex;
+    std::condition_variable waiting;
+    int waits = 0;     // calls with a time to wait
+    int looks = 0;     // calls that only looked (no time)
+    int failures = 0;  // calls still to fail
+    int failureErrno = 0;
+
+    void Reset()
+    {
+        std::lock_guard lock(mutex);
+        waits = looks = failures = failureErrno = 0;
+    }
+    // Until the line has settled down to wait count times in all; false after
+    // a bound that only a line that never waits exceeds.
+    bool UntilWaits(int count)
+    {
+        std::unique_lock lock(mutex);
+        return waiting.wait_for(lock, std::chrono::seconds(10), [&] { return waits >= count; });
+    }
+};
+PollWatch g_poll;
+
+int WatchedPoll(pollfd* fds, nfds_t count, int timeoutMs)
+{
+    {
+        std::lock_guard lock(g_poll.mutex);
+        if (g_poll.failures > 0) {
+            --g_poll.failures;
+            errno = g_poll.failureErrno;
+            return -1;
+        }
+        ++(timeoutMs > 0 ? g_poll.waits : g_poll.looks);
+    }
+    g_poll.waiting.notify_all();
+    return ::poll(fds, count, timeoutMs);
+}
+
 class PortLine : public testing::Test {
 protected:
     void SetUp() override
@@ -37,6 +95,14 @@ protected:
         const COMMTIMEOUTS vehicle{200, 100, 500, 200, 500};
         ASSERT_TRUE(m_port.Configure("baud=1953 parity=E data=8 stop=1", &vehicle, 0));
         m_line = CreatePortLine(m_port);
+        g_poll.Reset();
+    }
+    void TearDown() override { g_poll.Reset(); }
+
+    // The line on the test's clock, its polls watched.
+    void UseTestClock()
+    {
+        m_line = CreatePortLine(m_port, {&m_clock, &WatchedPoll});
     }
 
     Bytes ReadBytes(int count, std::uint32_t timeoutMs)
@@ -48,6 +114,7 @@ protected:
 
     CPseudoTerminal m_pty;
     COBDPort m_port;
+    CTestClock m_clock;
     std::unique_ptr<ILine> m_line;
 };
 
@@ -92,39 +159,151 @@ TEST_F(PortLine, ReadCollectsBytesArrivingInPieces)
 
 // A byte that comes while the line looks is stamped when it came; one that
 // waited while nobody looked only with the span since the line last looked.
+// On the test's clock the stamps are exact, so a gap between bytes that the
+// line squeezed (or stretched) shows to the microsecond.
 TEST_F(PortLine, ReadStampsWhenEachByteCame)
 {
-    static constexpr std::uint64_t PAUSE_US = 150'000;
-    const std::uint64_t startUs = m_line->NowUs();
+    UseTestClock();
+    const COMMTIMEOUTS noInterval{};  // no interval time-out: a late device thread ends no read
+    ASSERT_TRUE(m_port.Configure("baud=9600", &noInterval, 0));
+    constexpr std::uint64_t FIRST_AT_US = 2'000'000;
+    constexpr std::uint64_t GAP_US = 150'000;
     std::thread device([this] {
-        std::this_thread::sleep_for(std::chrono::microseconds(PAUSE_US));
+        // Each send once the line waits, so that it sees the bytes come.
+        if (!g_poll.UntilWaits(1))
+            return;
+        m_clock.Set(FIRST_AT_US);
         m_pty.Send({0x10});
-        std::this_thread::sleep_for(std::chrono::microseconds(PAUSE_US));
+        if (!g_poll.UntilWaits(2))
+            return;
+        m_clock.Set(FIRST_AT_US + GAP_US);
         m_pty.Send({0x20, 0x30});
     });
     std::uint8_t bytes[3] = {};
     ByteArrival watched[3];
-    ASSERT_EQ(m_line->ReadStamped(bytes, 3, 2000, watched), 3);
+    ASSERT_EQ(m_line->ReadStamped(bytes, 3, 10000, watched), 3);
     device.join();
     EXPECT_EQ(Bytes(bytes, bytes + 3), (Bytes{0x10, 0x20, 0x30}));
-    // The read was looking when the later bytes came: seen as they came,
-    // never before they were sent.
-    EXPECT_GE(watched[0].toUs, startUs + PAUSE_US);
+    EXPECT_EQ(watched[0].fromUs, FIRST_AT_US);
+    EXPECT_EQ(watched[0].toUs, FIRST_AT_US);
     for (const ByteArrival& a : {watched[1], watched[2]}) {
-        EXPECT_EQ(a.fromUs, a.toUs);
-        EXPECT_GE(a.fromUs, startUs + 2 * PAUSE_US);
+        EXPECT_EQ(a.fromUs, FIRST_AT_US + GAP_US);
+        EXPECT_EQ(a.toUs, FIRST_AT_US + GAP_US);
     }
+    EXPECT_EQ(watched[1].fromUs - watched[0].toUs, GAP_US) << "the shortest gap the stamps allow";
 
-    // Bytes that arrive while nobody reads: the span covers the whole rest.
-    const std::uint64_t restFromUs = m_line->NowUs();
+    // Bytes that arrive while nobody reads: the span from the line's last
+    // look, when it found nothing, to when it found them.
+    const std::uint64_t lastLookUs = FIRST_AT_US + GAP_US;
+    m_clock.Set(lastLookUs + 10'000);
     m_pty.Send({0x40, 0x50});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int waiting = 0;
+    for (const auto start = Clock::now(); waiting < 2 && MsSince(start) < 5000;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(ioctl(m_pty.Slave(), FIONREAD, &waiting), 0);
+    }
+    m_clock.Set(lastLookUs + 100'000);
     ByteArrival waited[2];
     ASSERT_EQ(m_line->ReadStamped(bytes, 2, 150, waited), 2);
     for (const ByteArrival& a : waited) {
-        EXPECT_LE(a.fromUs, restFromUs);
-        EXPECT_GE(a.toUs, restFromUs + 100'000);
+        EXPECT_EQ(a.fromUs, lastLookUs);
+        EXPECT_EQ(a.toUs, lastLookUs + 100'000);
     }
+}
+
+// A worker comes back to the line within moments of finding the driver
+// empty: it then waits for the next byte straight away, one poll and one read
+// a byte, without first looking whether one came meanwhile. Away longer, it
+// looks first, so that a byte that waited is not stamped as just come.
+TEST_F(PortLine, ComingBackAtOnceCostsNoExtraLook)
+{
+    UseTestClock();
+    constexpr int BYTES = 6;
+    std::thread device([this] {
+        for (int i = 1; i <= BYTES; ++i) {
+            if (!g_poll.UntilWaits(i))
+                return;
+            m_pty.Send({static_cast<std::uint8_t>(i)});
+        }
+    });
+    for (int i = 1; i <= BYTES; ++i) {
+        ASSERT_EQ(m_line->WaitEvents(10000), static_cast<std::uint32_t>(EV_RXCHAR)) << i;
+        EXPECT_EQ(ReadBytes(1, 150), Bytes{static_cast<std::uint8_t>(i)});
+    }
+    device.join();
+    EXPECT_EQ(g_poll.looks, 1) << "only the new line's first wait looks first";
+
+    m_clock.Set(m_line->NowUs() + 2'000);
+    EXPECT_EQ(m_line->WaitEvents(10), 0u);
+    EXPECT_EQ(g_poll.looks, 2);
+}
+
+// Only a device that went away hangs the line up. A signal is no error at
+// all, and a poll() that failed for want of memory is a line error with its
+// reason, after which the line goes on.
+TEST_F(PortLine, FailedPollIsALineErrorNotAHangUp)
+{
+    UseTestClock();
+    {
+        std::lock_guard lock(g_poll.mutex);
+        g_poll.failures = 1;
+        g_poll.failureErrno = EINTR;
+    }
+    m_pty.Send({0x42});
+    EXPECT_EQ(m_line->WaitEvents(1000), static_cast<std::uint32_t>(EV_RXCHAR));
+    EXPECT_EQ(ReadBytes(1, 150), Bytes{0x42});
+    EXPECT_EQ(m_line->FailureText(), "");
+
+    {
+        std::lock_guard lock(g_poll.mutex);
+        g_poll.failures = 1;
+        g_poll.failureErrno = ENOMEM;
+    }
+    EXPECT_EQ(m_line->WaitEvents(1000), static_cast<std::uint32_t>(EV_ERR));
+    EXPECT_FALSE(m_line->HungUp());
+    EXPECT_EQ(m_line->FailureText(), std::string("poll: ") + std::strerror(ENOMEM));
+    m_pty.Send({0x43});
+    EXPECT_EQ(m_line->WaitEvents(1000), static_cast<std::uint32_t>(EV_RXCHAR));
+    EXPECT_EQ(ReadBytes(1, 150), Bytes{0x43});
+
+    // One that keeps failing: every wait still takes its time, one try each,
+    // so a worker that asks again does not spin.
+    {
+        std::lock_guard lock(g_poll.mutex);
+        g_poll.failures = 100;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m_line->WaitEvents(20), static_cast<std::uint32_t>(EV_ERR));
+    std::lock_guard lock(g_poll.mutex);
+    EXPECT_EQ(g_poll.failures, 97);
+}
+
+// The driver hands over a burst in pieces. A piece that fills the whole read
+// has not seen the driver empty, so the bytes behind it waited as long: none
+// may be stamped as come after the burst was sent.
+TEST_F(PortLine, LongBurstKeepsTheStampOfBytesThatWaited)
+{
+    constexpr int BURST_BYTES = 300;  // more than one read from the driver takes
+    Bytes burst(BURST_BYTES);
+    for (int i = 0; i < BURST_BYTES; ++i)
+        burst[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 0xF0);  // no mark byte 0xFF
+    const std::uint64_t sentFromUs = m_line->NowUs();
+    m_pty.Send(burst);
+    // Wait until the whole burst is in the driver, where the line finds it.
+    int waiting = 0;
+    for (const auto start = Clock::now(); waiting < BURST_BYTES && MsSince(start) < 5000;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(ioctl(m_pty.Slave(), FIONREAD, &waiting), 0);
+    }
+    ASSERT_EQ(waiting, BURST_BYTES);
+
+    Bytes got(BURST_BYTES);
+    std::vector<ByteArrival> arrivals(BURST_BYTES);
+    ASSERT_EQ(m_line->ReadStamped(got.data(), BURST_BYTES, 1000, arrivals.data()), BURST_BYTES);
+    EXPECT_EQ(got, burst);
+    const auto stampedLate = std::count_if(arrivals.begin(), arrivals.end(),
+                                           [&](const ByteArrival& a) { return a.fromUs > sentFromUs; });
+    EXPECT_EQ(stampedLate, 0);
 }
 
 TEST_F(PortLine, ReadOfNoTimeTakesWhatHasArrived)
@@ -367,6 +546,35 @@ TEST(PortClose, LastCommandLeavesBeforeTheOldSettingsReturn)
     const auto heldMs = std::chrono::duration_cast<std::chrono::milliseconds>(events.back().at - written).count();
     EXPECT_GE(heldMs, 22);
     EXPECT_LT(closeMs, 1300 + SLACK_MS);
+}
+
+// A driver that keeps written bytes for long, as a stuck adapter does.
+Clock::time_point g_outputStuckUntil;
+int StuckOutputQueue(int)
+{
+    return Clock::now() < g_outputStuckUntil ? 4 : 0;
+}
+
+// Without a write time-out (the mode string was refused, so none was set)
+// Close still stops waiting for bytes that do not leave.
+TEST(PortClose, GivesUpOnStuckBytesWithoutAWriteTimeOut)
+{
+    CPseudoTerminal pty;
+    ASSERT_TRUE(pty.IsValid());
+    COBDPort port;
+    ASSERT_TRUE(port.OpenPath(pty.SlavePath(), true));
+    EXPECT_FALSE(port.Configure("baud=1953 parity=Z", nullptr, 0));
+    constexpr auto STUCK_FOR = std::chrono::seconds(10);
+    g_outputStuckUntil = Clock::now() + STUCK_FOR;
+    port.SetOutputQueueReader(&StuckOutputQueue);
+    auto line = CreatePortLine(port);
+    const std::uint8_t stop[] = {0x12, 0x00, 0x00, 0x00};
+    ASSERT_TRUE(line->Write(stop, sizeof stop));
+    line.reset();
+    const auto start = Clock::now();
+    port.Close();
+    EXPECT_LT(Clock::now() - start, STUCK_FOR / 2);
+    EXPECT_FALSE(port.IsOpen());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "FakeSerialTree.h"
 #include "serial/PortList.h"
@@ -83,6 +85,15 @@ TEST(PortList, AliasesKeepTheirNumberAndOnlyTerminalsAreListed)
 const char* const FTDI_BY_ID = "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
 const char* const CH340_BY_ID = "serial/by-id/usb-1a86_USB_Serial_C0FFEE-if00-port0";
 
+// A day number as QDate counts them (2024-06-01).
+constexpr long TODAY = 2'460'463;
+
+// The aliases a listing today would add to the table.
+std::map<int, std::string> NewAliases(const std::map<int, std::string>& aliases, const CFakeSerialTree& tree)
+{
+    return NumberPresentPorts(aliases, {}, TODAY, tree.Tree()).aliases;
+}
+
 void AddFtdi(CFakeSerialTree& tree, const std::string& ttyName)
 {
     tree.AddUsbAdapter(ttyName, "ftdi_sio", "FT232R USB UART", "FTDI", "A50285BI",
@@ -93,15 +104,15 @@ TEST(StableAliases, AnAdapterKeepsItsNumberWhenItComesBackUnderAnotherName)
 {
     CFakeSerialTree tree;
     AddFtdi(tree, "ttyUSB0");
-    std::map<int, std::string> aliases = NewStableAliases({}, tree.Tree());
+    std::map<int, std::string> aliases = NewAliases({}, tree);
     EXPECT_EQ(aliases, (std::map<int, std::string>{{33, tree.Dev(FTDI_BY_ID)}}));
-    EXPECT_TRUE(NewStableAliases(aliases, tree.Tree()).empty()) << "an adapter gets one alias";
+    EXPECT_TRUE(NewAliases(aliases, tree).empty()) << "an adapter gets one alias";
 
     // Unplugged, and back as ttyUSB1 behind another adapter that took ttyUSB0.
     tree.RemoveUsbAdapter("ttyUSB0");
     tree.AddUsbAdapter("ttyUSB0", "ch341", "USB Serial", "QinHeng", "C0FFEE", "usb-1a86_USB_Serial_C0FFEE-if00-port0");
     AddFtdi(tree, "ttyUSB1");
-    const auto added = NewStableAliases(aliases, tree.Tree());
+    const auto added = NewAliases(aliases, tree);
     // COM33 is the FTDI's; the newcomer gets the next free number of its family.
     EXPECT_EQ(added, (std::map<int, std::string>{{34, tree.Dev(CH340_BY_ID)}}));
     aliases.insert(added.begin(), added.end());
@@ -120,7 +131,7 @@ TEST(StableAliases, TwinsWithoutSerialNumbersAreKnownByTheirSocket)
     CFakeSerialTree tree;
     tree.AddUsbAdapter("ttyUSB0", "ch341", "USB Serial", "QinHeng", "", "");
     tree.AddUsbAdapter("ttyUSB1", "ch341", "USB Serial", "QinHeng", "", "usb-1a86_USB_Serial-if00-port0");
-    const auto added = NewStableAliases({}, tree.Tree());
+    const auto added = NewAliases({}, tree);
     ASSERT_EQ(added.size(), 2u);
     for (const auto& [nPort, path] : added) {
         EXPECT_EQ(path.rfind(tree.Dev("serial/by-path/"), 0), 0u) << nPort << " " << path;
@@ -140,7 +151,154 @@ TEST(StableAliases, TheUsersOwnAliasesStayAndKeepTheirNumbers)
 
     // The FTDI cannot have COM33, which is the user's: it gets the lowest
     // free number. The CP2102 has its alias already.
-    EXPECT_EQ(NewStableAliases(users, tree.Tree()), (std::map<int, std::string>{{34, tree.Dev(FTDI_BY_ID)}}));
+    EXPECT_EQ(NewAliases(users, tree), (std::map<int, std::string>{{34, tree.Dev(FTDI_BY_ID)}}));
+}
+
+// The 8250 driver makes a ttyS for every port a PC might have; only those
+// where a UART answered are ports.
+TEST(PortList, BuiltInPortsOnlyWhereAUartIs)
+{
+    CFakeSerialTree tree;
+    tree.AddBuiltInPort("ttyS0", "4");
+    tree.AddBuiltInPort("ttyS1", "0");
+    const auto ports = ListSerialPorts({}, tree.Tree());
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].nPort, 1);
+    EXPECT_EQ(ports[0].device, tree.Dev("ttyS0"));
+    EXPECT_EQ(ports[0].adapter.product, "Serial port");
+}
+
+// Thirty-two FTDI cables have come and gone: every number of the ttyUSB
+// family is the alias of a by-id name that leads nowhere now.
+struct FullFamily {
+    std::map<int, std::string> aliases;
+    std::map<int, long> seenDays;
+};
+
+std::string GoneCable(const CFakeSerialTree& tree, int k)
+{
+    return tree.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_GONE" + std::to_string(k) + "-if00-port0");
+}
+
+FullFamily FillUsbFamily(const CFakeSerialTree& tree, long lastSeen)
+{
+    FullFamily full;
+    for (int nPort = 33; nPort <= 64; ++nPort) {
+        full.aliases[nPort] = GoneCable(tree, nPort);
+        full.seenDays[nPort] = lastSeen;
+    }
+    return full;
+}
+
+const char* const CH340_A_BY_ID = "serial/by-id/usb-1a86_USB_Serial_A1-if00-port0";
+const char* const CH340_B_BY_ID = "serial/by-id/usb-1a86_USB_Serial_B2-if00-port0";
+
+void AddTwoNewCables(CFakeSerialTree& tree)
+{
+    tree.AddUsbAdapter("ttyUSB0", "ch341", "USB Serial", "QinHeng", "A1", "usb-1a86_USB_Serial_A1-if00-port0");
+    tree.AddUsbAdapter("ttyUSB1", "ch341", "USB Serial", "QinHeng", "B2", "usb-1a86_USB_Serial_B2-if00-port0");
+}
+
+std::map<int, std::string> Merged(std::map<int, std::string> table, const std::map<int, std::string>& added)
+{
+    for (const auto& [nPort, path] : added)
+        table[nPort] = path;
+    return table;
+}
+
+TEST(PortNumbering, FullFamilyStillListsNewAdaptersAndSaysSoOnce)
+{
+    CFakeSerialTree tree;
+    AddTwoNewCables(tree);
+    const FullFamily full = FillUsbFamily(tree, TODAY - 10);
+
+    const PortNumbering numbering = NumberPresentPorts(full.aliases, full.seenDays, TODAY, tree.Tree());
+    EXPECT_EQ(numbering.aliases,
+              (std::map<int, std::string>{{161, tree.Dev(CH340_A_BY_ID)}, {162, tree.Dev(CH340_B_BY_ID)}}));
+    EXPECT_EQ(numbering.notes, std::vector<std::string>{
+                                   "Every COM number of the ttyUSB devices (COM33 to COM64) is taken, none by an "
+                                   "adapter unseen for 90 days; listed instead: COM161 (" +
+                                   tree.Dev(CH340_A_BY_ID) + "), COM162 (" + tree.Dev(CH340_B_BY_ID) + ")."});
+    EXPECT_EQ(numbering.seenDays, (std::map<int, long>{{161, TODAY}, {162, TODAY}}));
+
+    const auto table = Merged(full.aliases, numbering.aliases);
+    const auto ports = ListSerialPorts(table, tree.Tree());
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].nPort, 161);
+    EXPECT_EQ(ports[0].device, tree.Dev("ttyUSB0"));
+    EXPECT_EQ(ports[1].nPort, 162);
+
+    // Listed again the same day: nothing to store, nothing to say.
+    std::map<int, long> seen = full.seenDays;
+    seen.insert(numbering.seenDays.begin(), numbering.seenDays.end());
+    const PortNumbering again = NumberPresentPorts(table, seen, TODAY, tree.Tree());
+    EXPECT_TRUE(again.aliases.empty());
+    EXPECT_TRUE(again.seenDays.empty());
+    EXPECT_TRUE(again.notes.empty());
+}
+
+// A full family gives the number whose adapter went unseen longest, once
+// that is 90 days, to the newcomer, and says so.
+TEST(PortNumbering, FullFamilyReusesTheNumberUnseenLongest)
+{
+    CFakeSerialTree tree;
+    AddTwoNewCables(tree);
+    FullFamily full = FillUsbFamily(tree, TODAY - 10);
+    full.seenDays[40] = TODAY - 89;   // not yet
+    full.seenDays[45] = TODAY - 90;
+    full.seenDays[50] = TODAY - 400;  // the oldest goes first
+    full.seenDays.erase(55);          // never dated: counts from today
+
+    const PortNumbering numbering = NumberPresentPorts(full.aliases, full.seenDays, TODAY, tree.Tree());
+    EXPECT_EQ(numbering.aliases,
+              (std::map<int, std::string>{{50, tree.Dev(CH340_A_BY_ID)}, {45, tree.Dev(CH340_B_BY_ID)}}));
+    EXPECT_EQ(numbering.notes,
+              (std::vector<std::string>{"COM50 now names " + tree.Dev(CH340_A_BY_ID) + "; the adapter it named, " +
+                                            GoneCable(tree, 50) + ", was last seen on 2023-04-28.",
+                                        "COM45 now names " + tree.Dev(CH340_B_BY_ID) + "; the adapter it named, " +
+                                            GoneCable(tree, 45) + ", was last seen on 2024-03-03."}));
+    EXPECT_EQ(numbering.seenDays, (std::map<int, long>{{45, TODAY}, {50, TODAY}, {55, TODAY}}));
+}
+
+// The stored date moves only when the adapter is there on a later day;
+// listing writes nothing else.
+TEST(PortNumbering, LastSeenMovesOnlyOnANewDay)
+{
+    CFakeSerialTree tree;
+    AddFtdi(tree, "ttyUSB0");
+    const std::map<int, std::string> aliases{{33, tree.Dev(FTDI_BY_ID)}, {34, GoneCable(tree, 34)}};
+    const struct {
+        long seen33;
+        std::map<int, long> stored;
+    } cases[] = {
+        {TODAY, {}},
+        {TODAY - 1, {{33, TODAY}}},
+    };
+    for (const auto& c : cases) {
+        const auto numbering = NumberPresentPorts(aliases, {{33, c.seen33}, {34, TODAY - 30}}, TODAY, tree.Tree());
+        EXPECT_TRUE(numbering.aliases.empty());
+        EXPECT_EQ(numbering.seenDays, c.stored) << c.seen33;
+    }
+}
+
+// A built-in port whose number the user gave a terminal is still offered,
+// under a number beyond the families.
+TEST(PortNumbering, DeviceWhoseNumberAnAliasHoldsGetsASpareOne)
+{
+    CFakeSerialTree tree;
+    tree.AddBuiltInPort("ttyS0", "4");
+    std::ofstream(tree.Dev("pts/7")).put('\0');
+    const std::map<int, std::string> users{{1, tree.Dev("pts/7")}};
+    const PortNumbering numbering = NumberPresentPorts(users, {}, TODAY, tree.Tree());
+    EXPECT_EQ(numbering.aliases, (std::map<int, std::string>{{161, tree.Dev("ttyS0")}}));
+    EXPECT_EQ(numbering.notes, std::vector<std::string>{"COM1, the number of " + tree.Dev("ttyS0") + ", leads to " +
+                                                        tree.Dev("pts/7") + "; " + tree.Dev("ttyS0") +
+                                                        " is COM161."});
+    const auto ports = ListSerialPorts(Merged(users, numbering.aliases), tree.Tree());
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].nPort, 1);
+    EXPECT_EQ(ports[1].nPort, 161);
+    EXPECT_EQ(ports[1].device, tree.Dev("ttyS0"));
 }
 
 TEST(PortList, NoDevicesNoPorts)

@@ -3,6 +3,7 @@
 // opens the store, so the user's real settings are never touched.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -10,12 +11,17 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <thread>
 
 #include "FakeSerialTree.h"
 #include "PseudoTerminal.h"
 #include "serial/COBDPort.h"
 #include "serial/PortList.h"
+#include "serial/PortAliases.h"
 #include "serial/PortNames.h"
 
 namespace {
@@ -145,15 +151,45 @@ TEST_F(PortNames, ListingStoresTheStableAliasOnceAndConnectFollowsIt)
     tree.AddUsbAdapter("ttyUSB0", "ftdi_sio", "FT232R USB UART", "FTDI", "A50285BI",
                        "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     const std::string byId = tree.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
-    const auto ports = NumberAndListSerialPorts(tree.Tree());
-    ASSERT_EQ(ports.size(), 1u);
-    EXPECT_EQ(ports[0].nPort, 33);
-    // The number now leads to the adapter's stable name, wherever it sits.
+    const PortListing listing = NumberAndListSerialPorts(tree.Tree());
+    ASSERT_EQ(listing.ports.size(), 1u);
+    EXPECT_EQ(listing.ports[0].nPort, 33);
+    EXPECT_TRUE(listing.notes.empty());
+    // The number now leads to the adapter's stable name, wherever it sits,
+    // and the day it was seen is kept beside it.
     EXPECT_EQ(PortPath(33), byId);
+    EXPECT_EQ(ReadPortAliasSeenDays(), (std::map<int, long>{{33, QDate::currentDate().toJulianDay()}}));
+
+    // Listed again: the store is not written at all.
+    const auto writtenAt = std::filesystem::last_write_time(SettingsFile().toStdString());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     NumberAndListSerialPorts(tree.Tree());
+    EXPECT_EQ(std::filesystem::last_write_time(SettingsFile().toStdString()), writtenAt);
     QSettings settings(QStringLiteral("Halvernik"), QStringLiteral("Vorneth"));
     settings.beginGroup(QStringLiteral("Ports"));
     EXPECT_EQ(settings.childKeys(), QStringList{QStringLiteral("COM33")});
+}
+
+// What a program set for its own device is its to tidy; the same alias
+// written by the user, or changed by the user since, is not.
+TEST_F(PortNames, ProgramAliasesAreMarkedUntilChanged)
+{
+    ASSERT_TRUE(SetProgramPortAlias(230, "/dev/pts/3"));
+    ASSERT_TRUE(SetPortAlias(231, "/dev/pts/4"));
+    EXPECT_TRUE(IsProgramPortAlias(230));
+    EXPECT_FALSE(IsProgramPortAlias(231));
+    EXPECT_FALSE(IsProgramPortAlias(232));
+    {
+        // Edited by hand in the settings file.
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        settings.setValue("Ports/COM230", "/dev/pts/9");
+    }
+    EXPECT_FALSE(IsProgramPortAlias(230));
+    ASSERT_TRUE(SetProgramPortAlias(230, "/dev/pts/3"));
+    ASSERT_TRUE(SetPortAliasSeen(230, 2'460'463));
+    ASSERT_TRUE(RemovePortAlias(230));
+    EXPECT_FALSE(IsProgramPortAlias(230));
+    EXPECT_TRUE(ReadPortAliasSeenDays().empty()) << "the number's history goes with it";
 }
 
 TEST(PortNumberOfName, ReadsDecimalComNamesOnly)

@@ -42,6 +42,7 @@ TEST(SerialAdapter, NamesProductMakerDriverAndWhetherItMakes1953Baud)
         EXPECT_EQ(adapter.product, c.product) << tty;
         EXPECT_EQ(adapter.manufacturer, c.manufacturer) << tty;
         EXPECT_EQ(adapter.slowBaud, c.slowBaud) << c.product;
+        EXPECT_EQ(adapter.vendorId.size(), 4u) << "the USB ids come with the texts";
         if (c.name) {
             EXPECT_EQ(AdapterName(adapter), c.name);
         }
@@ -57,7 +58,9 @@ TEST(SerialAdapter, RateReadBackWithinThreePercentPasses)
                                .manufacturer = "Silicon Labs",
                                .driver = "cp210x",
                                .serialNumber = {},
-                               .slowBaud = SlowBaudSupport::No};
+                               .slowBaud = SlowBaudSupport::No,
+                               .vendorId = "10c4",
+                               .productId = "ea60"};
     struct Case {
         std::uint32_t got;
         bool bAccepted;

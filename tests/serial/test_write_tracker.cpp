@@ -45,6 +45,26 @@ TEST_F(WriteTracker, CommandIsPendingWhileTheLineClocksItOut)
     }
 }
 
+// Asking the driver costs a system call; while the line clock runs the
+// answer cannot matter.
+TEST_F(WriteTracker, DriverIsAskedOnlyOnceTheLineClockHasRunOut)
+{
+    int asked = 0;
+    const auto driver = [&] {
+        ++asked;
+        return PTY_REPORTS_NOTHING;
+    };
+    m_tracker.Started(4, VEHICLE_LINE);
+    m_clock.Advance(microseconds(20'000));
+    EXPECT_EQ(m_tracker.Status(driver), WriteState::Pending);
+    EXPECT_EQ(asked, 0);
+    m_clock.Advance(microseconds(3'000));
+    EXPECT_EQ(m_tracker.Status(driver), WriteState::Done);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_tracker.Status(driver), WriteState::Done);
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(WriteTracker, DriverQueueKeepsItPendingUntilTheTimeOut)
 {
     m_tracker.Started(4, VEHICLE_LINE);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/PortNames.h"
 #include "tests/tools/SimHost.h"
 
 #include "tools/ecusim/ComAlias.h"
@@ -163,6 +164,9 @@ TEST_F(ComAliasTest, CommandDropsWhatAKilledSimulatorLeftAndKeepsTakenNumbers)
     ASSERT_TRUE(gone.Register(220, "/dev/pts/999999"));
     ASSERT_TRUE(notASimulators.Register(222, "/dev/null"));
     ASSERT_TRUE(belowTheRange.Register(199, "/dev/pts/999998"));
+    // The user's own alias for another program's terminal: never the simulator's to drop.
+    const std::string othersTerminal = ptsname(master);
+    ASSERT_TRUE(SetPortAlias(223, othersTerminal));
 
     int out = -1;
     const pid_t pid = SpawnSimulator({"--com", "230", "--unpaced"}, &out);
@@ -173,6 +177,7 @@ TEST_F(ComAliasTest, CommandDropsWhatAKilledSimulatorLeftAndKeepsTakenNumbers)
     EXPECT_TRUE(Alias(221).isEmpty());
     EXPECT_EQ(Alias(222), QStringLiteral("/dev/null"));
     EXPECT_EQ(Alias(199), QStringLiteral("/dev/pts/999998"));
+    EXPECT_EQ(Alias(223).toStdString(), othersTerminal);
 
     // A second simulator leaves the live one alone and refuses its number,
     // and that of a device that is there.
@@ -191,6 +196,7 @@ TEST_F(ComAliasTest, CommandDropsWhatAKilledSimulatorLeftAndKeepsTakenNumbers)
     EXPECT_TRUE(Alias(230).isEmpty());
     close(out);
     close(master);
+    RemovePortAlias(223);
 }
 
 TEST(SimCommand, RefusesBadArgumentsWithUsage)

@@ -36,3 +36,12 @@ bool CUnplugNotice::Update(bool bUnplugged)
                                           : "the adapter on " + m_port + " is back");
     return !bUnplugged;
 }
+
+void CUnplugNotice::Tell(const std::string& notice)
+{
+    if (notice == m_notice)
+        return;
+    m_notice = notice;
+    if (!notice.empty())
+        PrintMessage(m_pszCommand, notice);
+}

@@ -36,9 +36,13 @@ public:
     // the adapter has just come back.
     bool Update(bool bUnplugged);
     bool IsUnplugged() const { return m_bUnplugged; }
+    // What more the input says while it waits (GetAdapterNotice): one line
+    // each time it changes to a new text.
+    void Tell(const std::string& notice);
 
 private:
     const char* m_pszCommand;
     std::string m_port;
     bool m_bUnplugged = false;
+    std::string m_notice;
 };

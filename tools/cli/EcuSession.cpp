@@ -57,6 +57,7 @@ bool CEcuSession::Next(Notification& out, int timeoutMs)
         if (!m_pUnplugNotice)
             continue;
         const bool bBack = m_pUnplugNotice->Update(m_protocol.IsUnplugged());
+        m_pUnplugNotice->Tell(m_protocol.GetAdapterNotice());
         // The time runs from when the adapter is back, and the link then
         // starts again as it does on connecting.
         if (m_pUnplugNotice->IsUnplugged())

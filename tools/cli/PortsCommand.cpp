@@ -44,10 +44,10 @@ int RunPortsCommand(const CliArgs& args)
         }
         return ReportUsageError("ports", "takes no arguments", PORTS_USAGE);
     }
-    const auto ports = NumberAndListSerialPorts();
-    if (ports.empty())
+    const PortListing listing = NumberAndListSerialPorts();
+    if (listing.ports.empty())
         std::puts("no serial ports found");
-    for (const SerialPortInfo& port : ports) {
+    for (const SerialPortInfo& port : listing.ports) {
         std::string adapter = port.adapter.product;
         if (!port.adapter.manufacturer.empty())
             adapter += (adapter.empty() ? "" : ", ") + port.adapter.manufacturer;
@@ -57,5 +57,7 @@ int RunPortsCommand(const CliArgs& args)
                     OrDash(port.adapter.driver), DescribePortAccess(CheckPortAccess(port.device), port.device).c_str(),
                     holder.empty() ? "none seen" : holder.c_str(), SlowBaudText(port.adapter.slowBaud));
     }
+    for (const std::string& note : listing.notes)
+        std::printf("note: %s\n", note.c_str());
     return EXIT_OK;
 }

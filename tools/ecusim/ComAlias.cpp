@@ -42,7 +42,7 @@ std::set<int> PseudoTerminalsHeldBy(const std::string& program)
 bool CComAlias::Register(int nPort, const std::string& path)
 {
     Remove();
-    if (!SetPortAlias(nPort, path))
+    if (!SetProgramPortAlias(nPort, path))
         return false;
     m_nPort = nPort;
     m_strPath = path;
@@ -82,7 +82,7 @@ std::vector<int> CComAlias::DropStale(int nFirst, int nLast, const std::string& 
     bool bLooked = false;
     for (const auto& [nPort, path] : ReadPortAliases()) {
         const int index = PseudoTerminalNumber(path);
-        if (nPort < nFirst || nPort > nLast || index < 0)
+        if (nPort < nFirst || nPort > nLast || index < 0 || !IsProgramPortAlias(nPort))
             continue;  // not a simulator's
         if (!bLooked) {
             held = PseudoTerminalsHeldBy(simulatorProgram);

@@ -12,7 +12,8 @@ public:
     CComAlias& operator=(const CComAlias&) = delete;
     ~CComAlias() { Remove(); }
 
-    // Makes COM<nPort> name path; false when the settings store refuses.
+    // Makes COM<nPort> name path, marked as a simulator's own; false when the
+    // settings store refuses.
     bool Register(int nPort, const std::string& path);
     // Takes the alias away again, if this object registered one and it still
     // names this device: another simulator may have taken the number since.
@@ -27,9 +28,10 @@ public:
     // or a port of the machine.
     static bool IsTaken(int nPort);
     // Drops the aliases from nFirst to nLast that a simulator left behind when
-    // it was killed: those naming a pseudo-terminal whose master no process
-    // running simulatorProgram holds (gone, or handed to another program
-    // since). Returns the numbers dropped.
+    // it was killed: those it registered (an alias the user wrote is never
+    // touched) naming a pseudo-terminal whose master no process running
+    // simulatorProgram holds (gone, or handed to another program since).
+    // Returns the numbers dropped.
     static std::vector<int> DropStale(int nFirst, int nLast, const std::string& simulatorProgram);
 
 private:
