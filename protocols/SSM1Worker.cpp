@@ -1,6 +1,7 @@
 #include "protocols/SSM1Worker.h"
 
 #include <thread>
+#include <utility>
 
 #include "protocols/BoundedLock.h"
 #include "protocols/Protocol.h"
@@ -89,11 +90,30 @@ void CSSM1Worker::ReceiveCycle()
             LinkStartUp();
         return;
     }
-    if (!m_shared.bConnected.exchange(true))
-        PostMessage(m_shared.hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
-    Answer();
+    if (!m_bAnswerOwed)
+        MarkLinkUp();
+    switch (Answer()) {
+    case FrameUse::Answered:
+        if (std::exchange(m_bAnswerOwed, false))
+            MarkLinkUp();
+        break;
+    case FrameUse::Awaited:
+        break;
+    case FrameUse::Overdue:
+        // Frames that answer nothing: the stream is cut at the wrong byte, or
+        // the ECU answers other addresses. Either way the link does not work.
+        m_bAnswerOwed = true;
+        LinkStartUp();
+        return;
+    }
     std::this_thread::yield();
     Send();
+}
+
+void CSSM1Worker::MarkLinkUp()
+{
+    if (!m_shared.bConnected.exchange(true))
+        PostMessage(m_shared.hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
 }
 
 bool CSSM1Worker::ReadFrame()
@@ -146,12 +166,22 @@ bool CSSM1Worker::LostTooLong() const
     return m_framer.IsLost() && m_line.NowUs() - m_framer.LostSinceUs() >= SSM1_UNFRAMED_LIMIT_MS * US_PER_MS;
 }
 
-void CSSM1Worker::Answer()
+CSSM1Worker::FrameUse CSSM1Worker::Answer()
 {
     CBoundedLock lock(m_shared.mutex, SSM1_STEP_MUTEX_WAIT_MS);
-    if (!lock || m_shared.requests.empty() || !m_bOutstanding)
-        return;
+    if (!lock)
+        return FrameUse::Awaited;
+    const bool bAnswered = !m_shared.requests.empty() && m_bOutstanding && AnswerHead();
+    if (bAnswered || !RequestAwaited())
+        return FrameUse::Answered;
+    const bool bOverdue = m_bOutstanding && m_shared.bRunning &&
+                          m_line.NowUs() - m_awaitedSinceUs >= SSM1_UNANSWERED_LIMIT_MS * US_PER_MS;
+    return bOverdue ? FrameUse::Overdue : FrameUse::Awaited;
+}
 
+bool CSSM1Worker::AnswerHead()
+{
+    bool bAnswered = false;
     ProtocolRequest& head = m_shared.requests.front();
     if (head.kind == REQUEST_PROBE) {
         head.count = 0;
@@ -165,6 +195,7 @@ void CSSM1Worker::Answer()
         ++head.address;
         m_bOutstanding = false;
         m_bVerify = false;
+        bAnswered = true;
     } else if (IsWriteKind(head.kind)) {
         m_bVerify = true;
     }
@@ -172,6 +203,14 @@ void CSSM1Worker::Answer()
     // dropping it keeps it from walking through ECU memory.
     if (!m_bOutstanding && head.count <= 0)
         m_shared.requests.pop_front();
+    return bAnswered;
+}
+
+bool CSSM1Worker::RequestAwaited() const
+{
+    // The probe, which any frame answers, can only be at the head.
+    const std::deque<ProtocolRequest>& requests = m_shared.requests;
+    return !requests.empty() && (requests.front().kind != REQUEST_PROBE || requests.size() > 1);
 }
 
 WriteState CSSM1Worker::TakeWriteState()
@@ -264,6 +303,9 @@ bool CSSM1Worker::CommandOnItsWay(const ProtocolRequest& head) const
 void CSSM1Worker::SendCommandFor(const ProtocolRequest& head)
 {
     m_nFramesSinceSent = 0;
+    // A command sent again keeps the time its answer has been awaited.
+    if (!m_bOutstanding)
+        m_awaitedSinceUs = m_line.NowUs();
     if (WriteCommand(SSM1CommandFor(head, m_bVerify)))
         m_bOutstanding = true;
     else
@@ -300,6 +342,8 @@ void CSSM1Worker::LinkStartUp()
     m_framer.Reset();
     AddProbe();
     WriteCommand(SSM1_STARTUP_READ);
+    // The request interrupted gets its full time again after the start-up.
+    m_awaitedSinceUs = m_line.NowUs();
 }
 
 void CSSM1Worker::AddProbe()

@@ -42,13 +42,27 @@ public:
     void End();
 
 private:
+    // What a frame did for the requests waiting.
+    enum class FrameUse {
+        Answered,  // it answered one, or none was waiting (the probe aside)
+        Awaited,   // a request still waits for its answer
+        Overdue,   // and has waited past the bound with frames coming
+    };
+
     void ReceiveCycle();
     // Reads bytes into the framer until a whole frame is in m_shared.rx;
     // false when none is, within the frame wait.
     bool ReadFrame();
     // No frame start could be told for too long: only the start-up realigns.
     bool LostTooLong() const;
-    void Answer();
+    FrameUse Answer();
+    // The frame against the head request, whose command is outstanding;
+    // true when it answered a byte of it. Under the queue mutex.
+    bool AnswerHead();
+    // A request other than the probe waits in the queue. Under the mutex.
+    bool RequestAwaited() const;
+    // The link is up: said to the owner once per link-up.
+    void MarkLinkUp();
     void Send();
     // A nudge: sends the head's command at once when the link is up, the
     // line is free and that command has not gone out yet.
@@ -78,5 +92,9 @@ private:
     bool m_bVerify = false;         // the head write is re-sent as a read
     bool m_bWriteInFlight = false;  // a write whose outcome is not yet taken
     bool m_bStreaming = false;      // the ECU was last told to answer, not to stop
+    std::uint64_t m_awaitedSinceUs = 0;  // when the command outstanding first went out
+    // The link went down because frames came and none answered: it counts as
+    // up again only once one does, not with the first frame.
+    bool m_bAnswerOwed = false;
     CSSM1Framer m_framer;
 };
