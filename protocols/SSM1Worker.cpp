@@ -92,14 +92,7 @@ void CSSM1Worker::ReceiveCycle()
     }
     if (!m_bAnswerOwed)
         MarkLinkUp();
-    switch (Answer()) {
-    case FrameUse::Answered:
-        if (std::exchange(m_bAnswerOwed, false))
-            MarkLinkUp();
-        break;
-    case FrameUse::Awaited:
-        break;
-    case FrameUse::Overdue:
+    if (!Answer()) {
         // Frames that answer nothing: the stream is cut at the wrong byte, or
         // the ECU answers other addresses. Either way the link does not work.
         m_bAnswerOwed = true;
@@ -114,6 +107,12 @@ void CSSM1Worker::MarkLinkUp()
 {
     if (!m_shared.bConnected.exchange(true))
         PostMessage(m_shared.hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
+}
+
+void CSSM1Worker::ProveLink()
+{
+    if (std::exchange(m_bAnswerOwed, false))
+        MarkLinkUp();
 }
 
 bool CSSM1Worker::ReadFrame()
@@ -166,17 +165,20 @@ bool CSSM1Worker::LostTooLong() const
     return m_framer.IsLost() && m_line.NowUs() - m_framer.LostSinceUs() >= SSM1_UNFRAMED_LIMIT_MS * US_PER_MS;
 }
 
-CSSM1Worker::FrameUse CSSM1Worker::Answer()
+bool CSSM1Worker::Answer()
 {
     CBoundedLock lock(m_shared.mutex, SSM1_STEP_MUTEX_WAIT_MS);
     if (!lock)
-        return FrameUse::Awaited;
-    const bool bAnswered = !m_shared.requests.empty() && m_bOutstanding && AnswerHead();
-    if (bAnswered || !RequestAwaited())
-        return FrameUse::Answered;
-    const bool bOverdue = m_bOutstanding && m_shared.bRunning &&
-                          m_line.NowUs() - m_awaitedSinceUs >= SSM1_UNANSWERED_LIMIT_MS * US_PER_MS;
-    return bOverdue ? FrameUse::Overdue : FrameUse::Awaited;
+        return true;
+    if (!m_shared.requests.empty() && m_bOutstanding && AnswerHead())
+        return true;
+    if (!RequestAwaited()) {
+        // Nothing to prove the link by: the frame will do.
+        ProveLink();
+        return true;
+    }
+    return !m_bOutstanding || !m_shared.bRunning ||
+           m_line.NowUs() - m_awaitedSinceUs < SSM1_UNANSWERED_LIMIT_MS * US_PER_MS;
 }
 
 bool CSSM1Worker::AnswerHead()
@@ -187,6 +189,8 @@ bool CSSM1Worker::AnswerHead()
         head.count = 0;
         m_bOutstanding = false;
     } else if (SSM1FrameAddress(m_shared.rx) == head.address) {
+        // Told before the answer, as at any link-up.
+        ProveLink();
         --head.count;
         const SSM1Notification note =
             SSM1AnswerNotification(head, head.address, m_shared.rx[2], head.count == 0);

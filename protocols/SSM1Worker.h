@@ -42,20 +42,15 @@ public:
     void End();
 
 private:
-    // What a frame did for the requests waiting.
-    enum class FrameUse {
-        Answered,  // it answered one, or none was waiting (the probe aside)
-        Awaited,   // a request still waits for its answer
-        Overdue,   // and has waited past the bound with frames coming
-    };
-
     void ReceiveCycle();
     // Reads bytes into the framer until a whole frame is in m_shared.rx;
     // false when none is, within the frame wait.
     bool ReadFrame();
     // No frame start could be told for too long: only the start-up realigns.
     bool LostTooLong() const;
-    FrameUse Answer();
+    // Matches the frame to the head request. False when the request has
+    // awaited its answer past the bound while frames kept coming.
+    bool Answer();
     // The frame against the head request, whose command is outstanding;
     // true when it answered a byte of it. Under the queue mutex.
     bool AnswerHead();
@@ -63,6 +58,9 @@ private:
     bool RequestAwaited() const;
     // The link is up: said to the owner once per link-up.
     void MarkLinkUp();
+    // An answer came (or none is awaited) after the link went down for want
+    // of answers: it is up again.
+    void ProveLink();
     void Send();
     // A nudge: sends the head's command at once when the link is up, the
     // line is free and that command has not gone out yet.
