@@ -21,6 +21,8 @@ struct ProtocolRequest {
     HWND hWndTarget{};                       // none: served without notifications
     const ParameterDef* pParameter = nullptr;  // set: parameter notifications, else address ones
     std::int32_t address = 0;                // the next byte to be answered
-    std::int32_t value = 0;                  // write kinds: the low 8 bits are sent
+    // Write kinds: with a parameter its raw value, sent high byte first over
+    // its addresses; without, a byte sent to each address.
+    std::int32_t value = 0;
     std::int32_t count = 0;                  // bytes still to be answered
 };

@@ -193,11 +193,17 @@ bool CProtocolSSM1::ReadAddress(int address, int count, HWND hWndTarget)
 
 bool CProtocolSSM1::WriteParameter(const ParameterDef* pParameter, int value, HWND hWndTarget)
 {
-    // Narrower than a byte gives no whole byte to write; such a request
-    // would never finish and would walk on through ECU memory.
-    if (!pParameter || pParameter->WriteByteCount() <= 0)
+    // The ECU is written a whole byte at a time. A width that is not a whole
+    // number of bytes (a flag, or 12 bits) shares its first byte with bits
+    // that are not the parameter's, which the write would overwrite, and one
+    // wider than the raw value has bytes the value cannot fill: refused
+    // before anything is sent.
+    if (!pParameter || pParameter->bits % 8 != 0)
         return false;
-    return Enqueue({REQUEST_WRITE, hWndTarget, pParameter, pParameter->address, value, pParameter->WriteByteCount()});
+    const int nBytes = pParameter->WriteByteCount();
+    if (nBytes <= 0 || nBytes > static_cast<int>(sizeof value))
+        return false;
+    return Enqueue({REQUEST_WRITE, hWndTarget, pParameter, pParameter->address, value, nBytes});
 }
 
 bool CProtocolSSM1::WriteAddress(int address, int value, int count, HWND hWndTarget)

@@ -36,6 +36,14 @@ inline constexpr std::uint32_t SSM1_FRAME_REST_MS = SSM1_TIMEOUTS.ReadIntervalTi
 // A stream in which no frame start can be told for this long (no silence to
 // realign on) takes the link start-up, which stops the ECU and realigns.
 inline constexpr std::uint32_t SSM1_UNFRAMED_LIMIT_MS = 1000;
+// Frames that keep coming while none answers the command outstanding: a
+// stream cut at the wrong byte (a byte lost or added on the line, or a pause
+// inside a frame after which the ECU went on), or an ECU that answers other
+// addresses. A gapless stream has no silence to realign on, so the start-up,
+// whose stop makes the ECU fall silent, does it. A command goes again every
+// four frames (68 ms): a second is some fourteen tries, far beyond an ECU's
+// lag or a command lost now and then.
+inline constexpr std::uint32_t SSM1_UNANSWERED_LIMIT_MS = 1000;
 // Once a command has left the port the ECU finishes the frame in progress
 // and then answers: the answer is the second frame at the latest.
 inline constexpr int SSM1_ANSWER_DUE_FRAMES = 2;

@@ -32,13 +32,27 @@ bool IsWriteKind(std::int32_t kind)
     return kind == REQUEST_WRITE || kind == REQUEST_CLEAR_ERRORS || kind == REQUEST_RESET_MEMORY;
 }
 
+int SSM1WriteData(const ProtocolRequest& request)
+{
+    // A parameter's value spans its bytes high byte first, as its reads are
+    // put together: the byte for the current address lies as many bytes up
+    // as there are after it. An address write repeats one byte.
+    const int nBytesAfter = request.pParameter ? request.count - 1 : 0;
+    if (nBytesAfter <= 0)
+        return request.value & 0xFF;
+    if (nBytesAfter >= 4)
+        return 0;
+    return static_cast<int>((static_cast<std::uint32_t>(request.value) >> (8 * nBytesAfter)) & 0xFF);
+}
+
 SSM1Command SSM1CommandFor(const ProtocolRequest& request, bool bVerify)
 {
     if (request.kind == REQUEST_PROBE)
         return SSM1_PROBE;
-    if (IsWriteKind(request.kind))
-        return bVerify ? SSM1VerifyCommand(request.address, request.value)
-                       : SSM1WriteCommand(request.address, request.value);
+    if (IsWriteKind(request.kind)) {
+        const int data = SSM1WriteData(request);
+        return bVerify ? SSM1VerifyCommand(request.address, data) : SSM1WriteCommand(request.address, data);
+    }
     return SSM1ReadCommand(request.address);
 }
 

@@ -36,6 +36,8 @@ SSM1Command SSM1WriteCommand(int address, int value);
 // A write re-sent as a read of its address; byte 3 still carries the data.
 SSM1Command SSM1VerifyCommand(int address, int value);
 
+// The data byte a write request sends to its current address.
+int SSM1WriteData(const ProtocolRequest& request);
 // The command for the request at the head of the queue.
 SSM1Command SSM1CommandFor(const ProtocolRequest& request, bool bVerify);
 

@@ -1,5 +1,7 @@
 #include "protocols/SSM1Worker.h"
 
+#include <utility>
+
 #include "protocols/BoundedLock.h"
 #include "protocols/Protocol.h"
 #include "protocols/SSM1Line.h"
@@ -87,12 +89,30 @@ void CSSM1Worker::ReceiveCycle()
             LinkStartUp();
         return;
     }
-    if (!m_shared.bConnected.exchange(true))
-        PostMessage(m_shared.hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
-    Answer();
+    if (!m_bAnswerOwed)
+        MarkLinkUp();
+    if (!Answer()) {
+        // Frames that answer nothing: the stream is cut at the wrong byte, or
+        // the ECU answers other addresses. Either way the link does not work.
+        m_bAnswerOwed = true;
+        LinkStartUp();
+        return;
+    }
     // No pause between answer and send: the GUI thread takes the queue mutex
     // only to append, and a yield here cost a system call a frame for nothing.
     Send();
+}
+
+void CSSM1Worker::MarkLinkUp()
+{
+    if (!m_shared.bConnected.exchange(true))
+        PostMessage(m_shared.hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
+}
+
+void CSSM1Worker::ProveLink()
+{
+    if (std::exchange(m_bAnswerOwed, false))
+        MarkLinkUp();
 }
 
 bool CSSM1Worker::ReadFrame()
@@ -145,17 +165,32 @@ bool CSSM1Worker::LostTooLong() const
     return m_framer.IsLost() && m_line.NowUs() - m_framer.LostSinceUs() >= SSM1_UNFRAMED_LIMIT_MS * US_PER_MS;
 }
 
-void CSSM1Worker::Answer()
+bool CSSM1Worker::Answer()
 {
     CBoundedLock lock(m_shared.mutex, SSM1_STEP_MUTEX_WAIT_MS);
-    if (!lock || m_shared.requests.empty() || !m_bOutstanding)
-        return;
+    if (!lock)
+        return true;
+    if (!m_shared.requests.empty() && m_bOutstanding && AnswerHead())
+        return true;
+    if (!RequestAwaited()) {
+        // Nothing to prove the link by: the frame will do.
+        ProveLink();
+        return true;
+    }
+    return !m_bOutstanding || !m_shared.bRunning ||
+           m_line.NowUs() - m_awaitedSinceUs < SSM1_UNANSWERED_LIMIT_MS * US_PER_MS;
+}
 
+bool CSSM1Worker::AnswerHead()
+{
+    bool bAnswered = false;
     ProtocolRequest& head = m_shared.requests.front();
     if (head.kind == REQUEST_PROBE) {
         head.count = 0;
         m_bOutstanding = false;
     } else if (SSM1FrameAddress(m_shared.rx) == head.address) {
+        // Told before the answer, as at any link-up.
+        ProveLink();
         --head.count;
         const SSM1Notification note =
             SSM1AnswerNotification(head, head.address, m_shared.rx[2], head.count == 0);
@@ -164,6 +199,7 @@ void CSSM1Worker::Answer()
         ++head.address;
         m_bOutstanding = false;
         m_bVerify = false;
+        bAnswered = true;
     } else if (IsWriteKind(head.kind)) {
         m_bVerify = true;
     }
@@ -171,6 +207,14 @@ void CSSM1Worker::Answer()
     // dropping it keeps it from walking through ECU memory.
     if (!m_bOutstanding && head.count <= 0)
         m_shared.requests.pop_front();
+    return bAnswered;
+}
+
+bool CSSM1Worker::RequestAwaited() const
+{
+    // The probe, which any frame answers, can only be at the head.
+    const std::deque<ProtocolRequest>& requests = m_shared.requests;
+    return !requests.empty() && (requests.front().kind != REQUEST_PROBE || requests.size() > 1);
 }
 
 WriteState CSSM1Worker::TakeWriteState()
@@ -263,6 +307,9 @@ bool CSSM1Worker::CommandOnItsWay(const ProtocolRequest& head) const
 void CSSM1Worker::SendCommandFor(const ProtocolRequest& head)
 {
     m_nFramesSinceSent = 0;
+    // A command sent again keeps the time its answer has been awaited.
+    if (!m_bOutstanding)
+        m_awaitedSinceUs = m_line.NowUs();
     if (WriteCommand(SSM1CommandFor(head, m_bVerify)))
         m_bOutstanding = true;
     else
@@ -299,6 +346,8 @@ void CSSM1Worker::LinkStartUp()
     m_framer.Reset();
     AddProbe();
     WriteCommand(SSM1_STARTUP_READ);
+    // The request interrupted gets its full time again after the start-up.
+    m_awaitedSinceUs = m_line.NowUs();
 }
 
 void CSSM1Worker::AddProbe()

@@ -48,7 +48,19 @@ private:
     bool ReadFrame();
     // No frame start could be told for too long: only the start-up realigns.
     bool LostTooLong() const;
-    void Answer();
+    // Matches the frame to the head request. False when the request has
+    // awaited its answer past the bound while frames kept coming.
+    bool Answer();
+    // The frame against the head request, whose command is outstanding;
+    // true when it answered a byte of it. Under the queue mutex.
+    bool AnswerHead();
+    // A request other than the probe waits in the queue. Under the mutex.
+    bool RequestAwaited() const;
+    // The link is up: said to the owner once per link-up.
+    void MarkLinkUp();
+    // An answer came (or none is awaited) after the link went down for want
+    // of answers: it is up again.
+    void ProveLink();
     void Send();
     // A nudge: sends the head's command at once when the link is up, the
     // line is free and that command has not gone out yet.
@@ -78,5 +90,9 @@ private:
     bool m_bVerify = false;         // the head write is re-sent as a read
     bool m_bWriteInFlight = false;  // a write whose outcome is not yet taken
     bool m_bStreaming = false;      // the ECU was last told to answer, not to stop
+    std::uint64_t m_awaitedSinceUs = 0;  // when the command outstanding first went out
+    // The link went down because frames came and none answered: it counts as
+    // up again only once one does, not with the first frame.
+    bool m_bAnswerOwed = false;
     CSSM1Framer m_framer;
 };

@@ -1,6 +1,7 @@
 #include "tests/protocols/SSM1TestEcu.h"
 
 #include <algorithm>
+#include <utility>
 
 CSSM1TestEcu::CSSM1TestEcu(FakeLine& line) : m_line(line)
 {
@@ -56,6 +57,18 @@ void CSSM1TestEcu::SetStallInFrames(int everyFrames, int afterBytes, std::uint64
     m_stallUs = stallUs;
 }
 
+void CSSM1TestEcu::LoseBytes(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_nLose = count;
+}
+
+void CSSM1TestEcu::SetWrongAddress(bool bWrong)
+{
+    std::lock_guard lock(m_mutex);
+    m_bWrongAddress = bWrong;
+}
+
 void CSSM1TestEcu::StreamFrom(std::uint64_t startUs, int address)
 {
     std::lock_guard lock(m_mutex);
@@ -81,7 +94,9 @@ void CSSM1TestEcu::ScheduleLocked(std::uint64_t startUs, int lagAddress, int add
     m_frameEndsUs.clear();
     m_streamStartUs = startUs;
     std::uint64_t at = startUs;
-    auto addFrame = [&](int a) {
+    int lose = std::exchange(m_nLose, 0);
+    auto addFrame = [&](int asked) {
+        const int a = m_bWrongAddress ? asked ^ 0x8000 : asked;
         const bool bStall = m_nStallEvery > 0 && (m_frameEndsUs.size() + 1) % m_nStallEvery == 0;
         const std::uint8_t data = m_memory[a & 0xFFFF];
         const std::uint8_t bytes[] = {static_cast<std::uint8_t>((a >> 8) & 0xFF), static_cast<std::uint8_t>(a & 0xFF),
@@ -89,6 +104,11 @@ void CSSM1TestEcu::ScheduleLocked(std::uint64_t startUs, int lagAddress, int add
         for (int i = 0; i < 3; ++i) {
             if (bStall && i == m_nStallAfter)
                 at += m_stallUs;
+            if (lose > 0) {
+                --lose;
+                at += m_line.ByteTimeUs();  // on the wire all the same
+                continue;
+            }
             at = m_line.SchedulePaced(at, {bytes[i]});
         }
         m_frameEndsUs.push_back(at);

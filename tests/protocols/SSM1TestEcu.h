@@ -32,6 +32,12 @@ public:
     // A stalled frame carries its data byte inverted, so a value made from
     // it shows as such.
     void SetStallInFrames(int everyFrames, int afterBytes, std::uint64_t stallUs);
+    // The stream that the next command starts comes without its first count
+    // bytes, as if the line had lost them; the rest follows without a gap.
+    void LoseBytes(int count);
+    // Frames carry an address nobody asked for (the asked one with its top
+    // bit flipped) and the byte held there.
+    void SetWrongAddress(bool bWrong);
     // Starts streaming address from startUs without any command.
     void StreamFrom(std::uint64_t startUs, int address);
     std::uint64_t FrameTimeUs() const { return 3 * m_line.ByteTimeUs(); }
@@ -50,6 +56,8 @@ private:
     int m_nFramesPerCommand = 64;
     bool m_bSilent = false;
     int m_nIgnore = 0;
+    int m_nLose = 0;
+    bool m_bWrongAddress = false;
     bool m_bStreaming = false;
     int m_nAddress = 0;
     int m_nStallEvery = 0;

@@ -40,6 +40,37 @@ TEST(SSM1Commands, CommandForEachRequestKind)
     }
 }
 
+// A parameter's raw value goes out high byte first, one byte per address,
+// written or read back; an address write repeats its one byte.
+TEST(SSM1Commands, WriteDataOfEachByteOfARequest)
+{
+    ParameterDef parameter;
+    struct Case {
+        bool bParameter;
+        std::int32_t value;
+        std::int32_t count;  // bytes still to be answered, this one included
+        int expected;
+    };
+    const Case cases[] = {
+        {true, 0x56, 1, 0x56},
+        {true, 0x1234, 2, 0x12},
+        {true, 0x1234, 1, 0x34},
+        {true, 0x123456, 3, 0x12},
+        {true, 0x12345678, 4, 0x12},
+        {true, 0x12345678, 2, 0x56},
+        {true, -2, 4, 0xFF},  // a raw of 32 bits that does not fit a signed int
+        {false, 0x1FF, 3, 0xFF},
+        {false, 0x10, 1, 0x10},
+    };
+    for (const Case& c : cases) {
+        const ProtocolRequest request{REQUEST_WRITE, NULL_HWND, c.bParameter ? &parameter : nullptr, 0x1690, c.value,
+                                      c.count};
+        EXPECT_EQ(SSM1WriteData(request), c.expected) << std::hex << c.value << " count " << c.count;
+        EXPECT_EQ(SSM1CommandFor(request, false), SSM1WriteCommand(0x1690, c.expected));
+        EXPECT_EQ(SSM1CommandFor(request, true), SSM1VerifyCommand(0x1690, c.expected));
+    }
+}
+
 TEST(SSM1Frames, AddressIsHighByteFirst)
 {
     EXPECT_EQ(SSM1FrameAddress({0x14, 0x0B, 0x2A}), 0x140B);

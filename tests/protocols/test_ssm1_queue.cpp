@@ -23,14 +23,16 @@ struct QueueFixture : ::testing::Test {
     CProtocolSSM1 protocol{window.Handle(), CProtocolSSM1::LineOpener{}, nullptr, &module};
 };
 
-TEST_F(QueueFixture, ParameterRequestsRoundReadsUpAndWritesDown)
+// A write covers whole bytes only: a width that is not one would overwrite
+// bits of its first byte that are not the parameter's.
+TEST_F(QueueFixture, ParameterRequestsRoundReadsUpAndWriteWholeBytesOnly)
 {
     struct Case {
         int bits;
         int readCount;
         int writeCount;  // 0: nothing queued
     };
-    const Case cases[] = {{1, 1, 0}, {8, 1, 1}, {12, 2, 1}, {16, 2, 2}};
+    const Case cases[] = {{1, 1, 0}, {8, 1, 1}, {12, 2, 0}, {16, 2, 2}, {24, 3, 3}, {32, 4, 4}, {40, 5, 0}};
     for (const Case& c : cases) {
         protocol.ClearRequests();
         const ParameterDef p = Parameter(0x1234, c.bits);
@@ -124,6 +126,36 @@ TEST(SSM1Notifications, ParameterReadsOfOneAndTwoBytes)
     EXPECT_EQ(Serve(protocol, rig), (std::vector<LoggedMessage>{{WM_PROTOCOL_READ_PARAMETER, 0x12, pSpeed},
                                                                {WM_PROTOCOL_READ_PARAMETER, 0x34, pSpeed},
                                                                {WM_PROTOCOL_READ_PARAMETER, 0x56, pTemp}}));
+}
+
+// A 16-bit value is written high byte first, as its reads are put together,
+// each byte confirmed by what the ECU then holds; a write that meets frames
+// of another address is read back, not written again.
+TEST(SSM1Notifications, SixteenBitParameterWriteCarriesEachByteToItsAddress)
+{
+    for (const int lagFrames : {0, 6}) {
+        SCOPED_TRACE(lagFrames);
+        CWorkerRig rig;
+        CProtocolSSM1 protocol(rig.target.Handle(), CProtocolSSM1::LineOpener{}, nullptr, nullptr);
+        ParameterDef trim = Parameter(0x1690, 16);
+        trim.flags = PARAM_WRITEABLE;
+        rig.ecu.SetLagFrames(lagFrames);
+        ASSERT_TRUE(protocol.WriteParameter(&trim, 0x1234, rig.target.Handle()));
+        ASSERT_TRUE(protocol.ReadParameter(&trim, rig.target.Handle()));
+        const auto pTrim = reinterpret_cast<LPARAM>(&trim);
+        EXPECT_EQ(Serve(protocol, rig), (std::vector<LoggedMessage>{{WM_PROTOCOL_WRITE_PARAMETER, 0x12, pTrim},
+                                                                    {WM_PROTOCOL_WRITE_PARAMETER, 0x34, pTrim},
+                                                                    {WM_PROTOCOL_READ_PARAMETER, 0x12, pTrim},
+                                                                    {WM_PROTOCOL_READ_PARAMETER, 0x34, pTrim}}));
+        EXPECT_EQ(rig.ecu.Byte(0x1690), 0x12);
+        EXPECT_EQ(rig.ecu.Byte(0x1691), 0x34);
+        // Each address is written once, with its own byte.
+        std::vector<SSM1Command> writes;
+        for (const SSM1Command& command : rig.Commands())
+            if (command[0] == SSM1_OP_WRITE)
+                writes.push_back(command);
+        EXPECT_EQ(writes, (std::vector<SSM1Command>{SSM1WriteCommand(0x1690, 0x12), SSM1WriteCommand(0x1691, 0x34)}));
+    }
 }
 
 TEST(SSM1Notifications, ClearErrorsPostsOnlyAfterTheCompletionByte)

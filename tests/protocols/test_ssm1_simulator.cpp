@@ -17,7 +17,10 @@
 #include "protocols/ProtocolSSM1.h"
 #include "protocols/SSM1Line.h"
 #include "protocols/SSM1Messages.h"
+#include "serial/COBDPort.h"
+#include "serial/PortLine.h"
 #include "serial/PortNames.h"
+#include "tests/protocols/LossyLine.h"
 #include "tests/protocols/MessagePump.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/MessageLog.h"
@@ -402,4 +405,71 @@ TEST(Ssm1PacedSimulatorTest, PollQueuedFromEachReplyReadsEveryValueInTurn)
         }
     }
     sim.Stop();
+}
+
+// A byte or two lost on the line in the middle of the paced stream leave
+// every frame after them misread, with no silence to realign on. A write and
+// a read queued then are answered all the same once the link has realigned
+// by itself, and the write reaches the ECU once: after it, it is only read
+// back.
+TEST(Ssm1PacedSimulatorTest, BytesLostMidStreamRealignAndTheWriteGoesOnce)
+{
+    for (const int lost : {1, 2}) {
+        SCOPED_TRACE(std::to_string(lost) + " bytes lost");
+        CEcuSimulator sim{EcuSimulatorOptions{.paced = true}};
+        sim.SetLiveValues(false);
+        ASSERT_TRUE(sim.Start()) << sim.LastError();
+        sim.Poke(EcuAddr::ENGINE_SPEED, 0x7D);
+        sim.Poke(EcuAddr::OCTANE_FACTOR, 0x64);
+        constexpr std::uint8_t WRITTEN = 0x10;
+        COBDPort port;
+        CLossyLine* pLine = nullptr;
+        CMessageLog owner;
+        CMessageLog target;
+        {
+            CProtocolSSM1 protocol(
+                owner.Handle(),
+                [&](CProtocolSSM1&) -> std::unique_ptr<ILine> {
+                    if (!port.OpenPath(sim.SlavePath(), true))
+                        return nullptr;
+                    port.Configure(SSM1_MODE, &SSM1_TIMEOUTS, SSM1_EVENT_CHAR);
+                    auto line = std::make_unique<CLossyLine>(CreatePortLine(port));
+                    pLine = line.get();
+                    return line;
+                },
+                &EmbeddedDatabase().vehicles.front(), &FirstEmbeddedModule());
+            ASSERT_TRUE(protocol.Connect());
+            ASSERT_NE(pLine, nullptr);
+            ASSERT_TRUE(PumpMessagesUntil([&] { return !owner.Messages().empty(); }, LINK_AND_ANSWERS));
+            // The ECU streams engine speed from now on.
+            ASSERT_TRUE(protocol.ReadAddress(EcuAddr::ENGINE_SPEED, 1, target.Handle()));
+            ASSERT_TRUE(PumpMessagesUntil([&] { return target.Messages().size() == 1; }, LINK_AND_ANSWERS));
+
+            pLine->LoseBytes(lost);
+            ASSERT_TRUE(PumpMessagesUntil([&] { return pLine->BytesStillToLose() == 0; }, 2s));
+            const EcuSimulatorCounters before = sim.Counters();
+            ASSERT_TRUE(protocol.WriteAddress(EcuAddr::OCTANE_FACTOR, WRITTEN, 1, target.Handle()));
+            ASSERT_TRUE(protocol.ReadAddress(EcuAddr::ENGINE_SPEED, 1, target.Handle()));
+            EXPECT_TRUE(PumpMessagesUntil([&] { return target.Messages().size() == 3; }, LINK_AND_ANSWERS));
+            const EcuSimulatorCounters after = sim.Counters();
+            EXPECT_TRUE(protocol.IsConnected());
+            protocol.Disconnect();
+
+            EXPECT_EQ(target.Messages(), (std::vector<LoggedMessage>{
+                                             {WM_PROTOCOL_READ_ADDRESS, 0x7D, EcuAddr::ENGINE_SPEED},
+                                             {WM_PROTOCOL_WRITE_ADDRESS, WRITTEN, EcuAddr::OCTANE_FACTOR},
+                                             {WM_PROTOCOL_READ_ADDRESS, 0x7D, EcuAddr::ENGINE_SPEED},
+                                         }));
+            EXPECT_EQ(sim.Peek(EcuAddr::OCTANE_FACTOR), WRITTEN);
+            EXPECT_EQ(after.writes - before.writes, 1u);
+            // Realigned by the start-up's stop: the link said so.
+            EXPECT_GT(after.stops, before.stops);
+            EXPECT_NE(std::find(owner.Messages().begin(), owner.Messages().end(),
+                                LoggedMessage{WM_PROTOCOL_CONNECTED, 0, 0}),
+                      owner.Messages().end());
+        }
+        port.Close();
+        sim.Stop();
+        DispatchMessages();
+    }
 }
