@@ -10,6 +10,7 @@
 
 #include "views/StripLayout.h"
 
+struct LogData;
 class CChannelList;
 class CCursorTable;
 class CLogSampleSource;
@@ -17,6 +18,9 @@ class CScatterPlot;
 class CStripChart;
 class QDockWidget;
 class QLabel;
+
+// The status line of an open log: "1200 rows, 12 channels, 1 segment".
+QString LogSummaryText(const LogData& log);
 
 class CLogViewerWindow : public QMainWindow {
     Q_OBJECT
