@@ -27,30 +27,26 @@ struct Program {
 };
 const Program PROGRAMS[] = {{VORNETH_PATH, "vorneth"}, {VORNETH_LOGVIEW_PATH, "vorneth-logview"}};
 
-TEST(WindowPrograms, HelpPrintsTheUsageAndExitsZero)
+TEST(WindowPrograms, HelpAndVersionPrintAndExitZero)
 {
+    struct Case {
+        const char* arg;
+        bool bHelp;
+    };
+    const Case cases[] = {{"--help", true}, {"-h", true}, {"--version", false}, {"-V", false}};
     for (const Program& program : PROGRAMS) {
-        for (const char* help : {"--help", "-h"}) {
-            SCOPED_TRACE(std::string(program.name) + " " + help);
-            const ProcessResult r = RunProcess({program.path, help}, RUN_BOUND_MS, WithoutDisplay);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(program.name) + " " + c.arg);
+            const ProcessResult r = RunProcess({program.path, c.arg}, RUN_BOUND_MS, WithoutDisplay);
             ASSERT_TRUE(r.bStarted);
             EXPECT_EQ(r.exitCode, 0) << r.err;
-            EXPECT_EQ(r.out.rfind(std::string("usage: ") + program.name + " ", 0), 0u) << r.out;
-            EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
             EXPECT_EQ(r.err, "");
-        }
-    }
-}
-
-TEST(WindowPrograms, VersionPrintsTheNameAndVersionAndExitsZero)
-{
-    for (const Program& program : PROGRAMS) {
-        for (const char* version : {"--version", "-V"}) {
-            SCOPED_TRACE(std::string(program.name) + " " + version);
-            const ProcessResult r = RunProcess({program.path, version}, RUN_BOUND_MS, WithoutDisplay);
-            ASSERT_TRUE(r.bStarted);
-            EXPECT_EQ(r.exitCode, 0) << r.err;
-            EXPECT_EQ(r.out, std::string(program.name) + " " VORNETH_VERSION "\n");
+            if (c.bHelp) {
+                EXPECT_EQ(r.out.rfind(std::string("usage: ") + program.name + " ", 0), 0u) << r.out;
+                EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+            } else {
+                EXPECT_EQ(r.out, std::string(program.name) + " " VORNETH_VERSION "\n");
+            }
         }
     }
 }
