@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QRubberBand>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -39,6 +41,7 @@ constexpr double MIN_RANGE_SECONDS = 0.01;
 // right at the edge does not make them blink.
 constexpr double DOT_SPACING_PX = 4.0;
 constexpr double DOTS_KEPT_SPACING_PX = 3.0;
+constexpr int DOT_SIZE_PX = 4;
 // Time tick labels keep at least this much room between them.
 constexpr int TIME_LABEL_GAP_PX = 24;
 // The wheel scrolls the strips by about a strip per notch.
@@ -60,6 +63,20 @@ constexpr std::array<QRgb, 12> CHANNEL_COLOURS = {
     0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd, 0x8c564b,
     0xe377c2, 0x17becf, 0x7f7f7f, 0xbcbd22, 0x393b79, 0xad494a,
 };
+
+// A sample's dot, drawn once: a live chart blits it for every sample ten
+// times a second, where drawing each disc anew costs more than the lines.
+QCPScatterStyle DotStyle(const QColor& colour)
+{
+    QPixmap pixmap(DOT_SIZE_PX, DOT_SIZE_PX);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0, 0, DOT_SIZE_PX, DOT_SIZE_PX));
+    return QCPScatterStyle(pixmap);
+}
 
 // Sample label text of a time tick, for the room the labels need.
 QString WidestTimeLabel(bool bTimeOfDay, bool bMilliseconds, double from, double to)
@@ -372,7 +389,8 @@ void CStripChart::UpdateGraphs()
             const double spacing = step > 0 ? step * pixelsPerSecond : std::numeric_limits<double>::infinity();
             const bool dotsShown = !pGraph->scatterStyle().isNone();
             const bool dots = raw && spacing > (dotsShown ? DOTS_KEPT_SPACING_PX : DOT_SPACING_PX);
-            pGraph->setScatterStyle(dots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4) : QCPScatterStyle());
+            if (dots != dotsShown)
+                pGraph->setScatterStyle(dots ? DotStyle(ChannelColour(strip.channels[i])) : QCPScatterStyle());
         }
     }
 }
