@@ -72,9 +72,9 @@ void CMainFrame::ApplyLogSetup()
     const LinkChoice choice = LinkChoice::Of(g_LogSetupDlg);
     if (!choice.SameVehicleLink(m_builtChoice)) {
         // Another port or vehicle needs another link: the running one ends.
-        const bool bWasConnected = g_pProtocol && g_pProtocol->IsConnected();
-        const bool bReconnect = bWasConnected && AskYesNo(this, QString::fromLatin1(UiText::RECONNECT_NEW_SETTINGS),
-                                                          QString::fromLatin1(UiText::LOG_SETUP_CAPTION));
+        const bool bWasRunning = g_pProtocol && g_pProtocol->IsRunning();
+        const bool bReconnect = bWasRunning && AskYesNo(this, QString::fromLatin1(UiText::RECONNECT_NEW_SETTINGS),
+                                                        QString::fromLatin1(UiText::LOG_SETUP_CAPTION));
         SetupVehicle();
         if (bReconnect)
             OnConnect();
@@ -95,7 +95,8 @@ void CMainFrame::ApplyLogSetup()
     m_logView.SetGroup(m_logView.GetGroup());
     if (m_memMapView.isVisibleTo(this))
         m_memMapView.Refresh();
-    if (bAuxChanged && g_pProtocol && g_pProtocol->IsConnected())
+    // The auxiliary input runs whenever the vehicle link does.
+    if (bAuxChanged && g_pProtocol && g_pProtocol->IsRunning())
         ConnectAuxInput();
 }
 
