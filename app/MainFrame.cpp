@@ -76,6 +76,7 @@ bool CMainFrame::Create()
     resize(DEFAULT_FRAME_SIZE);
     CreateActions();
     CreateMenus();
+    AddModuleCommandsToScanMenu();
     CreateToolBar();
     CreateStatusBar();
     CreatePanes();
@@ -92,6 +93,7 @@ bool CMainFrame::Create()
     LinkViews();
     if (g_LogSetupDlg.m_pVehicle)
         SetupVehicle();
+    OpenWideEnoughForChart();
     // The first paint already shows the panes' texts, not blanks until the loop idles.
     OnIdle();
     return true;
@@ -102,7 +104,7 @@ void CMainFrame::CreateActions()
     const int ids[] = {ID_LOG_NEW,        ID_LOG_RECORD,      ID_LOG_STOP,         ID_LOG_OPEN,        ID_APP_EXIT,
                        ID_SCAN_CONNECT,   ID_SCAN_DISCONNECT, ID_SCAN_SETUP,       ID_VIEW_TOOLBAR,
                        ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE, ID_HELP_DEFINITIONS,
-                       ID_APP_ABOUT, ID_MODULE_RESET_MEMORY};
+                       ID_APP_ABOUT, ID_MODULE_RESET_MEMORY, ID_SCAN_CLEAR_ERRORS};
     for (int id : ids) {
         const CommandText* pText = FindCommandText(id);
         auto* pAction = new QAction(Text(pText->menuText), this);
@@ -256,6 +258,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_SCAN_DISCONNECT: OnDisconnect(); break;
     case ID_SCAN_SETUP: OnSetup(); break;
     case ID_MODULE_RESET_MEMORY: OnResetMemory(); break;
+    case ID_SCAN_CLEAR_ERRORS: OnClearTroubleCodes(); break;
     case ID_LOG_NEW: OnLogNew(); break;
     case ID_LOG_RECORD: OnLogRecord(); break;
     case ID_LOG_STOP: OnLogStop(); break;
@@ -316,6 +319,8 @@ void CMainFrame::ShowChartPane(bool bShow)
 {
     m_chartSplitter.SetSinglePaneMode(bShow ? CSplitterWindow::SPLIT_PANE_NONE : CSplitterWindow::SPLIT_PANE_LEFT);
     m_actions[ID_VIEW_CHART_PANE]->setChecked(bShow);
+    if (bShow)
+        FitListBesideChart();
 }
 
 void CMainFrame::OnViewChartPane()
@@ -368,7 +373,7 @@ void CMainFrame::OnLogStop()
 void CMainFrame::OnSetup()
 {
     if (g_LogSetupDlg.DoModal(this) == IDOK)
-        SetupVehicle();
+        ApplyLogSetup();
 }
 
 void CMainFrame::OnAbout()

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QTreeWidget>
 
+#include "app/LinkChoice.h"
 #include "app/SplitterWindow.h"
 #include "platform/Window.h"
 #include "views/ErrorView.h"
@@ -85,6 +86,23 @@ private:
     void OnConnect();
     void OnDisconnect();
     void OnResetMemory();
+    // Log Setup's OK (VehicleConnection.cpp): rebuilds only what changed.
+    // Another port or vehicle ends the link (and offers to reconnect);
+    // another auxiliary input or unit system leaves it running.
+    void ApplyLogSetup();
+    // Builds the auxiliary input of the selection, ticked as the one it
+    // replaces where that was of the same type.
+    void ReplaceAuxInput();
+    // Starts the auxiliary input; a failure shows in the status bar.
+    void ConnectAuxInput();
+    // The Scan menu's module commands beside Connect (ScanMenu.cpp).
+    void AddModuleCommandsToScanMenu();
+    void OnClearTroubleCodes();
+    // The live list beside the chart gets the width of its columns first
+    // (FrameSize.cpp); a first window with the chart open is wide enough
+    // for both.
+    void FitListBesideChart();
+    void OpenWideEnoughForChart();
     void SetTitleFromLog();
     // Empties and closes the bottom pane (trouble codes or memory map).
     void ClearModulePane();
@@ -126,4 +144,6 @@ private:
     QLabel* m_pStatusPanes[4] = {};
     QMap<int, QAction*> m_actions;
     bool m_bToolBarVisible = true;
+    // The selection the protocol objects were built from.
+    LinkChoice m_builtChoice;
 };

@@ -62,6 +62,9 @@ void CMainFrame::OnTreeSelChanged(QTreeWidgetItem* pItem)
         // The view marks the group's parameters as logged; the database itself is not const.
         m_logView.SetGroup(const_cast<ParameterGroup*>(&pModule->groups[std::size_t(nIndex)]));
         m_loggingPane.SetTitle(QString::fromStdU16String(pModule->groups[std::size_t(nIndex)].name));
+        // Longer names widen the list, unless the user has set its width.
+        if (m_chartSplitter.GetFirstPaneSize() > 0)
+            FitListBesideChart();
         break;
     case TREE_KIND_ERRORS:
         // Already on screen: reading the codes again is the Refresh command's job.

@@ -1,8 +1,10 @@
 // The frame's link between the selection and the protocol objects: building
-// them, Connect, Disconnect, Reset Memory, and the notifications they post.
+// them, what Log Setup's OK changes of them, Connect, Disconnect, Reset
+// Memory, and the notifications they post.
 #include <QLabel>
 
 #include "app/Globals.h"
+#include "app/LinkChoice.h"
 #include "app/LogSetupDlg.h"
 #include "app/MainFrame.h"
 #include "app/MessageBox.h"
@@ -14,10 +16,15 @@
 
 void CMainFrame::SetupVehicle()
 {
+    const LinkChoice choice = LinkChoice::Of(g_LogSetupDlg);
     delete g_pProtocol;  // its destruction stops a running worker first
     g_pProtocol = nullptr;
-    delete g_pAuxProtocol;
-    g_pAuxProtocol = nullptr;
+    // The same auxiliary input stays, with its ticks and the chart's history
+    // of its channels; it runs only with the vehicle link, which just went.
+    if (g_pAuxProtocol && choice.SameAuxInput(m_builtChoice))
+        g_pAuxProtocol->Disconnect();
+    else
+        ReplaceAuxInput();
     // The views let go of what went; the list's request went with the old queue.
     LinkViews();
     DropViewRequests();  // its queue went with it
@@ -27,11 +34,8 @@ void CMainFrame::SetupVehicle()
     const ModuleDef* pEcu = g_pVehicle && !g_pVehicle->modules.empty() ? &g_pVehicle->modules.front() : nullptr;
     if (g_LogSetupDlg.m_nProtocol == PROTOCOL_SSM_OBD1 && pEcu)
         g_pProtocol = new CProtocolSSM1(m_hWnd, g_LogSetupDlg.m_nComPort, g_pVehicle, pEcu);
-    if (g_LogSetupDlg.m_nAuxProtocol == AUX_ZT2)
-        g_pAuxProtocol = new CProtocolZT2(m_logView.GetHwnd(), g_LogSetupDlg.m_nAuxPort, ZT2_RPM_DIVISOR, g_pDatabase);
-    else if (g_LogSetupDlg.m_nAuxProtocol == AUX_MTS)
-        g_pAuxProtocol = new CProtocolMTS(m_logView.GetHwnd(), g_LogSetupDlg.m_nAuxPort);
     LinkViews();
+    m_builtChoice = choice;
 
     // A vehicle without a module or a group shows an empty list rather than
     // reading past the end.
@@ -40,6 +44,60 @@ void CMainFrame::SetupVehicle()
     m_logView.SetGroup(pGroup);
     m_loggingPane.SetTitle(pGroup ? QString::fromStdU16String(pGroup->name) : QString::fromLatin1(UiText::LOGGING_PANE));
     FillTree();
+    FitListBesideChart();
+}
+
+void CMainFrame::ReplaceAuxInput()
+{
+    // Ticks belong to the channels of an input: one of the same type on
+    // another port offers the same channels, ticked as they were.
+    std::vector<bool> ticked;
+    if (g_pAuxProtocol && g_LogSetupDlg.m_nAuxProtocol == m_builtChoice.nAuxProtocol)
+        for (int i = 0; i < g_pAuxProtocol->GetChannelCount(); ++i)
+            ticked.push_back(g_pAuxProtocol->GetChannel(i).logged);
+    delete g_pAuxProtocol;  // its destruction stops a running worker first
+    g_pAuxProtocol = nullptr;
+    if (g_LogSetupDlg.m_nAuxProtocol == AUX_ZT2)
+        g_pAuxProtocol = new CProtocolZT2(m_logView.GetHwnd(), g_LogSetupDlg.m_nAuxPort, ZT2_RPM_DIVISOR, g_pDatabase);
+    else if (g_LogSetupDlg.m_nAuxProtocol == AUX_MTS)
+        g_pAuxProtocol = new CProtocolMTS(m_logView.GetHwnd(), g_LogSetupDlg.m_nAuxPort);
+    for (int i = 0; g_pAuxProtocol && i < g_pAuxProtocol->GetChannelCount() && i < int(ticked.size()); ++i)
+        g_pAuxProtocol->GetChannel(i).logged = ticked[std::size_t(i)];
+    m_builtChoice.nAuxProtocol = g_LogSetupDlg.m_nAuxProtocol;
+    m_builtChoice.nAuxPort = g_LogSetupDlg.m_nAuxPort;
+}
+
+void CMainFrame::ApplyLogSetup()
+{
+    const LinkChoice choice = LinkChoice::Of(g_LogSetupDlg);
+    if (!choice.SameVehicleLink(m_builtChoice)) {
+        // Another port or vehicle needs another link: the running one ends.
+        const bool bWasRunning = g_pProtocol && g_pProtocol->IsRunning();
+        const bool bReconnect = bWasRunning && AskYesNo(this, QString::fromLatin1(UiText::RECONNECT_NEW_SETTINGS),
+                                                        QString::fromLatin1(UiText::LOG_SETUP_CAPTION));
+        SetupVehicle();
+        if (bReconnect)
+            OnConnect();
+        return;
+    }
+    // The vehicle link stays as it is, connected or not, with its ticks and
+    // the chart's history.
+    const bool bAuxChanged = !choice.SameAuxInput(m_builtChoice);
+    if (!bAuxChanged && choice.bImperialUnits == m_builtChoice.bImperialUnits)
+        return;
+    if (bAuxChanged) {
+        ReplaceAuxInput();
+        SetAuxFailure(QString());
+    }
+    m_builtChoice.bImperialUnits = choice.bImperialUnits;
+    LinkViews();
+    // The rows show the new channels and units.
+    m_logView.SetGroup(m_logView.GetGroup());
+    if (m_memMapView.isVisibleTo(this))
+        m_memMapView.Refresh();
+    // The auxiliary input runs whenever the vehicle link does.
+    if (bAuxChanged && g_pProtocol && g_pProtocol->IsRunning())
+        ConnectAuxInput();
 }
 
 void CMainFrame::DropViewRequests()
@@ -87,6 +145,11 @@ void CMainFrame::OnConnect()
         ShowMessageBox(this, text, QString());
         return;
     }
+    ConnectAuxInput();
+}
+
+void CMainFrame::ConnectAuxInput()
+{
     // The auxiliary input's failure goes to the status bar: the vehicle link
     // runs all the same, and its rows would otherwise only show zeros.
     if (g_pAuxProtocol && !g_pAuxProtocol->Connect())

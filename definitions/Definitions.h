@@ -63,7 +63,8 @@ float ParseDecimal(const DefString& text);
 // Its counterpart for shown and logged values: fixed-point with `decimals`
 // digits after the point, rounded as printf's "%.*f" rounds, but always with
 // a point, whatever the process locale says (a comma would split a CSV field
-// and be read back as a digit separator by ParseDecimal).
+// and be read back as a digit separator by ParseDecimal), and without a minus
+// sign on a value that rounds to zero.
 std::string FormatDecimal(float value, int decimals);
 
 struct NamedValueDef {

@@ -112,5 +112,9 @@ std::string FormatDecimal(float value, int decimals)
     std::string text(buffer, result.ptr);
     if (precision > computed && std::isfinite(value))
         text.append(static_cast<std::size_t>(precision - computed), '0');
+    // A value that rounds to zero reads 0.0, never -0.0 (a pressure a hair
+    // under the atmosphere's is no negative reading).
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
     return text;
 }

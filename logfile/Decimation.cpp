@@ -126,6 +126,20 @@ void DecimateMinMax(std::span<const double> times, std::span<const double> value
     Decimate(times, values, from, to, columns, gapSeconds, false, out, rawSamples);
 }
 
+double MedianStepSeconds(const PlotPoints& points)
+{
+    std::vector<double> steps;
+    steps.reserve(points.Size());
+    for (std::size_t i = 1; i < points.Size(); ++i)
+        if (!std::isnan(points.values[i]) && !std::isnan(points.values[i - 1]))
+            steps.push_back(points.keys[i] - points.keys[i - 1]);
+    if (steps.empty())
+        return 0.0;
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return *middle;
+}
+
 void DecimateReduced(const PlotPoints& reduced, double from, double to, int columns, PlotPoints& out)
 {
     Decimate(reduced.keys, reduced.values, from, to, columns, std::numeric_limits<double>::infinity(), true, out,

@@ -29,6 +29,11 @@ struct PlotPoints {
 void DecimateMinMax(std::span<const double> times, std::span<const double> values, double from, double to,
                     int columns, double gapSeconds, PlotPoints& out, bool* rawSamples = nullptr);
 
+// The median time between neighbouring points with values (across a break
+// is no step); 0 when there is no step. How far apart a channel's samples
+// typically lie, untouched by a pause or a stray late sample.
+double MedianStepSeconds(const PlotPoints& points);
+
 // The same over points that are already reduced (a coarser level of a long
 // channel): NaN values are breaks in the line, there are no pauses to find.
 void DecimateReduced(const PlotPoints& reduced, double from, double to, int columns, PlotPoints& out);

@@ -111,7 +111,9 @@ ChannelStatistics CLiveSampleSource::Statistics(std::size_t channel, double from
 {
     const CSampleRing& ring = m_channels[channel].ring;
     const auto values = ring.Values();
-    const auto [first, last] = Between(ring.Times(), from, to);
+    auto [first, last] = Between(ring.Times(), from, to);
+    // The value shown at the earlier end is part of the figures too.
+    first = FirstRowShownFrom(ring.Times(), values, std::min(from, to), GapSeconds(m_channels[channel]));
     ChannelStatistics stats;
     double sum = 0.0;
     for (std::size_t i = first; i < last; ++i) {

@@ -76,7 +76,8 @@ std::optional<double> CLogSampleSource::ValueAt(std::size_t channel, double time
 
 ChannelStatistics CLogSampleSource::Statistics(std::size_t channel, double from, double to) const
 {
-    return m_summaries[channel].Between(from, to);
+    // The values shown at both ends are part of the figures between them.
+    return m_summaries[channel].Between(from, to, m_data.GapSeconds());
 }
 
 std::vector<double> CLogSampleSource::SegmentBoundaries() const

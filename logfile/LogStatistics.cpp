@@ -48,13 +48,13 @@ void CChannelSummary::AddRows(std::size_t first, std::size_t last, ChannelStatis
     }
 }
 
-ChannelStatistics CChannelSummary::Between(double from, double to) const
+ChannelStatistics CChannelSummary::Between(double from, double to, double holdSeconds) const
 {
     if (to < from)
         std::swap(from, to);
     const auto begin = m_times.begin();
     const auto end = m_times.begin() + static_cast<std::ptrdiff_t>(m_values.size());
-    const auto first = static_cast<std::size_t>(std::lower_bound(begin, end, from) - begin);
+    const std::size_t first = FirstRowShownFrom(m_times, m_values, from, holdSeconds);
     const auto last = static_cast<std::size_t>(std::upper_bound(begin, end, to) - begin);
     ChannelStatistics stats;
     double sum = 0.0;
@@ -75,21 +75,37 @@ ChannelStatistics CChannelSummary::Between(double from, double to) const
     return stats;
 }
 
-std::optional<double> ValueAt(std::span<const double> times, std::span<const double> values, double time,
-                              double gapSeconds)
+std::optional<std::size_t> RowShownAt(std::span<const double> times, std::span<const double> values, double time,
+                                      double gapSeconds)
 {
     const std::size_t size = std::min(times.size(), values.size());
     const auto end = times.begin() + static_cast<std::ptrdiff_t>(size);
     const auto after = std::upper_bound(times.begin(), end, time);
-    if (after == times.begin())
-        return std::nullopt;
     // Back over rows without a value (a sparse column), but not across a
     // pause: that bounds the walk.
     for (auto row = static_cast<std::size_t>(after - times.begin()); row-- > 0;) {
         if (time - times[row] > gapSeconds)
             return std::nullopt;
         if (!std::isnan(values[row]))
-            return values[row];
+            return row;
     }
     return std::nullopt;
+}
+
+std::optional<double> ValueAt(std::span<const double> times, std::span<const double> values, double time,
+                              double gapSeconds)
+{
+    const auto row = RowShownAt(times, values, time, gapSeconds);
+    return row ? std::optional<double>(values[*row]) : std::nullopt;
+}
+
+std::size_t FirstRowShownFrom(std::span<const double> times, std::span<const double> values, double from,
+                              double gapSeconds)
+{
+    const std::size_t size = std::min(times.size(), values.size());
+    const auto end = times.begin() + static_cast<std::ptrdiff_t>(size);
+    // Rows at the very time of from all count, not only the last of them.
+    const auto atOrAfter = static_cast<std::size_t>(std::lower_bound(times.begin(), end, from) - times.begin());
+    const auto shown = RowShownAt(times, values, from, gapSeconds);
+    return shown ? std::min(*shown, atOrAfter) : atOrAfter;
 }

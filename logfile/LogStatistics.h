@@ -27,7 +27,11 @@ public:
     CChannelSummary(std::span<const double> times, std::span<const double> values);
 
     // Samples with times in [from, to] (either order); NaN values are skipped.
-    ChannelStatistics Between(double from, double to) const;
+    // The value shown at the earlier end counts too: the last sample at or
+    // before it, unless that lies more than holdSeconds before it (a pause).
+    // So the figures between two cursors always include the values shown at
+    // both of them.
+    ChannelStatistics Between(double from, double to, double holdSeconds = 0.0) const;
 
 private:
     struct Block {
@@ -43,8 +47,15 @@ private:
     std::vector<Block> m_blocks;
 };
 
-// The value of the last sample with a value at or before time; none before
+// The row of the last sample with a value at or before time; none before
 // the first one, or when it lies more than gapSeconds before time (a pause in
 // recording, a segment without the channel).
+std::optional<std::size_t> RowShownAt(std::span<const double> times, std::span<const double> values, double time,
+                                      double gapSeconds);
+// The value of that row.
 std::optional<double> ValueAt(std::span<const double> times, std::span<const double> values, double time,
+                              double gapSeconds);
+// The first row of the samples that make up [from, to] as a view shows it:
+// the row shown at from where there is one, else the first row after from.
+std::size_t FirstRowShownFrom(std::span<const double> times, std::span<const double> values, double from,
                               double gapSeconds);

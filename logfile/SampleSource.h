@@ -35,6 +35,8 @@ public:
     virtual void Decimate(std::size_t channel, double from, double to, int columns, PlotPoints& out,
                           bool* rawSamples) const = 0;
     virtual std::optional<double> ValueAt(std::size_t channel, double time) const = 0;
+    // Figures over [from, to] (either order), the values that ValueAt shows
+    // at both ends included.
     virtual ChannelStatistics Statistics(std::size_t channel, double from, double to) const = 0;
     // Times where a new segment (a new set of columns) begins, the first
     // segment excluded.

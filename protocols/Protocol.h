@@ -57,6 +57,9 @@ public:
     virtual bool Disconnect() = 0;
 
     bool IsConnected() const { return m_bConnected.load(); }
+    // Connect succeeded and no Disconnect came since: the link is up, or on
+    // its way up again (a silent ECU, an unplugged adapter).
+    bool IsRunning() const { return m_bRunning.load(); }
     // The adapter went away (unplugged) and the worker waits for it to come
     // back; the link is down meanwhile.
     bool IsUnplugged() const { return m_bUnplugged.load(); }

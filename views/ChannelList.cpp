@@ -36,6 +36,8 @@ CChannelList::CChannelList(CStripLayout& layout, QWidget* pParent) : QWidget(pPa
     m_pTree->setRootIsDecorated(false);
     m_pTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A long name keeps its start and its end; the whole is its tooltip.
+    m_pTree->setTextElideMode(Qt::ElideMiddle);
     m_pTree->header()->setStretchLastSection(false);
     m_pTree->header()->setSectionResizeMode(COLUMN_CHANNEL, QHeaderView::Stretch);
     m_pTree->header()->setSectionResizeMode(COLUMN_UNIT, QHeaderView::ResizeToContents);
@@ -68,6 +70,7 @@ void CChannelList::SetSource(const ISampleSource* pSource)
         const SourceChannel info = pSource->Channel(channel);
         auto* pItem = new QTreeWidgetItem(m_pTree);
         pItem->setText(COLUMN_CHANNEL, QString::fromStdString(info.name));
+        pItem->setToolTip(COLUMN_CHANNEL, pItem->text(COLUMN_CHANNEL));
         pItem->setText(COLUMN_UNIT, QString::fromStdString(info.unit));
         pItem->setIcon(COLUMN_CHANNEL, Swatch(CStripChart::ChannelColour(channel)));
         pItem->setData(COLUMN_CHANNEL, Qt::UserRole, static_cast<qulonglong>(channel));

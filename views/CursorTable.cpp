@@ -14,8 +14,8 @@
 namespace {
 
 enum Column { COLUMN_CHANNEL, COLUMN_CURSOR, COLUMN_MARKER, COLUMN_MIN, COLUMN_MAX, COLUMN_MEAN, COLUMN_COUNT };
-// A mean shows this many digits beyond the channel's own.
-constexpr int MEAN_EXTRA_DECIMALS = 2;
+// A mean shows one digit beyond the channel's own, in every row alike.
+constexpr int MEAN_EXTRA_DECIMALS = 1;
 const char* const NO_VALUE = "";
 
 QString Fixed(double value, int decimals)
@@ -36,6 +36,8 @@ CCursorTable::CCursorTable(QWidget* pParent) : QWidget(pParent)
     m_pTable->verticalHeader()->hide();
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pTable->setSelectionMode(QAbstractItemView::NoSelection);
+    // A long name keeps its start and its unit; the whole is its tooltip.
+    m_pTable->setTextElideMode(Qt::ElideMiddle);
     m_pTable->horizontalHeader()->setSectionResizeMode(COLUMN_CHANNEL, QHeaderView::Stretch);
     for (int column = COLUMN_CURSOR; column < COLUMN_COUNT; ++column)
         m_pTable->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
@@ -53,8 +55,9 @@ void CCursorTable::SetSource(const ISampleSource* pSource)
     m_pTable->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         const SourceChannel info = pSource->Channel(static_cast<std::size_t>(row));
-        m_pTable->setItem(row, COLUMN_CHANNEL,
-                          new QTableWidgetItem(QString::fromStdString(ChannelLabel(info.name, info.unit))));
+        auto* pName = new QTableWidgetItem(QString::fromStdString(ChannelLabel(info.name, info.unit)));
+        pName->setToolTip(pName->text());
+        m_pTable->setItem(row, COLUMN_CHANNEL, pName);
         for (int column = COLUMN_CURSOR; column < COLUMN_COUNT; ++column) {
             auto* pItem = new QTableWidgetItem;
             pItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -89,6 +89,7 @@ CLiveChart::CLiveChart(QWidget* pParent) : QWidget(pParent), m_clock(LocalSecond
             m_pChart->Refresh();
     });
     connect(m_pPause, &QToolButton::toggled, this, [this](bool bPaused) {
+        ShowPausedState(bPaused);
         if (!bPaused)
             Redraw();
     });
@@ -141,6 +142,15 @@ bool CLiveChart::IsPaused() const
 void CLiveChart::SetPaused(bool bPaused)
 {
     m_pPause->setChecked(bPaused);
+}
+
+void CLiveChart::ShowPausedState(bool bPaused)
+{
+    // The button offers what it does next; the chart says why it stands still.
+    m_pPause->setText(bPaused ? tr("Resume") : tr("Pause"));
+    m_pPause->setToolTip(bPaused ? tr("Draw the chart again from the newest values")
+                                 : tr("Freeze the chart; polling and recording go on"));
+    m_pChart->SetTimeAxisNote(bPaused ? tr("Paused") : QString());
 }
 
 void CLiveChart::OnCheckedRowsChanged()

@@ -4,7 +4,7 @@
 // the list shows them, so it draws what is shown and recorded and asks the
 // vehicle for nothing. Recording starts and stops are marked; hovering shows
 // the values at that time; "Pause" freezes the drawing while polling and
-// recording go on.
+// recording go on ("Resume" and "Paused" on the time axis say so).
 #pragma once
 
 #include <QTimer>
@@ -59,6 +59,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ShowPausedState(bool bPaused);
     void OnCheckedRowsChanged();
     void OnValueShown(const ParameterDef* pParam, float value);
     void OnRecordingChanged(bool bRecording);

@@ -38,6 +38,12 @@ QString AskForLogPath(QWidget* pParent, const QString& folder)
     return QFileDialog::getOpenFileName(pParent, QObject::tr("Open Log"), folder, QLatin1String(LOG_FILE_FILTERS));
 }
 
+// "1 row", "2 rows": a count with its noun in the right number.
+QString Counted(std::size_t count, const char* singular, const char* plural)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QObject::tr(count == 1 ? singular : plural));
+}
+
 // Says why a file cannot be shown without waiting for the user: the window
 // that asked may close meanwhile.
 void ShowReadError(QWidget* pParent, const QString& path, const QString& error)
@@ -50,6 +56,13 @@ void ShowReadError(QWidget* pParent, const QString& path, const QString& error)
 }
 
 }  // namespace
+
+QString LogSummaryText(const LogData& log)
+{
+    return QStringList{Counted(log.RowCount(), "row", "rows"), Counted(log.channels.size(), "channel", "channels"),
+                       Counted(log.segments.size(), "segment", "segments")}
+        .join(QStringLiteral(", "));
+}
 
 CLogViewerWindow::CLogViewerWindow(QWidget* pParent) : QMainWindow(pParent)
 {
@@ -216,10 +229,7 @@ void CLogViewerWindow::ShowSource(std::unique_ptr<CLogSampleSource> pSource, con
 
     const LogData& log = m_pSource->Data();
     setWindowTitle(QFileInfo(path).fileName() + tr(" - Log Viewer"));
-    m_pStatus->setText(tr("%1 rows, %2 channels, %3 segments")
-                           .arg(log.RowCount())
-                           .arg(log.channels.size())
-                           .arg(log.segments.size()));
+    m_pStatus->setText(LogSummaryText(log));
     m_pStatus->setToolTip(FileInfoText());
     m_pFileInfo->setEnabled(true);
 }

@@ -12,6 +12,7 @@
 
 #include "views/StripLayout.h"
 
+struct LogData;
 class CChannelList;
 class DefinitionDatabase;
 class CCursorTable;
@@ -24,6 +25,9 @@ class QDockWidget;
 class QAction;
 class QLabel;
 class QTimer;
+
+// The status line of an open log: "1200 rows, 12 channels, 1 segment".
+QString LogSummaryText(const LogData& log);
 
 class CLogViewerWindow : public QMainWindow {
     Q_OBJECT

@@ -1,31 +1,51 @@
 #include "views/StripChart.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QRubberBand>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <qcustomplot.h>
 
+#include "logfile/ChartScale.h"
 #include "logfile/LogData.h"
 #include "logfile/SampleSource.h"
 #include "views/StripLegendItem.h"
+#include "views/StripValueTicker.h"
 
 namespace {
 
-// Strips keep a readable height; more strips than fit scroll.
+// Strips keep a readable data height; more strips than fit scroll.
 constexpr int MIN_STRIP_HEIGHT_PX = 64;
-// Room for the time axis labels under the last strip.
-constexpr int TIME_AXIS_HEIGHT_PX = 40;
+// Room between a strip's data and the next strip's header.
+constexpr int STRIP_GAP_PX = 4;
+// A header row takes its line and hardly more of the room to share.
+constexpr double HEADER_STRETCH = 0.001;
 // Narrower ranges than this say nothing more on any log.
 constexpr double MIN_RANGE_SECONDS = 0.01;
-// Draw each sample as a dot once samples are this many pixels apart.
-constexpr int DOT_SPACING_PX = 6;
+// The real samples show as dots once they typically lie more than this many
+// pixels apart (fewer than one sample per four pixels): one rule for every
+// channel, read from the samples' spacing, not from how many are in view.
+// Dots once shown stay down to the lower spacing, so that a polling rate
+// right at the edge does not make them blink.
+constexpr double DOT_SPACING_PX = 4.0;
+constexpr double DOTS_KEPT_SPACING_PX = 3.0;
+constexpr int DOT_SIZE_PX = 4;
+// Time tick labels keep at least this much room between them.
+constexpr int TIME_LABEL_GAP_PX = 24;
+// The wheel scrolls the strips by about a strip per notch.
+constexpr int WHEEL_LINES_PER_NOTCH = 3;
 // One wheel notch (120 units) zooms by this factor.
 constexpr double WHEEL_ZOOM_FACTOR = 0.8;
 constexpr double KEY_ZOOM_FACTOR = 0.5;
@@ -44,15 +64,26 @@ constexpr std::array<QRgb, 12> CHANNEL_COLOURS = {
     0xe377c2, 0x17becf, 0x7f7f7f, 0xbcbd22, 0x393b79, 0xad494a,
 };
 
-QString AxisLabel(const ISampleSource& source, const std::vector<std::size_t>& channels)
+// A sample's dot, drawn once: a live chart blits it for every sample ten
+// times a second, where drawing each disc anew costs more than the lines.
+QCPScatterStyle DotStyle(const QColor& colour)
 {
-    QStringList units;
-    for (std::size_t channel : channels) {
-        const QString unit = QString::fromStdString(source.Channel(channel).unit);
-        if (!unit.isEmpty() && !units.contains(unit))
-            units << unit;
-    }
-    return units.join(QStringLiteral(", "));
+    QPixmap pixmap(DOT_SIZE_PX, DOT_SIZE_PX);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0, 0, DOT_SIZE_PX, DOT_SIZE_PX));
+    return QCPScatterStyle(pixmap);
+}
+
+// Sample label text of a time tick, for the room the labels need.
+QString WidestTimeLabel(bool bTimeOfDay, bool bMilliseconds, double from, double to)
+{
+    if (bTimeOfDay)
+        return bMilliseconds ? QStringLiteral("00:00:00.000") : QStringLiteral("00:00:00");
+    return QString::number(std::max(std::abs(from), std::abs(to)), 'g', 6) + QStringLiteral(".00");
 }
 
 // Times of day past midnight read 0:00:01, not 24:00:01.
@@ -78,32 +109,33 @@ CStripChart::CStripChart(QWidget* pParent) : QWidget(pParent)
     m_pPlot->setPlottingHint(QCP::phFastPolylines, true);
     // A redraw is painted with the window's other updates, in one flush.
     m_pPlot->setPlottingHint(QCP::phImmediateRefresh, false);
-    // Each strip has a legend of its own.
+    // Each strip names its channels in a header of its own.
     m_pPlot->setAutoAddPlottableToLegend(false);
     m_pPlot->legend->setVisible(false);
     m_pPlot->installEventFilter(this);
 
-    auto* pScroll = new QScrollArea;
-    pScroll->setWidgetResizable(true);
-    pScroll->setFrameShape(QFrame::NoFrame);
+    m_pScroll = new QScrollArea;
+    m_pScroll->setWidgetResizable(true);
+    m_pScroll->setFrameShape(QFrame::NoFrame);
     // The keys belong to the chart: arrows pan the time axis.
-    pScroll->setFocusPolicy(Qt::NoFocus);
-    pScroll->setWidget(m_pPlot);
+    m_pScroll->setFocusPolicy(Qt::NoFocus);
+    m_pScroll->setWidget(m_pPlot);
+    m_pTimeAxis = new CStripTimeAxis;
+    m_pTimeAxis->setFocusPolicy(Qt::NoFocus);
+    m_pTimeAxis->installEventFilter(this);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
-    pLayout->addWidget(pScroll);
+    pLayout->setSpacing(0);
+    pLayout->addWidget(m_pScroll, 1);
+    pLayout->addWidget(m_pTimeAxis);
     setFocusPolicy(Qt::StrongFocus);
 
     m_pBand = new QRubberBand(QRubberBand::Rectangle, m_pPlot);
     connect(m_pPlot, &QCustomPlot::mousePress, this, &CStripChart::OnMousePress);
     connect(m_pPlot, &QCustomPlot::mouseMove, this, &CStripChart::OnMouseMove);
     connect(m_pPlot, &QCustomPlot::mouseRelease, this, &CStripChart::OnMouseRelease);
-    // A new size is known once the plot has laid itself out; the points are
-    // reduced again before they are drawn.
-    connect(m_pPlot, &QCustomPlot::afterLayout, this, [this] {
-        if (PlotWidthPixels() != m_decimatedWidth)
-            UpdateGraphs();
-    });
+    // A new size is known once the plot has laid itself out.
+    connect(m_pPlot, &QCustomPlot::afterLayout, this, &CStripChart::OnStripsLaidOut);
     Rebuild();
 }
 
@@ -145,70 +177,77 @@ void CStripChart::Rebuild()
     m_strips.clear();
     delete m_pMarginGroup;
     m_pMarginGroup = new QCPMarginGroup(m_pPlot);
+    m_pTimeAxis->SetLabel(m_pSource && m_pSource->TimeOfDay() ? tr("Time of day") : tr("Time (s)"));
+    // An axis under no strip would only show made-up times.
+    m_pTimeAxis->setVisible(m_pSource && !m_layout.empty());
     if (!m_pSource || m_layout.empty()) {
         m_pPlot->setMinimumHeight(0);
         m_pPlot->replot(QCustomPlot::rpQueuedReplot);
         return;
     }
     const std::vector<double> boundaries = m_pSource->SegmentBoundaries();
-    for (std::size_t row = 0; row < m_layout.size(); ++row) {
-        Strip strip;
-        strip.channels = m_layout[row];
-        strip.pRect = new QCPAxisRect(m_pPlot);
-        m_pPlot->plotLayout()->addElement(static_cast<int>(row), 0, strip.pRect);
-        strip.pRect->setMarginGroup(QCP::msLeft | QCP::msRight, m_pMarginGroup);
-        const bool last = row + 1 == m_layout.size();
-        // Only the bottom strip carries the time labels; the others sit
-        // close together.
-        strip.pRect->setAutoMargins(last ? QCP::msLeft | QCP::msRight | QCP::msBottom : QCP::msLeft | QCP::msRight);
-        strip.pRect->setMargins(QMargins(0, 6, 0, last ? 0 : 6));
-        QCPAxis* pTime = strip.pRect->axis(QCPAxis::atBottom);
-        QCPAxis* pValue = strip.pRect->axis(QCPAxis::atLeft);
-        pTime->setTickLabels(last);
-        if (last)
-            pTime->setLabel(m_pSource->TimeOfDay() ? tr("Time of day") : tr("Time (s)"));
-        pValue->setLabel(AxisLabel(*m_pSource, strip.channels));
-
-        auto* pLegend = new QCPLegend;
-        strip.pRect->insetLayout()->addElement(pLegend, Qt::AlignTop | Qt::AlignLeft);
-        pLegend->setLayer(QStringLiteral("legend"));
-        pLegend->setBrush(QColor(255, 255, 255, 210));
-        pLegend->setBorderPen(Qt::NoPen);
-        pLegend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-        for (std::size_t channel : strip.channels) {
-            QCPGraph* pGraph = m_pPlot->addGraph(pTime, pValue);
-            const SourceChannel info = m_pSource->Channel(channel);
-            pGraph->setName(QString::fromStdString(ChannelLabel(info.name, info.unit)));
-            pGraph->setPen(QPen(ChannelColour(channel), 1.5));
-            pGraph->setAdaptiveSampling(false);  // the source reduces already
-            pLegend->addItem(new CStripLegendItem(pLegend, pGraph));
-            strip.graphs.push_back(pGraph);
-        }
-        for (double boundary : boundaries) {
-            auto* pLine = new QCPItemStraightLine(m_pPlot);
-            pLine->setClipAxisRect(strip.pRect);
-            for (QCPItemPosition* pPoint : {pLine->point1, pLine->point2})
-                pPoint->setAxes(pTime, pValue);
-            pLine->point1->setCoords(boundary, 0);
-            pLine->point2->setCoords(boundary, 1);
-            pLine->setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
-        }
-        for (QCPItemStraightLine** ppLine : {&strip.pCursorLine, &strip.pMarkerLine}) {
-            *ppLine = new QCPItemStraightLine(m_pPlot);
-            (*ppLine)->setLayer(CURSOR_LAYER);
-            (*ppLine)->setClipAxisRect(strip.pRect);
-            for (QCPItemPosition* pPoint : {(*ppLine)->point1, (*ppLine)->point2})
-                pPoint->setAxes(pTime, pValue);
-            (*ppLine)->setVisible(false);
-        }
-        strip.pCursorLine->setPen(QPen(QColor(40, 40, 40), 1));
-        strip.pMarkerLine->setPen(QPen(QColor(200, 0, 160), 1.5));
-        m_strips.push_back(std::move(strip));
-    }
-    m_pPlot->setMinimumHeight(static_cast<int>(m_layout.size()) * MIN_STRIP_HEIGHT_PX + TIME_AXIS_HEIGHT_PX);
+    for (std::size_t row = 0; row < m_layout.size(); ++row)
+        AddStrip(row, m_layout[row], boundaries);
+    const int headerHeight = m_strips.front().pHeader->minimumOuterSizeHint().height();
+    m_pPlot->setMinimumHeight(static_cast<int>(m_layout.size()) * (MIN_STRIP_HEIGHT_PX + headerHeight + STRIP_GAP_PX));
+    // A wheel notch scrolls about one strip.
+    m_pScroll->verticalScrollBar()->setSingleStep((MIN_STRIP_HEIGHT_PX + headerHeight) / WHEEL_LINES_PER_NOTCH);
     AddTimeMarkItems();
     UpdateValueAxes();
     UpdateCursorLines();
+}
+
+void CStripChart::AddStrip(std::size_t row, const std::vector<std::size_t>& channels,
+                           const std::vector<double>& boundaries)
+{
+    Strip strip;
+    strip.channels = channels;
+    // Above the data, a header line names the channels; below it, the data.
+    strip.pHeader = new CStripHeader;
+    strip.pRect = new QCPAxisRect(m_pPlot);
+    QCPLayoutGrid* pGrid = m_pPlot->plotLayout();
+    pGrid->addElement(static_cast<int>(2 * row), 0, strip.pHeader);
+    pGrid->addElement(static_cast<int>(2 * row + 1), 0, strip.pRect);
+    pGrid->setRowStretchFactor(static_cast<int>(2 * row), HEADER_STRETCH);
+    strip.pHeader->setLayer(QStringLiteral("legend"));
+    strip.pHeader->setMarginGroup(QCP::msLeft | QCP::msRight, m_pMarginGroup);
+    strip.pRect->setMarginGroup(QCP::msLeft | QCP::msRight, m_pMarginGroup);
+    strip.pRect->setAutoMargins(QCP::msLeft | QCP::msRight);
+    // The last strip leaves room for half a tick label under its data.
+    const bool last = row + 1 == m_layout.size();
+    const int labelHeight = QFontMetrics(strip.pRect->axis(QCPAxis::atLeft)->tickLabelFont()).height();
+    strip.pRect->setMargins(QMargins(0, 2, 0, last ? labelHeight / 2 + 2 : STRIP_GAP_PX));
+    QCPAxis* pTime = strip.pRect->axis(QCPAxis::atBottom);
+    QCPAxis* pValue = strip.pRect->axis(QCPAxis::atLeft);
+    // The time labels are on the axis under all strips.
+    pTime->setTickLabels(false);
+
+    int decimals = 0;
+    for (std::size_t channel : strip.channels)
+        decimals = std::max(decimals, m_pSource->Channel(channel).decimals);
+    strip.pTicker = QSharedPointer<CStripValueTicker>::create();
+    strip.pTicker->SetDecimals(decimals);
+    strip.pTicker->SetMinGapPixels(CStripValueTicker::MinTickGapPixels(pValue->tickLabelFont()));
+    pValue->setTicker(strip.pTicker);
+
+    for (std::size_t channel : strip.channels) {
+        QCPGraph* pGraph = m_pPlot->addGraph(pTime, pValue);
+        const SourceChannel info = m_pSource->Channel(channel);
+        pGraph->setName(QString::fromStdString(ChannelLabel(info.name, info.unit)));
+        pGraph->setPen(QPen(ChannelColour(channel), 1.5));
+        pGraph->setAdaptiveSampling(false);  // the source reduces already
+        strip.pHeader->addItem(new CStripLegendItem(strip.pHeader, pGraph));
+        strip.graphs.push_back(pGraph);
+    }
+    for (double boundary : boundaries)
+        AddTimeLine(m_pPlot, strip.pRect, boundary, QPen(QColor(120, 120, 120), 1, Qt::DashLine));
+    strip.pCursorLine = AddTimeLine(m_pPlot, strip.pRect, 0, QPen(QColor(40, 40, 40), 1));
+    strip.pMarkerLine = AddTimeLine(m_pPlot, strip.pRect, 0, QPen(QColor(200, 0, 160), 1.5));
+    for (QCPItemStraightLine* pLine : {strip.pCursorLine, strip.pMarkerLine}) {
+        pLine->setLayer(CURSOR_LAYER);
+        pLine->setVisible(false);
+    }
+    m_strips.push_back(std::move(strip));
 }
 
 void CStripChart::SetTimeMarks(const std::vector<StripTimeMark>& marks)
@@ -218,39 +257,21 @@ void CStripChart::SetTimeMarks(const std::vector<StripTimeMark>& marks)
     m_markItems.clear();
     m_marks = marks;
     AddTimeMarkItems();
+    m_pTimeAxis->SetMarks(m_marks);
     m_pPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void CStripChart::SetTimeAxisNote(const QString& note)
+{
+    m_pTimeAxis->SetNote(note);
 }
 
 void CStripChart::AddTimeMarkItems()
 {
-    for (const StripTimeMark& mark : m_marks) {
-        for (const Strip& strip : m_strips) {
-            QCPAxis* pTime = strip.pRect->axis(QCPAxis::atBottom);
-            QCPAxis* pValue = strip.pRect->axis(QCPAxis::atLeft);
-            auto* pLine = new QCPItemStraightLine(m_pPlot);
-            pLine->setClipAxisRect(strip.pRect);
-            for (QCPItemPosition* pPoint : {pLine->point1, pLine->point2})
-                pPoint->setAxes(pTime, pValue);
-            pLine->point1->setCoords(mark.time, 0);
-            pLine->point2->setCoords(mark.time, 1);
-            pLine->setPen(QPen(mark.colour, 1.5));
-            m_markItems.push_back(pLine);
-            if (&strip != &m_strips.front() || mark.label.isEmpty())
-                continue;
-            auto* pText = new QCPItemText(m_pPlot);
-            pText->setClipAxisRect(strip.pRect);
-            pText->position->setAxes(pTime, pValue);
-            pText->position->setAxisRect(strip.pRect);
-            pText->position->setTypeX(QCPItemPosition::ptPlotCoords);
-            pText->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-            pText->position->setCoords(mark.time, 0);
-            pText->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-            pText->setPadding(QMargins(3, 1, 3, 1));
-            pText->setColor(mark.colour);
-            pText->setText(mark.label);
-            m_markItems.push_back(pText);
-        }
-    }
+    // A line across every strip; the labels are on the time axis.
+    for (const StripTimeMark& mark : m_marks)
+        for (const Strip& strip : m_strips)
+            m_markItems.push_back(AddTimeLine(m_pPlot, strip.pRect, mark.time, QPen(mark.colour, 1.5)));
 }
 
 void CStripChart::FitAll()
@@ -281,7 +302,19 @@ void CStripChart::SetTimeRange(double from, double to)
 
 void CStripChart::ZoomBy(double factor, double centre)
 {
-    SetTimeRange(centre - (centre - m_from) * factor, centre + (m_to - centre) * factor);
+    double from = centre - (centre - m_from) * factor;
+    double to = centre + (m_to - centre) * factor;
+    const auto span = m_pSource ? m_pSource->TimeSpan() : std::nullopt;
+    if (factor > 1 && span) {
+        // Zooming out stops at the ends of the data, or of what is in view
+        // already where that reaches further.
+        const double lo = std::min(span->first, m_from);
+        const double hi = std::max(span->second, m_to);
+        const double width = std::min(to - from, hi - lo);
+        from = std::clamp(from, lo, hi - width);
+        to = from + width;
+    }
+    SetTimeRange(from, to);
 }
 
 void CStripChart::PanBy(double fraction)
@@ -319,6 +352,15 @@ int CStripChart::DrawnPoints(std::size_t channel) const
     return -1;
 }
 
+bool CStripChart::DrawsDots(std::size_t channel) const
+{
+    for (const Strip& strip : m_strips)
+        for (std::size_t i = 0; i < strip.channels.size(); ++i)
+            if (strip.channels[i] == channel)
+                return !strip.graphs[i]->scatterStyle().isNone();
+    return false;
+}
+
 int CStripChart::PlotWidthPixels() const
 {
     if (!m_strips.empty() && m_strips.front().pRect->width() > 0)
@@ -339,9 +381,15 @@ void CStripChart::UpdateGraphs()
             QCPGraph* pGraph = strip.graphs[i];
             pGraph->setData(QVector<double>(m_points.keys.begin(), m_points.keys.end()),
                             QVector<double>(m_points.values.begin(), m_points.values.end()), true);
-            // The real samples show as dots once they stand apart.
-            const bool dots = raw && static_cast<int>(m_points.Size()) * DOT_SPACING_PX < columns;
-            pGraph->setScatterStyle(dots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4) : QCPScatterStyle());
+            // The real samples show as dots once they typically stand apart.
+            const double pixelsPerSecond = columns / std::max(m_to - m_from, MIN_RANGE_SECONDS);
+            // A lone sample has no line to show it: its dot does.
+            const double step = MedianStepSeconds(m_points);
+            const double spacing = step > 0 ? step * pixelsPerSecond : std::numeric_limits<double>::infinity();
+            const bool dotsShown = !pGraph->scatterStyle().isNone();
+            const bool dots = raw && spacing > (dotsShown ? DOTS_KEPT_SPACING_PX : DOT_SPACING_PX);
+            if (dots != dotsShown)
+                pGraph->setScatterStyle(dots ? DotStyle(ChannelColour(strip.channels[i])) : QCPScatterStyle());
         }
     }
 }
@@ -352,35 +400,45 @@ void CStripChart::UpdateValueAxes()
         return;
     for (Strip& strip : m_strips) {
         std::optional<std::pair<double, double>> all;
+        double minSpan = 0.0;
         for (std::size_t channel : strip.channels) {
+            const SourceChannel info = m_pSource->Channel(channel);
+            minSpan = std::max(minSpan, MinimumValueSpan(info.unit, info.decimals));
             const auto range = m_pSource->ValueRange(channel);
             if (!range)
                 continue;
             all = all ? std::make_pair(std::min(all->first, range->first), std::max(all->second, range->second))
                       : *range;
         }
-        double lo = all ? all->first : 0.0, hi = all ? all->second : 1.0;
-        const double pad = hi > lo ? (hi - lo) * 0.08 : std::max(1.0, std::abs(lo) * 0.1);
-        strip.pRect->axis(QCPAxis::atLeft)->setRange(lo - pad, hi + pad);
+        const auto [lo, hi] = all ? ValueAxisRange(all->first, all->second, minSpan) : ValueAxisRange(0, 0, minSpan);
+        strip.pTicker->SetPixels(strip.pRect->height());
+        strip.pRect->axis(QCPAxis::atLeft)->setRange(lo, hi);
     }
 }
 
 void CStripChart::UpdateTimeAxis()
 {
+    const bool bTimeOfDay = m_pSource && m_pSource->TimeOfDay();
+    const bool bMilliseconds = m_to - m_from < MILLISECOND_TICKS_BELOW_SECONDS;
     QSharedPointer<QCPAxisTicker> ticker;
-    if (m_pSource && m_pSource->TimeOfDay()) {
+    if (bTimeOfDay) {
         auto timeTicker = QSharedPointer<CTimeOfDayTicker>::create();
-        timeTicker->setTimeFormat(m_to - m_from < MILLISECOND_TICKS_BELOW_SECONDS ? QStringLiteral("%h:%m:%s.%z")
-                                                                                  : QStringLiteral("%h:%m:%s"));
+        timeTicker->setTimeFormat(bMilliseconds ? QStringLiteral("%h:%m:%s.%z") : QStringLiteral("%h:%m:%s"));
         ticker = timeTicker;
     } else {
         ticker = QSharedPointer<QCPAxisTicker>::create();
     }
+    // No more ticks than their labels fit side by side, with room between.
+    const QFontMetrics metrics(m_pTimeAxis->Axis()->tickLabelFont());
+    const int labelWidth = metrics.horizontalAdvance(WidestTimeLabel(bTimeOfDay, bMilliseconds, m_from, m_to));
+    ticker->setTickCount(std::max(1, PlotWidthPixels() / (labelWidth + TIME_LABEL_GAP_PX) - 1));
     for (Strip& strip : m_strips) {
         QCPAxis* pTime = strip.pRect->axis(QCPAxis::atBottom);
         pTime->setTicker(ticker);
         pTime->setRange(m_from, m_to);
     }
+    m_pTimeAxis->SetTicker(ticker);
+    m_pTimeAxis->SetRange(m_from, m_to);
 }
 
 void CStripChart::UpdateCursorLines()
@@ -400,6 +458,50 @@ void CStripChart::UpdateCursorLines()
 void CStripChart::ReplotCursors()
 {
     m_pPlot->layer(CURSOR_LAYER)->replot();
+}
+
+void CStripChart::OnStripsLaidOut()
+{
+    bool bAgain = false;
+    if (PlotWidthPixels() != m_decimatedWidth) {
+        UpdateGraphs();
+        UpdateTimeAxis();
+    }
+    if (m_strips.empty())
+        return;
+    const QCPAxisRect* pFirst = m_strips.front().pRect;
+    m_pTimeAxis->SetSideMargins(pFirst->left(), m_pTimeAxis->width() - pFirst->left() - pFirst->width());
+    for (Strip& strip : m_strips) {
+        // Ticks fit the height the strip has now.
+        bAgain |= strip.pTicker->SetPixels(strip.pRect->height());
+        // Each name takes its share of the header line.
+        const int entries = strip.pHeader->itemCount();
+        const int share = (strip.pRect->width() - (entries - 1) * strip.pHeader->columnSpacing()) / std::max(entries, 1);
+        const int textRoom = share - strip.pHeader->iconSize().width() - strip.pHeader->iconTextPadding();
+        for (int i = 0; i < entries; ++i)
+            if (auto* pItem = dynamic_cast<CStripLegendItem*>(strip.pHeader->item(i)))
+                bAgain |= pItem->SetMaxTextWidth(std::max(textRoom, 1));
+    }
+    // What changed shows with the next redraw, which settles it.
+    if (bAgain)
+        m_pPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool CStripChart::StripsScroll() const
+{
+    return m_pScroll->verticalScrollBar()->maximum() > 0;
+}
+
+bool CStripChart::ShowHeaderTip(const QPoint& pos, const QPoint& globalPos)
+{
+    for (const Strip& strip : m_strips) {
+        if (const CStripLegendItem* pItem = strip.pHeader->ItemAt(pos)) {
+            QToolTip::showText(globalPos, pItem->FullText(), m_pPlot);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    return false;
 }
 
 std::optional<double> CStripChart::TimeAtPixel(int x) const
@@ -463,13 +565,18 @@ void CStripChart::OnMouseRelease(QMouseEvent* event)
         SetTimeRange(pTime->pixelToCoord(m_pressPos.x()), pTime->pixelToCoord(event->pos().x()));
 }
 
-void CStripChart::OnMouseWheel(QWheelEvent* event)
+void CStripChart::OnMouseWheel(QWheelEvent* event, bool bOverStrips)
 {
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0)
         return;
     if (event->modifiers() & Qt::ShiftModifier) {
         PanBy(-notches * KEY_PAN_FRACTION);
+        return;
+    }
+    // Strips that do not all fit scroll; Ctrl zooms all the same.
+    if (bOverStrips && !(event->modifiers() & Qt::ControlModifier) && StripsScroll()) {
+        QApplication::sendEvent(m_pScroll->verticalScrollBar(), event);
         return;
     }
     const auto centre = TimeAtPixel(static_cast<int>(event->position().x()));
@@ -494,10 +601,15 @@ void CStripChart::keyPressEvent(QKeyEvent* event)
 
 bool CStripChart::eventFilter(QObject* pWatched, QEvent* event)
 {
-    // The wheel zooms time; taken here so that the scroll area around the
-    // plot does not scroll the strips at the same time.
-    if (pWatched == m_pPlot && event->type() == QEvent::Wheel) {
-        OnMouseWheel(static_cast<QWheelEvent*>(event));
+    // The wheel is taken here so that the scroll area around the plot does
+    // not scroll the strips while they zoom.
+    if ((pWatched == m_pPlot || pWatched == m_pTimeAxis) && event->type() == QEvent::Wheel) {
+        OnMouseWheel(static_cast<QWheelEvent*>(event), pWatched == m_pPlot);
+        return true;
+    }
+    if (pWatched == m_pPlot && event->type() == QEvent::ToolTip) {
+        const auto* pHelp = static_cast<QHelpEvent*>(event);
+        ShowHeaderTip(pHelp->pos(), pHelp->globalPos());
         return true;
     }
     if (pWatched == m_pPlot && event->type() == QEvent::Leave && m_cursor) {

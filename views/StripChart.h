@@ -2,10 +2,13 @@
 // source: a log read from a file, or samples that arrive live. Every change
 // of the time range or of the plot's size asks the source for the points of
 // the visible range reduced to the pixel columns, so a million rows draw as
-// fast as a hundred. Mouse: the cursor follows it; a click sets the marker;
-// a dragged box zooms to its time range; the wheel zooms around the mouse;
-// dragging with the right or middle button pans. Keys: arrows pan, + and -
-// zoom, Home shows everything.
+// fast as a hundred. Each strip names its channels in a header line above
+// its data; more strips than fit scroll above a time axis that stays in view.
+// Mouse: the cursor follows it; a click sets the marker; a dragged box zooms
+// to its time range; the wheel scrolls the strips when they do not all fit
+// and zooms around the mouse otherwise or with Ctrl; dragging with the right
+// or middle button pans. Keys: arrows pan, + and - zoom (never out past the
+// ends of the data), Home shows everything.
 #pragma once
 
 #include <QColor>
@@ -17,7 +20,10 @@
 #include <vector>
 
 #include "logfile/Decimation.h"
+#include "views/StripTimeAxis.h"
 
+class CStripHeader;
+class CStripValueTicker;
 class ISampleSource;
 class QCPAbstractItem;
 class QCustomPlot;
@@ -27,14 +33,8 @@ class QCPItemStraightLine;
 class QCPMarginGroup;
 class QMouseEvent;
 class QRubberBand;
+class QScrollArea;
 class QWheelEvent;
-
-// A moment marked across all strips, such as the start of a recording.
-struct StripTimeMark {
-    double time = 0.0;
-    QString label;  // shown at the top of the first strip
-    QColor colour;
-};
 
 class CStripChart : public QWidget {
     Q_OBJECT
@@ -64,13 +64,22 @@ public:
 
     void SetTimeMarks(const std::vector<StripTimeMark>& marks);
     int TimeMarkCount() const { return static_cast<int>(m_marks.size()); }
+    // A word on the time axis in place of its label while not empty, for a
+    // state of the chart such as "Paused".
+    void SetTimeAxisNote(const QString& note);
 
     std::optional<double> Cursor() const { return m_cursor; }
     std::optional<double> Marker() const { return m_marker; }
     void SetMarker(std::optional<double> time);
 
     QCustomPlot* Plot() const { return m_pPlot; }
+    CStripTimeAxis* TimeAxis() const { return m_pTimeAxis; }
+    QScrollArea* ScrollArea() const { return m_pScroll; }
     int StripCount() const { return static_cast<int>(m_strips.size()); }
+    // A strip's header line above its data, and the entries it names.
+    CStripHeader* Header(int strip) const { return m_strips[static_cast<std::size_t>(strip)].pHeader; }
+    // Whether the samples of a channel are drawn as dots; for tests.
+    bool DrawsDots(std::size_t channel) const;
     // Points drawn for the first graph of a strip's channel; for tests.
     int DrawnPoints(std::size_t channel) const;
 
@@ -85,7 +94,9 @@ protected:
 
 private:
     struct Strip {
+        CStripHeader* pHeader = nullptr;
         QCPAxisRect* pRect = nullptr;
+        QSharedPointer<CStripValueTicker> pTicker;
         std::vector<std::size_t> channels;
         std::vector<QCPGraph*> graphs;
         QCPItemStraightLine* pCursorLine = nullptr;
@@ -93,21 +104,30 @@ private:
     };
 
     void Rebuild();
+    void AddStrip(std::size_t row, const std::vector<std::size_t>& channels, const std::vector<double>& boundaries);
     void UpdateGraphs();
     void UpdateValueAxes();
     void UpdateTimeAxis();
     void UpdateCursorLines();
     void ReplotCursors();
     void AddTimeMarkItems();
+    // What depends on the strips' pixels once they are laid out: the points,
+    // the value ticks, the header names' room and the time axis's sides.
+    void OnStripsLaidOut();
     std::optional<double> TimeAtPixel(int x) const;
     int PlotWidthPixels() const;
+    bool StripsScroll() const;
+    bool ShowHeaderTip(const QPoint& pos, const QPoint& globalPos);
 
     void OnMousePress(QMouseEvent* event);
     void OnMouseMove(QMouseEvent* event);
     void OnMouseRelease(QMouseEvent* event);
-    void OnMouseWheel(QWheelEvent* event);
+    // bOverStrips: the wheel turned over the strips, not the time axis.
+    void OnMouseWheel(QWheelEvent* event, bool bOverStrips);
 
     QCustomPlot* m_pPlot = nullptr;
+    QScrollArea* m_pScroll = nullptr;
+    CStripTimeAxis* m_pTimeAxis = nullptr;
     QRubberBand* m_pBand = nullptr;
     QCPMarginGroup* m_pMarginGroup = nullptr;
     const ISampleSource* m_pSource = nullptr;

@@ -1,8 +1,16 @@
 #include "views/StripLegendItem.h"
 
+#include <QFontMetrics>
 #include <QtMath>
 
 #include <algorithm>
+
+namespace {
+
+// Room between the entries of one header.
+constexpr int HEADER_ENTRY_SPACING_PX = 16;
+
+}  // namespace
 
 CStripLegendItem::CStripLegendItem(QCPLegend* pLegend, QCPAbstractPlottable* pPlottable)
     : QCPPlottableLegendItem(pLegend, pPlottable)
@@ -11,13 +19,28 @@ CStripLegendItem::CStripLegendItem(QCPLegend* pLegend, QCPAbstractPlottable* pPl
     m_text.setPerformanceHint(QStaticText::AggressiveCaching);
 }
 
+bool CStripLegendItem::SetMaxTextWidth(int pixels)
+{
+    if (pixels == m_maxTextWidth)
+        return false;
+    m_maxTextWidth = pixels;
+    return true;
+}
+
+QString CStripLegendItem::FullText() const
+{
+    return mPlottable ? mPlottable->name() : QString();
+}
+
 const QStaticText& CStripLegendItem::Text() const
 {
     const QFont font = getFont();
-    if (m_name != mPlottable->name() || m_font != font || m_text.text().isEmpty()) {
-        m_name = mPlottable->name();
+    if (m_name != FullText() || m_font != font || m_laidOutWidth != m_maxTextWidth || m_text.text().isEmpty()) {
+        m_name = FullText();
         m_font = font;
-        m_text.setText(m_name);
+        m_laidOutWidth = m_maxTextWidth;
+        m_text.setText(m_maxTextWidth > 0 ? QFontMetrics(font).elidedText(m_name, Qt::ElideMiddle, m_maxTextWidth)
+                                          : m_name);
         m_text.prepare(QTransform(), m_font);
     }
     return m_text;
@@ -76,4 +99,29 @@ QSize CStripLegendItem::minimumOuterSizeHint() const
     return QSize(iconSize.width() + mParentLegend->iconTextPadding() + qCeil(textSize.width()) + mMargins.left() +
                      mMargins.right(),
                  std::max(qCeil(textSize.height()), iconSize.height()) + mMargins.top() + mMargins.bottom());
+}
+
+CStripHeader::CStripHeader()
+{
+    setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    setWrap(0);  // one line, however many entries
+    setColumnSpacing(HEADER_ENTRY_SPACING_PX);
+    setBrush(Qt::NoBrush);
+    setBorderPen(Qt::NoPen);
+    setMargins(QMargins(0, 2, 0, 0));
+    setAutoMargins(QCP::msLeft | QCP::msRight);
+    setSelectableParts(QCPLegend::spNone);
+}
+
+CStripLegendItem* CStripHeader::ItemAt(const QPointF& pos) const
+{
+    for (int i = 0; i < itemCount(); ++i)
+        if (auto* pItem = dynamic_cast<CStripLegendItem*>(item(i)); pItem && pItem->outerRect().contains(pos.toPoint()))
+            return pItem;
+    return nullptr;
+}
+
+int CStripHeader::calculateAutoMargin(QCP::MarginSide)
+{
+    return 0;
 }

@@ -37,6 +37,9 @@ inline constexpr const char* RESET_MEMORY_CONFIRM =
 inline constexpr const char* CLEAR_ERRORS_CONFIRM =
     "Clear the trouble codes stored in the ECU?\n\nCleared codes cannot be read again.";
 inline constexpr const char* CLEAR_ERRORS_CAPTION = "Clear Trouble Codes";
+// Log Setup chose another port or vehicle while the link ran.
+inline constexpr const char* RECONNECT_NEW_SETTINGS = "Reconnect with the new settings?";
+inline constexpr const char* LOG_SETUP_CAPTION = "Log Setup";
 
 // Live data list.
 inline constexpr const char* COLUMN_PARAMETER = "Parameter";

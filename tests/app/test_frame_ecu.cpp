@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +26,7 @@
 #include "app/MainFrame.h"
 #include "auxinputs/AuxProtocol.h"
 #include "tests/app/FrameDriver.h"
+#include "views/LiveChart.h"
 #include "tests/app/ModalDialogs.h"
 #include "tests/app/SettingsSandbox.h"
 #include "serial/PortNames.h"
@@ -76,6 +82,15 @@ protected:
         ASSERT_TRUE(g_LogSetupDlg.LoadSettings());
     }
 
+    // A ZT-2 controller reading AFR 14.7, EGT 300 and 3000 RPM on a COM
+    // number of its own.
+    void StartZt2(int& nComPort)
+    {
+        nComPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+        m_pZt2 = std::make_unique<CZt2Simulator>(Zt2SimulatorOptions{.paced = false, .comPort = nComPort});
+        ASSERT_TRUE(m_pZt2->Start()) << m_pZt2->LastError();
+        m_pZt2->SetData(Zt2DataBytes(Zt2Values{.afr = 14.7, .egtC = 300.0, .rpm = 3000.0}));
+    }
     SettingsSandbox m_sandbox;
     std::unique_ptr<CEcuSimulator> m_pEcu;
     std::unique_ptr<CZt2Simulator> m_pZt2;
@@ -110,10 +125,8 @@ TEST_F(FrameEcuTest, ConnectShowsTickedValuesFollowingTheEngineAndDisconnect)
 
 TEST_F(FrameEcuTest, Zt2ChannelsShowTheirValuesBesideTheEcu)
 {
-    const int nAuxPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
-    m_pZt2 = std::make_unique<CZt2Simulator>(Zt2SimulatorOptions{.paced = false, .comPort = nAuxPort});
-    ASSERT_TRUE(m_pZt2->Start()) << m_pZt2->LastError();
-    m_pZt2->SetData(Zt2DataBytes(Zt2Values{.afr = 14.7, .egtC = 300.0, .rpm = 3000.0}));
+    int nAuxPort = 0;
+    ASSERT_NO_FATAL_FAILURE(StartZt2(nAuxPort));
     StoreSelection(m_pEcu->ComPort(), AUX_ZT2, nAuxPort);
     OpenFrame();
 
@@ -237,6 +250,132 @@ TEST_F(FrameEcuTest, MtsChannelsShowTheirValuesAndTheWarmUpBesideTheEcu)
                                  LINK_AND_VALUES_MS));
     m_pFrame->OnCommand(ID_SCAN_DISCONNECT);
     EXPECT_TRUE(StatusShows("Disconnected"));
+}
+
+// Log Setup's OK that leaves the link as it is keeps it running, with its
+// ticks and the chart's history; another vehicle ends it and asks whether to
+// reconnect; another port for the same wideband keeps its ticks.
+TEST_F(FrameEcuTest, LogSetupOkKeepsTheLinkUnlessItsPortOrVehicleChanges)
+{
+    int nAuxPort = 0;
+    ASSERT_NO_FATAL_FAILURE(StartZt2(nAuxPort));
+    StoreSelection(m_pEcu->ComPort(), AUX_ZT2, nAuxPort);
+    OpenFrame();
+    Tick(QStringLiteral("Engine Speed"));
+    Tick(QStringLiteral("ZT-2 AFR"));
+    m_pFrame->OnCommand(ID_SCAN_CONNECT);
+    ASSERT_TRUE(StatusShows("Connected"));
+    ASSERT_TRUE(WaitForCondition([&] { return Value(QStringLiteral("ZT-2 AFR")) == QStringLiteral("14.7"); },
+                                 LINK_AND_VALUES_MS));
+    const COBDProtocol* pLink = g_pProtocol;
+    const CAuxProtocol* pAux = g_pAuxProtocol;
+    const CLiveChart* pChart = m_pFrame->findChild<CLiveChart*>();
+    ASSERT_NE(pChart, nullptr);
+    auto samples = [&](const QString& name) -> std::size_t {
+        const int nRow = Row(name);
+        const auto channel =
+            nRow < 0 ? std::nullopt
+                     : pChart->Source().Find(reinterpret_cast<std::uintptr_t>(m_pLogView->GetRowParameter(nRow)));
+        return channel ? pChart->Source().Ring(*channel).Size() : 0;
+    };
+    auto ticked = [&](const QString& name) {
+        const int nRow = Row(name);
+        return nRow >= 0 && m_pLogView->item(nRow, CLogView::COLUMN_PARAMETER)->checkState() == Qt::Checked;
+    };
+    // Runs Log Setup, changes what `change` changes, and confirms it.
+    auto setup = [&](const std::function<void(QDialog*)>& change) {
+        OnNextModal([&](QDialog* pDialog) {
+            change(pDialog);
+            pDialog->accept();
+        });
+        m_pFrame->OnCommand(ID_SCAN_SETUP);
+    };
+    ASSERT_TRUE(WaitForCondition([&] { return samples(QStringLiteral("Engine Speed")) > 2; }, LINK_AND_VALUES_MS));
+
+    {
+        SCOPED_TRACE("nothing changed");
+        CMessageBoxAnswer answer(QMessageBox::No);
+        const std::size_t before = samples(QStringLiteral("Engine Speed"));
+        setup([](QDialog*) {});
+        EXPECT_TRUE(answer.Texts().isEmpty()) << answer.Texts().join(' ').toStdString();
+        EXPECT_EQ(g_pProtocol, pLink);
+        EXPECT_EQ(g_pAuxProtocol, pAux);
+        EXPECT_TRUE(g_pProtocol->IsConnected());
+        EXPECT_TRUE(ticked(QStringLiteral("Engine Speed")));
+        EXPECT_TRUE(ticked(QStringLiteral("ZT-2 AFR")));
+        EXPECT_GE(samples(QStringLiteral("Engine Speed")), before) << "the chart lost its history";
+        EXPECT_TRUE(WaitForCondition([&] { return samples(QStringLiteral("Engine Speed")) > before; },
+                                     LINK_AND_VALUES_MS));
+    }
+    {
+        SCOPED_TRACE("imperial units");
+        CMessageBoxAnswer answer(QMessageBox::No);
+        setup([](QDialog* pDialog) { pDialog->findChild<QRadioButton*>("imperial")->setChecked(true); });
+        EXPECT_TRUE(answer.Texts().isEmpty());
+        EXPECT_EQ(g_pProtocol, pLink);
+        EXPECT_TRUE(g_pProtocol->IsConnected());
+        EXPECT_EQ(m_pLogView->item(Row(QStringLiteral("Vehicle Speed")), CLogView::COLUMN_UNITS)->text(), "mph");
+        EXPECT_TRUE(ticked(QStringLiteral("Engine Speed")));
+    }
+    const VehicleDef* pFirst = g_LogSetupDlg.m_pVehicle;
+    auto chooseOtherVehicle = [&](QDialog* pDialog) {
+        auto* pList = pDialog->findChild<QListWidget*>("vehicleList");
+        for (int i = 0; i < pList->count(); ++i)
+            if (pList->item(i)->text() != QString::fromStdU16String(g_LogSetupDlg.m_pVehicle->name))
+                return pList->setCurrentRow(i);
+    };
+    {
+        SCOPED_TRACE("another vehicle, not reconnected");
+        CMessageBoxAnswer answer(QMessageBox::No);
+        setup(chooseOtherVehicle);
+        EXPECT_EQ(answer.Texts(), QStringList{QStringLiteral("Reconnect with the new settings?")});
+        EXPECT_NE(g_LogSetupDlg.m_pVehicle, pFirst);
+        EXPECT_TRUE(StatusShows("Disconnected"));
+        // The wideband input is the same one, ticked as it was.
+        EXPECT_EQ(g_pAuxProtocol, pAux);
+        EXPECT_TRUE(ticked(QStringLiteral("ZT-2 AFR")));
+    }
+    {
+        SCOPED_TRACE("back to the first vehicle, reconnected");
+        m_pFrame->OnCommand(ID_SCAN_CONNECT);
+        ASSERT_TRUE(StatusShows("Connected"));
+        CMessageBoxAnswer answer(QMessageBox::Yes);
+        setup([&](QDialog* pDialog) {
+            auto* pList = pDialog->findChild<QListWidget*>("vehicleList");
+            for (int i = 0; i < pList->count(); ++i)
+                if (pList->item(i)->text() == QString::fromStdU16String(pFirst->name))
+                    pList->setCurrentRow(i);
+        });
+        EXPECT_EQ(answer.Texts(), QStringList{QStringLiteral("Reconnect with the new settings?")});
+        EXPECT_EQ(g_LogSetupDlg.m_pVehicle, pFirst);
+        // A new link, to the first vehicle's parameters, ticked as they were.
+        EXPECT_TRUE(ticked(QStringLiteral("Engine Speed")));
+        EXPECT_TRUE(WaitForCondition([&] { return g_pProtocol && g_pProtocol->IsConnected(); }, LINK_AND_VALUES_MS));
+        EXPECT_TRUE(WaitForCondition([&] { return Value(QStringLiteral("Engine Speed")) == QStringLiteral("2500"); },
+                                     LINK_AND_VALUES_MS));
+    }
+    {
+        SCOPED_TRACE("the wideband on another port");
+        const int nOtherPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+        CZt2Simulator other(Zt2SimulatorOptions{.paced = false, .comPort = nOtherPort});
+        ASSERT_TRUE(other.Start()) << other.LastError();
+        other.SetData(Zt2DataBytes(Zt2Values{.afr = 13.2, .egtC = 300.0, .rpm = 3000.0}));
+        CMessageBoxAnswer answer(QMessageBox::No);
+        const COBDProtocol* pRunning = g_pProtocol;
+        setup([&](QDialog* pDialog) {
+            auto* pPorts = pDialog->findChild<QComboBox*>("auxPortList");
+            pPorts->setCurrentIndex(pPorts->findData(nOtherPort));
+        });
+        EXPECT_TRUE(answer.Texts().isEmpty());
+        EXPECT_EQ(g_LogSetupDlg.m_nAuxPort, nOtherPort);
+        EXPECT_EQ(g_pProtocol, pRunning);
+        EXPECT_TRUE(g_pProtocol->IsConnected());
+        EXPECT_TRUE(ticked(QStringLiteral("ZT-2 AFR"))) << "a new input of the same type keeps the ticks";
+        EXPECT_TRUE(WaitForCondition([&] { return Value(QStringLiteral("ZT-2 AFR")) == QStringLiteral("13.2"); },
+                                     LINK_AND_VALUES_MS))
+            << "the new input reads the other controller";
+        m_pFrame->OnCommand(ID_SCAN_DISCONNECT);
+    }
 }
 
 TEST_F(FrameEcuTest, PortThatCannotBeOpenedIsReported)

@@ -23,6 +23,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/Commands.h"
+#include "views/PaneContainer.h"
 #include "app/MainFrame.h"
 #include "app/Run.h"
 #include "app/ToolBarIcons.h"
@@ -36,6 +37,8 @@
 #include "views/MemMapView.h"
 
 namespace {
+
+constexpr int DEFINITIONS_RESOURCE_ID = 206;
 
 TEST(Startup, FirstStartShowsLogSetupAndCancelStillOpensTheFrame)
 {
@@ -452,6 +455,8 @@ TEST_F(MainFrameTest, IrreversibleCommandsAskFirstWithNoAsTheDefault)
     const Case cases[] = {
         {"reset memory", [&] { m_frame->OnCommand(ID_MODULE_RESET_MEMORY); }, CFakeOBDProtocol::Call::RESET_MEMORY},
         {"clear trouble codes", [&] { pClear->trigger(); }, CFakeOBDProtocol::Call::CLEAR_ERRORS},
+        {"clear trouble codes from the Scan menu", [&] { m_frame->GetAction(ID_SCAN_CLEAR_ERRORS)->trigger(); },
+         CFakeOBDProtocol::Call::CLEAR_ERRORS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,12 +469,70 @@ TEST_F(MainFrameTest, IrreversibleCommandsAskFirstWithNoAsTheDefault)
                 if (pBox)
                     pBox->button(answer)->click();
             });
+            const std::size_t before = ecu.CallsOf(c.kind).size();
             c.command();
             EXPECT_TRUE(bNoIsDefault);
-            EXPECT_EQ(ecu.CallsOf(c.kind).size(), answer == QMessageBox::Yes ? 1u : 0u);
+            EXPECT_EQ(ecu.CallsOf(c.kind).size() - before, answer == QMessageBox::Yes ? 1u : 0u);
         }
     }
     UseProtocol(nullptr);
+}
+
+TEST_F(MainFrameTest, ScanMenuOffersTheModuleCommandsBesideConnect)
+{
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    const QMenu* pScan = m_frame->menuBar()->actions().at(1)->menu();
+    ASSERT_EQ(pScan->title(), QStringLiteral("&Scan"));
+    QStringList entries;
+    for (const QAction* pAction : pScan->actions())
+        entries << (pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+    EXPECT_EQ(entries, (QStringList{"&Connect", "&Disconnect", "-", "C&lear Trouble Codes", "&Reset Memory", "-",
+                                    "&Setup"}));
+    // Without a link both say so under their own caption, and send nothing.
+    for (int id : {int(ID_SCAN_CLEAR_ERRORS), int(ID_MODULE_RESET_MEMORY)}) {
+        QString text, caption;
+        OnNextModal([&](QDialog* pBox) {
+            text = qobject_cast<QMessageBox*>(pBox)->text();
+            caption = pBox->windowTitle();
+            pBox->accept();
+        });
+        m_frame->GetAction(id)->trigger();
+        EXPECT_EQ(text, QStringLiteral("Establish connection first.")) << id;
+        EXPECT_EQ(caption, id == ID_SCAN_CLEAR_ERRORS ? QStringLiteral("Clear Trouble Codes")
+                                                      : QStringLiteral("Reset Memory"));
+    }
+}
+
+// A first window with the chart pane open shows the live list's columns
+// whole; the chart takes the rest, and keeps it when the window grows.
+TEST_F(MainFrameTest, LiveListKeepsItsColumnsBesideTheChart)
+{
+    SettingsSandbox::Store().setValue("View/Chart Pane", 1);
+    // The embedded vehicles, whose parameters have long names.
+    delete g_pDatabase;
+    g_pDatabase = new DefinitionDatabase;
+    ASSERT_TRUE(g_pDatabase->LoadFromResource(DEFINITIONS_RESOURCE_ID));
+    g_LogSetupDlg.m_pVehicle = &g_pDatabase->vehicles.front();
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->show();
+    QApplication::processEvents();
+    auto* pList = m_frame->findChild<CLogView*>();
+    auto* pChart = m_frame->findChild<CPaneContainer*>("chartPane");
+    ASSERT_TRUE(pChart->isVisible());
+    auto wholeColumns = [&] {
+        const int nLast = CLogView::COLUMN_COUNT - 1;
+        return pList->columnViewportPosition(CLogView::COLUMN_VALUE) + pList->columnWidth(CLogView::COLUMN_VALUE) <=
+                   pList->viewport()->width() &&
+               pList->columnViewportPosition(nLast) < pList->viewport()->width();
+    };
+    EXPECT_TRUE(wholeColumns());
+    EXPECT_GT(pChart->width(), 0);
+    const int listWidth = pList->width();
+    m_frame->resize(m_frame->width() + 300, m_frame->height());
+    QApplication::processEvents();
+    EXPECT_EQ(pList->width(), listWidth) << "the chart takes what the window gains";
+    EXPECT_TRUE(wholeColumns());
 }
 
 // The icon theme's sizes travel inside the program, and the window and the

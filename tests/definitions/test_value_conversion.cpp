@@ -212,7 +212,7 @@ struct FormatCase {
 // the same bytes under a comma locale.
 TEST(FormatDecimalTest, MatchesPrintfInTheCLocaleWhateverTheProcessLocale)
 {
-    const FormatCase cases[] = {{4.6875f, 2}, {2500.0f, 0}, {-1.0f, 1}, {0.125f, 2}, {0.375f, 2}, {-0.0f, 2},
+    const FormatCase cases[] = {{4.6875f, 2}, {2500.0f, 0}, {-1.0f, 1}, {0.125f, 2}, {0.375f, 2}, {-0.06f, 1},
                                 {1.0f, 0},    {2.5f, 0},    {3.5f, 0},  {1e20f, 3},  {12.5f, -1}, {0.1f, 30}};
     std::vector<std::string> reference;
     for (const FormatCase& c : cases) {
@@ -229,6 +229,19 @@ TEST(FormatDecimalTest, MatchesPrintfInTheCLocaleWhateverTheProcessLocale)
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(FormatDecimal(cases[i].value, cases[i].decimals), reference[i])
             << cases[i].value << " with " << cases[i].decimals << " decimals";
+}
+
+// printf writes "-0.0" for a small negative value; nobody reads that as a
+// measurement ("Barometric Pressure" a hair under one atmosphere, in psig).
+TEST(FormatDecimalTest, AValueThatRoundsToZeroHasNoSign)
+{
+    const FormatCase cases[] = {{-0.0f, 2}, {-0.02f, 1}, {-0.4f, 0}, {-0.004f, 2}};
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(FormatDecimal(c.value, c.decimals), c.decimals == 0 ? "0" : "0." + std::string(c.decimals, '0'))
+            << c.value;
+    EXPECT_EQ(FormatDecimal(-0.05f, 1), "-0.1");
+    // "Barometric Pressure" at raw 134 reads -0.0207 psig.
+    EXPECT_EQ(FormatDecimal(-0.0207f, 1), "0.0");
 }
 
 TEST(FormatDecimalTest, DigitsBeyondAFloatsExactValueAreZeros)

@@ -95,9 +95,11 @@ TEST_F(LiveSourceTest, AnswersLikeALog)
     EXPECT_EQ(source.ValueAt(0, 100.55), 850.0);
     EXPECT_EQ(source.ValueAt(1, 100.7), 81.0);
     EXPECT_FALSE(source.ValueAt(1, 99.0).has_value());
+    // 810 and 820 lie between; 800 is the value shown at 100.05 and counts too.
     const ChannelStatistics stats = source.Statistics(0, 100.25, 100.05);
-    EXPECT_EQ(stats.count, 2u);
-    EXPECT_DOUBLE_EQ(stats.mean, 815.0);
+    EXPECT_EQ(stats.count, 3u);
+    EXPECT_DOUBLE_EQ(stats.minimum, 800.0);
+    EXPECT_DOUBLE_EQ(stats.mean, 810.0);
     PlotPoints points;
     bool raw = false;
     source.Decimate(0, 100.0, 101.0, 800, points, &raw);
@@ -121,8 +123,9 @@ TEST_F(LiveSourceTest, ChannelsThatStayKeepTheirSamples)
 
 TEST_F(LiveSourceTest, RangesFollowTheWindowAndPausesStayGaps)
 {
+    // The last 0.35 s, with the sample whose line enters it (860 at 100.6).
     source.SetRangeWindow(0.35);
-    EXPECT_EQ(source.ValueRange(0), std::make_pair(870.0, 900.0));
+    EXPECT_EQ(source.ValueRange(0), std::make_pair(860.0, 900.0));
     // Polling stopped for a minute: no line across the pause, no stale value.
     source.Append(0, 161.0, 500.0);
     EXPECT_FALSE(source.ValueAt(0, 150.0).has_value());

@@ -91,6 +91,51 @@ TEST(ChannelSummary, KnownFigures)
     EXPECT_EQ(stats.mean, 25);
 }
 
+// The figures between a marker and a cursor include the values shown at
+// both: a marker showing 800 never stands beside a minimum of 850.
+TEST(ChannelSummary, FiguresIncludeTheValuesShownAtBothEnds)
+{
+    const std::vector<double> times{0, 1, 2, 3, 4, 10, 11};
+    const std::vector<double> values{800, 850, NaN, 900, 870, 700, 720};
+    const CChannelSummary summary(times, values);
+    const double hold = 2.5;
+    struct Case {
+        double from, to;
+        std::size_t count;
+        double minimum, maximum;
+    };
+    const Case cases[] = {
+        {0.5, 3.5, 3, 800, 900},    // 800 shows at 0.5
+        {3.5, 0.5, 3, 800, 900},    // either order
+        {2.5, 3.0, 2, 850, 900},    // over a row without a value: 850 shows at 2.5
+        {1.0, 1.0, 1, 850, 850},    // both ends on one sample
+        {1.5, 1.8, 1, 850, 850},    // no sample between, the one shown counts
+        {8.0, 10.5, 1, 700, 700},   // 870 lies across the pause: not shown at 8
+        {0.0, 11.0, 6, 700, 900},   // the whole channel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " .. " + std::to_string(c.to));
+        const ChannelStatistics stats = summary.Between(c.from, c.to, hold);
+        EXPECT_EQ(stats.count, c.count);
+        EXPECT_EQ(stats.minimum, c.minimum);
+        EXPECT_EQ(stats.maximum, c.maximum);
+        const auto shown = ValueAt(times, values, std::min(c.from, c.to), hold);
+        if (shown) {
+            EXPECT_LE(stats.minimum, *shown);
+            EXPECT_GE(stats.maximum, *shown);
+        }
+    }
+    // Across many blocks, the one extra row at the start is counted once.
+    std::vector<double> manyTimes, manyValues;
+    for (int i = 0; i < 2000; ++i) {
+        manyTimes.push_back(i * 0.1);
+        manyValues.push_back(i == 600 ? -5.0 : 1.0);
+    }
+    const ChannelStatistics wide = CChannelSummary(manyTimes, manyValues).Between(60.05, 150.05, 1.0);
+    EXPECT_EQ(wide.count, 1500u - 600u + 1u);
+    EXPECT_EQ(wide.minimum, -5.0);
+}
+
 TEST(ValueAtTime, HoldsTheLastSampleUntilAGap)
 {
     const std::vector<double> times{1, 2, 3, 10};

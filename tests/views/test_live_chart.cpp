@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 #include <map>
@@ -148,6 +149,30 @@ TEST_F(LiveChartTest, PauseFreezesTheChartWhileSamplingGoesOn)
     chart.SetPaused(false);
     EXPECT_EQ(chart.Chart()->TimeRange().second, now);
     EXPECT_EQ(chart.Chart()->DrawnPoints(0), 3);
+}
+
+TEST_F(LiveChartTest, PausedChartSaysSoOnItsButtonAndTimeAxis)
+{
+    chart.show();
+    view.SetGroup(&Group(0));
+    Check(ROW_ENGINE_SPEED);
+    auto* pButton = chart.findChild<QToolButton*>("chartPause");
+    ASSERT_NE(pButton, nullptr);
+    EXPECT_EQ(pButton->text(), "Pause");
+    EXPECT_EQ(chart.Chart()->TimeAxis()->ShownLabel(), "Time of day");
+
+    pButton->click();
+    EXPECT_TRUE(chart.IsPaused());
+    EXPECT_EQ(pButton->text(), "Resume");
+    EXPECT_EQ(chart.Chart()->TimeAxis()->ShownLabel(), "Paused");
+    // The strips change while paused; the note stays.
+    Check(ROW_COOLANT);
+    EXPECT_EQ(chart.Chart()->TimeAxis()->ShownLabel(), "Paused");
+
+    pButton->click();
+    EXPECT_FALSE(chart.IsPaused());
+    EXPECT_EQ(pButton->text(), "Pause");
+    EXPECT_EQ(chart.Chart()->TimeAxis()->ShownLabel(), "Time of day");
 }
 
 TEST_F(LiveChartTest, RecordingStartAndStopAreMarked)

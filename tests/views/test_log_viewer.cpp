@@ -4,6 +4,7 @@
 // pan; a file it cannot read leaves a message.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDockWidget>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QWheelEvent>
 #include <QLabel>
 #include <QTableWidget>
@@ -185,12 +187,103 @@ TEST_F(LogViewerTest, KeysAndBoxZoomAndPanTheTimeAxis)
     Chart().Plot()->replot(QCustomPlot::rpImmediateRefresh);
     QWidget* pPlot = Chart().Plot();
     QTest::mousePress(pPlot, Qt::LeftButton, Qt::NoModifier, QPoint(PixelOf(36001.0), 40));
-    QTest::mouseMove(pPlot, QPoint(PixelOf(36002.0), 40));
+    // Far enough at once to be a drag on any width.
+    QTest::mouseMove(pPlot, QPoint(PixelOf(36003.0), 40));
     QTest::mouseRelease(pPlot, Qt::LeftButton, Qt::NoModifier, QPoint(PixelOf(36003.0), 40));
     range = Chart().TimeRange();
     EXPECT_NEAR(range.first, 36001.0, 0.2);
     EXPECT_NEAR(range.second, 36003.0, 0.2);
     EXPECT_FALSE(Chart().Marker());  // a drag is no click
+}
+
+// The figures between marker and cursor include the values shown at both:
+// the marker between two samples shows the earlier one, and that one counts.
+TEST_F(LogViewerTest, TheValuesAtMarkerAndCursorLieWithinTheFiguresBetween)
+{
+    Open();
+    Chart().SetTimeRange(36000.0, 36010.0);
+    Chart().Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    // Rows every 0.1 s; A = row. The marker falls between rows 20 and 21.
+    // (Other heights than the other tests': a move to where the mouse is already is no move.)
+    QTest::mouseClick(Chart().Plot(), Qt::LeftButton, Qt::NoModifier, QPoint(PixelOf(36002.05), 55));
+    QTest::mouseMove(Chart().Plot(), QPoint(PixelOf(36005.0), 65));
+    ASSERT_TRUE(Chart().Marker());
+    ASSERT_TRUE(Chart().Cursor());
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const double cursor = Table().item(row, 1)->text().toDouble();
+        const double marker = Table().item(row, 2)->text().toDouble();
+        const double minimum = Table().item(row, 3)->text().toDouble();
+        const double maximum = Table().item(row, 4)->text().toDouble();
+        EXPECT_LE(minimum, std::min(cursor, marker));
+        EXPECT_GE(maximum, std::max(cursor, marker));
+    }
+    EXPECT_EQ(Table().item(0, 2)->text(), "20");
+    EXPECT_EQ(Table().item(0, 3)->text(), "20");  // not 21, the first row after the marker
+    // Marker and cursor swapped, the same figures.
+    const QString mean = Table().item(0, 5)->text();
+    Chart().SetMarker(*Chart().Cursor());
+    QTest::mouseMove(Chart().Plot(), QPoint(PixelOf(36002.05), 65));
+    EXPECT_EQ(Table().item(0, 3)->text(), "20");
+    EXPECT_EQ(Table().item(0, 5)->text(), mean);
+}
+
+TEST_F(LogViewerTest, MeanShowsOneDecimalMoreThanItsChannelInEveryRow)
+{
+    Open();
+    // Marker and cursor over both blocks: A (0 decimals), B (0), C (1).
+    m_window.Cursors()->Update(36069.9, 36000.0);
+    const int decimals[] = {0, 0, 1};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const QString mean = Table().item(row, 5)->text();
+        ASSERT_FALSE(mean.isEmpty());
+        const auto point = mean.indexOf(QLatin1Char('.'));
+        ASSERT_GE(point, 0) << mean.toStdString();
+        EXPECT_EQ(mean.size() - point - 1, decimals[row] + 1) << mean.toStdString();
+        // Minimum and maximum keep the channel's own decimals.
+        const QString minimum = Table().item(row, 3)->text();
+        EXPECT_EQ(minimum.contains(QLatin1Char('.')), decimals[row] > 0) << minimum.toStdString();
+    }
+}
+
+TEST_F(LogViewerTest, StatusLineCountsInTheRightNumber)
+{
+    Open();
+    EXPECT_EQ(m_window.statusBar()->findChild<QLabel*>()->text(), "200 rows, 3 channels, 2 segments");
+    Write("Time,A\n0,1\n");
+    Open();
+    EXPECT_EQ(m_window.statusBar()->findChild<QLabel*>()->text(), "1 row, 1 channel, 1 segment");
+}
+
+TEST_F(LogViewerTest, ZoomOutFromTheMenuStopsAtTheEndsOfTheLog)
+{
+    Open();
+    const auto all = Chart().TimeRange();
+    QAction* pZoomOut = nullptr;
+    for (QAction* pAction : m_window.findChildren<QAction*>())
+        if (pAction->text().startsWith(QStringLiteral("Zoom &Out")))
+            pZoomOut = pAction;
+    ASSERT_NE(pZoomOut, nullptr);
+    Chart().SetTimeRange(all.first + 1.0, all.first + 3.0);
+    for (int i = 0; i < 10; ++i) {
+        pZoomOut->trigger();
+        EXPECT_GE(Chart().TimeRange().first, all.first);
+        EXPECT_LE(Chart().TimeRange().second, all.second);
+    }
+    EXPECT_EQ(Chart().TimeRange(), all);
+}
+
+TEST_F(LogViewerTest, LongChannelNamesAreCutInTheMiddleWithTheWholeNameAsTooltip)
+{
+    const std::string name = "Fuel Trim Full Throttle Power Enrichment Bank One Averaged Over Many Cycles";
+    Write("Time,\"" + name + "\",B\n0,1,2\n1,2,3\n");
+    Open();
+    const QString full = QString::fromStdString(name);
+    EXPECT_EQ(List().textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(List().topLevelItem(0)->toolTip(0), full);
+    EXPECT_EQ(Table().textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(Table().item(0, 0)->toolTip(), full);
 }
 
 TEST_F(LogViewerTest, ScatterPlotsTheZoomedRange)

@@ -5,9 +5,23 @@
 
 #include "definitions/Definitions.h"
 #include "definitions/UserDefinitions.h"
+#include "views/CommandLineInfo.h"
 #include "views/LogViewerWindow.h"
 
 namespace {
+
+const ProgramInfo PROGRAM{
+    "vorneth-logview",
+    "usage: vorneth-logview [--help] [--version] [FILE...]\n"
+    "\n"
+    "Shows recorded logs: the program's own and the CSV logs of other loggers.\n"
+    "Every channel has a strip on one time axis; a cursor, a marker with the\n"
+    "figures between them, zoom, a scatter plot and a map table.\n"
+    "One window per FILE; with none, an empty viewer whose File menu opens one.\n"
+    "\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n",
+};
 
 void OpenEmptyViewer(const DefinitionDatabase& definitions)
 {
@@ -21,6 +35,8 @@ void OpenEmptyViewer(const DefinitionDatabase& definitions)
 
 int main(int argc, char** argv)
 {
+    if (const auto exitCode = AnswerInfoSwitch(argc, argv, PROGRAM))
+        return *exitCode;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorneth Log Viewer"));
     QApplication::setOrganizationName(QStringLiteral("Halvernik"));
