@@ -6,7 +6,7 @@
 
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
-#include "app/SettingsKeys.h"
+#include "platform/SettingsKeys.h"
 #include "definitions/Definitions.h"
 
 namespace {
