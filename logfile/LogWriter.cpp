@@ -63,7 +63,7 @@ bool CLogWriter::WriteHeader(const std::vector<LogColumn>& columns)
 
 void CLogWriter::BeginRow(const LogTimeOfDay& time)
 {
-    PadOpenRow();
+    EndRow();
     m_held += RowStart(time);
     m_bRowOpen = true;
     m_nFields = 0;
@@ -81,7 +81,7 @@ void CLogWriter::AddField(std::string_view text)
         ++m_nHeldWholeRows;
 }
 
-void CLogWriter::PadOpenRow()
+void CLogWriter::EndRow()
 {
     while (m_bRowOpen && m_nFields < m_columns.size())
         AddField({});

@@ -49,6 +49,9 @@ public:
     // Adds a field to the row begun; ignored when no row is open or the row
     // already has all its fields.
     void AddField(std::string_view text);
+    // Ends the row open with an empty field for each column still without
+    // one: a time at which those inputs had no value.
+    void EndRow();
     // Hands what is held to the sink; true when there was nothing to write.
     bool Flush();
 
@@ -68,8 +71,6 @@ public:
     static std::string RowStart(const LogTimeOfDay& time);
 
 private:
-    // Ends a short row with empty fields, into what is held.
-    void PadOpenRow();
 
     Sink m_sink;
     std::vector<LogColumn> m_columns;
