@@ -19,6 +19,7 @@ enum : int {
     ID_MEMMAP_REFRESH = 32801,
     ID_LOG_OPEN = 32802,  // opens a log viewer window
     ID_VIEW_CHART_PANE = 32803,  // shows or hides the live chart
+    ID_LOG_APPEND = 32804,  // records into the last log file without asking
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
     ID_PANE_CLOSE = 57682,

@@ -14,6 +14,8 @@
 
 void CMainFrame::SetupVehicle()
 {
+    m_bRebuilding = true;
+    SetLinkWanted(false);
     delete g_pProtocol;  // its destruction stops a running worker first
     g_pProtocol = nullptr;
     delete g_pAuxProtocol;
@@ -32,6 +34,7 @@ void CMainFrame::SetupVehicle()
     else if (g_LogSetupDlg.m_nAuxProtocol == AUX_MTS)
         g_pAuxProtocol = new CProtocolMTS(m_logView.GetHwnd(), g_LogSetupDlg.m_nAuxPort);
     LinkViews();
+    RestoreTickedRows();
 
     // A vehicle without a module or a group shows an empty list rather than
     // reading past the end.
@@ -40,6 +43,7 @@ void CMainFrame::SetupVehicle()
     m_logView.SetGroup(pGroup);
     m_loggingPane.SetTitle(pGroup ? QString::fromStdU16String(pGroup->name) : QString::fromLatin1(UiText::LOGGING_PANE));
     FillTree();
+    m_bRebuilding = false;
 }
 
 void CMainFrame::DropViewRequests()
@@ -78,6 +82,7 @@ void CMainFrame::OnConnect()
     // Connect empties the request queue, whether or not the port opens.
     const bool bConnected = g_pProtocol->Connect();
     DropViewRequests();
+    SetLinkWanted(false);
     SetAuxFailure(QString());
     if (!bConnected) {
         // The notice names the cause: missing, denied, busy, not a serial device.
@@ -89,15 +94,11 @@ void CMainFrame::OnConnect()
     }
     // The auxiliary input's failure goes to the status bar: the vehicle link
     // runs all the same, and its rows would otherwise only show zeros.
-    if (g_pAuxProtocol && !g_pAuxProtocol->Connect())
+    const bool bAuxStarted = g_pAuxProtocol && g_pAuxProtocol->Connect();
+    if (g_pAuxProtocol && !bAuxStarted)
         SetAuxFailure(QString::fromLatin1(UiText::AUX_NOT_STARTED) +
                       QString::fromStdString(g_pAuxProtocol->GetConnectFailure()));
-}
-
-void CMainFrame::SetAuxFailure(const QString& strText)
-{
-    m_pStatusPanes[0]->setText(strText.isEmpty() ? QString::fromLatin1(UiText::READY) : strText);
-    m_pStatusPanes[0]->setToolTip(strText);
+    SetLinkWanted(true, bAuxStarted);
 }
 
 void CMainFrame::OnDisconnect()
@@ -107,7 +108,10 @@ void CMainFrame::OnDisconnect()
     g_pProtocol->Disconnect();
     if (g_pAuxProtocol)
         g_pAuxProtocol->Disconnect();
+    SetLinkWanted(false);
     SetAuxFailure(QString());
+    // Nothing shown stays as if it were live.
+    m_logView.OnMessage(WM_PROTOCOL_CONNECTED, 0, 0);
 }
 
 void CMainFrame::OnResetMemory()
@@ -126,6 +130,7 @@ void CMainFrame::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PROTOCOL_CONNECTED:
+        OnLinkChanged(wParam != 0);
         if (m_logView.isVisibleTo(this))
             m_logView.OnMessage(message, wParam, lParam);
         if (m_horizontal.GetSinglePaneMode() == CSplitterWindow::SPLIT_PANE_NONE) {
