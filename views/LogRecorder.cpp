@@ -114,8 +114,10 @@ void CLogRecorder::OpenFile()
                                .arg(QDir::toNativeSeparators(m_strLogPath), ErrorText(nError)));
         return;
     }
+    // Without its identity the file is still checked for having been deleted.
     struct stat info {};
-    ::fstat(fd, &info);
+    if (::fstat(fd, &info) != 0)
+        info = {};
     m_file = fd;
     m_device = info.st_dev;
     m_inode = info.st_ino;
@@ -250,8 +252,9 @@ bool CLogRecorder::IsFileStillThere() const
     if (::fstat(m_file, &opened) != 0 || opened.st_nlink == 0)
         return false;
     // Moved away, or another file put in its place.
-    return ::stat(QFile::encodeName(m_strLogPath).constData(), &named) == 0 && named.st_dev == m_device &&
-           named.st_ino == m_inode;
+    if (::stat(QFile::encodeName(m_strLogPath).constData(), &named) != 0)
+        return false;
+    return m_inode == 0 || (named.st_dev == m_device && named.st_ino == m_inode);
 }
 
 void CLogRecorder::OnFileGone()
