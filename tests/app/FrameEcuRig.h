@@ -78,6 +78,18 @@ protected:
         ASSERT_TRUE(g_LogSetupDlg.LoadSettings());
     }
 
+    // A ZT-2 controller streaming 14.7 AFR, 300 degrees, 3000 RPM beside the
+    // ECU, then the frame.
+    void OpenFrameWithZt2()
+    {
+        const int nAuxPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
+        m_pZt2 = std::make_unique<CZt2Simulator>(Zt2SimulatorOptions{.paced = false, .comPort = nAuxPort});
+        ASSERT_TRUE(m_pZt2->Start()) << m_pZt2->LastError();
+        m_pZt2->SetData(Zt2DataBytes(Zt2Values{.afr = 14.7, .egtC = 300.0, .rpm = 3000.0}));
+        StoreSelection(m_pEcu->ComPort(), AUX_ZT2, nAuxPort);
+        OpenFrame();
+    }
+
     void OpenFrame()
     {
         m_pFrame = std::make_unique<CMainFrame>();

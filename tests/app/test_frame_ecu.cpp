@@ -33,12 +33,7 @@ TEST_F(FrameEcuTest, ConnectShowsTickedValuesFollowingTheEngineAndDisconnect)
 
 TEST_F(FrameEcuTest, Zt2ChannelsShowTheirValuesBesideTheEcu)
 {
-    const int nAuxPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
-    m_pZt2 = std::make_unique<CZt2Simulator>(Zt2SimulatorOptions{.paced = false, .comPort = nAuxPort});
-    ASSERT_TRUE(m_pZt2->Start()) << m_pZt2->LastError();
-    m_pZt2->SetData(Zt2DataBytes(Zt2Values{.afr = 14.7, .egtC = 300.0, .rpm = 3000.0}));
-    StoreSelection(m_pEcu->ComPort(), AUX_ZT2, nAuxPort);
-    OpenFrame();
+    OpenFrameWithZt2();
 
     const char* const channels[] = {"ZT-2 AFR", "ZT-2 EGT", "ZT-2 RPM", "ZT-2 MAP", "ZT-2 TPS", "ZT-2 USER1"};
     Tick(QStringLiteral("Engine Speed"));

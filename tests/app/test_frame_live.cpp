@@ -93,12 +93,7 @@ TEST_F(FrameLiveTest, DisconnectAndALostLinkEmptyTheValuesAndTheRate)
 // (or unplugged) once it is gone, and its values go with it.
 TEST_F(FrameLiveTest, WidebandPaneAndCellsFollowTheController)
 {
-    const int nAuxPort = CComAlias::FirstFree(SIM_FIRST_COM_PORT, SIM_LAST_COM_PORT);
-    m_pZt2 = std::make_unique<CZt2Simulator>(Zt2SimulatorOptions{.paced = false, .comPort = nAuxPort});
-    ASSERT_TRUE(m_pZt2->Start()) << m_pZt2->LastError();
-    m_pZt2->SetData(Zt2DataBytes(Zt2Values{.afr = 14.7, .egtC = 300.0, .rpm = 3000.0}));
-    StoreSelection(m_pEcu->ComPort(), AUX_ZT2, nAuxPort);
-    OpenFrame();
+    OpenFrameWithZt2();
     EXPECT_TRUE(m_pFrame->findChild<QLabel*>(QStringLiteral("statusPane4"))->isVisibleTo(m_pFrame.get()));
     Tick(QStringLiteral("Engine Speed"));
     Tick(QStringLiteral("ZT-2 AFR"));

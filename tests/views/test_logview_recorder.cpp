@@ -55,6 +55,18 @@ protected:
         protocol.SetConnected(true);
         LinkUp();
     }
+    // Ticks a channel of aux and engine speed, records and brings the link up.
+    void RecordChannelAndSpeed(CFakeAuxProtocol& aux, int nChannel)
+    {
+        view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
+        view.SetGroup(&Group(0));
+        Check(FIRST_GROUP_ROWS + nChannel);
+        Check(ROW_ENGINE_SPEED);
+        ASSERT_TRUE(view.NewLogFile());
+        view.StartRecording();
+        protocol.SetConnected(true);
+        LinkUp();
+    }
     std::string File() const { return ReadFile(path); }
 
     QTemporaryDir dir;
@@ -127,14 +139,7 @@ TEST_F(LogRecorderTest, ChannelColumnsComeFirstAndAUnitlessColumnIsEmpty)
 {
     CFakeAuxProtocol aux(2);
     aux.SetRaw(1, 147);
-    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
-    view.SetGroup(&Group(0));
-    Check(FIRST_GROUP_ROWS + 1);
-    Check(ROW_ENGINE_SPEED);
-    ASSERT_TRUE(view.NewLogFile());
-    view.StartRecording();
-    protocol.SetConnected(true);
-    LinkUp();
+    RecordChannelAndSpeed(aux, 1);
     Reply(100);
     EXPECT_EQ(File(), "\r\n\r\nTime,\"Channel B\",\"Engine Speed\"\r\nhh:mm:ss.sss,,\"RPM\"\r\n 9:41:07.250,14.7,2500");
 }
@@ -221,14 +226,7 @@ TEST_F(LogRecorderTest, ChannelFieldIsItsValueItsStateOrEmptyWhenStale)
     aux.SetLinkUp(true);
     aux.SetRaw(0, 147);
     aux.SetStatus(0, u"Err 9");
-    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
-    view.SetGroup(&Group(0));
-    Check(FIRST_GROUP_ROWS);
-    Check(ROW_ENGINE_SPEED);
-    ASSERT_TRUE(view.NewLogFile());
-    view.StartRecording();
-    protocol.SetConnected(true);
-    LinkUp();
+    RecordChannelAndSpeed(aux, 0);
     Reply(100);
     aux.SetStatus(0, u"");
     Reply(101);
@@ -638,14 +636,7 @@ TEST_F(LogRecorderTest, ChannelsGoOnWhileTheVehicleLinkIsDown)
     CFakeAuxProtocol aux(1);
     aux.SetLinkUp(true);
     aux.SetRaw(0, 147);
-    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
-    view.SetGroup(&Group(0));
-    Check(FIRST_GROUP_ROWS);
-    Check(ROW_ENGINE_SPEED);
-    ASSERT_TRUE(view.NewLogFile());
-    view.StartRecording();
-    protocol.SetConnected(true);
-    LinkUp();
+    RecordChannelAndSpeed(aux, 0);
     Reply(100);
     Reply(101);
     const std::string header = "\r\n\r\nTime,\"Channel A\",\"Engine Speed\"\r\nhh:mm:ss.sss,,\"RPM\"";
