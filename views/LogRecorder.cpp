@@ -149,7 +149,10 @@ void CLogRecorder::CloseNow()
     if (!IsFileOpen())
         return;
     const bool bWasRecording = IsRecording();
-    CutToWholeRows();
+    // Only a row in progress is cut: what follows the last whole row may
+    // otherwise be another program's.
+    if (m_pWriter && m_pWriter->BytesWritten() != m_pWriter->WholeBytes())
+        CutToWholeRows();
     CloseFile();
     if (bWasRecording)
         emit RecordingChanged(false);
@@ -169,8 +172,6 @@ void CLogRecorder::CloseFile()
 bool CLogRecorder::CutToWholeRows()
 {
     const long long nWhole = m_nBaseLength + (m_pWriter ? m_pWriter->WholeBytes() : 0);
-    if (!m_pWriter || m_pWriter->BytesWritten() == m_pWriter->WholeBytes())
-        return true;
     return ::ftruncate(m_file, static_cast<off_t>(nWhole)) == 0;
 }
 
@@ -295,8 +296,7 @@ void CLogRecorder::FailRecording(int nError)
     // its whole rows and recording stops until the user starts it again.
     // The piece that failed is not among the bytes written, so the cut
     // takes what of it reached the file.
-    const long long nWhole = m_nBaseLength + m_pWriter->WholeBytes();
-    const bool bCut = ::ftruncate(m_file, static_cast<off_t>(nWhole)) == 0;
+    const bool bCut = CutToWholeRows();
     const int nCutError = errno;
     const int nRows = GetRowCount();
     const bool bWasRecording = IsRecording();

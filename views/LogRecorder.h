@@ -106,7 +106,8 @@ private:
     // row, close it and say so.
     void FailRecording(int nError);
     void OnFileGone();
-    // Removes what follows the last whole row; false with errno when the cut failed.
+    // Removes what follows the last whole row of this recording; false with
+    // errno when the cut failed.
     bool CutToWholeRows();
     void CloseFile();
 
