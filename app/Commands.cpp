@@ -7,6 +7,7 @@ namespace {
 const CommandText COMMAND_TEXTS[] = {
     {ID_LOG_NEW, "&New\tCtrl+N", "Start a new log file", "New Log"},
     {ID_LOG_RECORD, "&Record\tCtrl+R", "Start recording to log file", "Record"},
+    {ID_LOG_APPEND, "&Append to Last Log", "Record into the last log file, after what it holds", ""},
     {ID_LOG_STOP, "&Stop", "Stop recording to log file", "Stop"},
     {ID_LOG_OPEN, "&Open Log...\tCtrl+O", "Open a log file in a viewer window", "Open Log"},
     {ID_APP_EXIT, "E&xit", "Quit the application", "Exit"},

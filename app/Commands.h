@@ -20,6 +20,7 @@ enum : int {
     ID_LOG_OPEN = 32802,  // opens a log viewer window
     ID_VIEW_CHART_PANE = 32803,  // shows or hides the live chart
     ID_HELP_DEFINITIONS = 32804,  // lists the vehicles and where their definitions come from
+    ID_LOG_APPEND = 32805,  // records into the last log file without asking
     ID_SCAN_CLEAR_ERRORS = 32810,  // clears the ECU's trouble codes from the Scan menu
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,

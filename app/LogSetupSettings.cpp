@@ -7,7 +7,7 @@
 #include "app/DefinitionSettingsKeys.h"
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
-#include "app/SettingsKeys.h"
+#include "platform/SettingsKeys.h"
 #include "definitions/Definitions.h"
 
 namespace {

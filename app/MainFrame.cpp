@@ -42,6 +42,9 @@ constexpr int LOGGING_PANE_PCT = 75;
 constexpr int LIST_BESIDE_CHART_PCT = 40;
 // A first size that shows a parameter group without scrolling.
 constexpr QSize DEFAULT_FRAME_SIZE(820, 600);
+// The link start-up takes up to two and a half seconds when the ECU answers;
+// a user is told within three that it does not.
+constexpr int NO_ANSWER_MS = 2800;
 
 QString Text(const char* text)
 {
@@ -83,6 +86,7 @@ bool CMainFrame::Create()
     CreateContextMenus();
     CreateMapCommands();
     ShowChartPane(ReadChartPaneShown());
+    RestoreWindowState();
 
     for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE})
         m_actions[id]->setChecked(true);
@@ -101,10 +105,11 @@ bool CMainFrame::Create()
 
 void CMainFrame::CreateActions()
 {
-    const int ids[] = {ID_LOG_NEW,        ID_LOG_RECORD,      ID_LOG_STOP,         ID_LOG_OPEN,        ID_APP_EXIT,
-                       ID_SCAN_CONNECT,   ID_SCAN_DISCONNECT, ID_SCAN_SETUP,       ID_VIEW_TOOLBAR,
-                       ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE, ID_HELP_DEFINITIONS,
-                       ID_APP_ABOUT, ID_MODULE_RESET_MEMORY, ID_SCAN_CLEAR_ERRORS};
+    const int ids[] = {ID_LOG_NEW,         ID_LOG_RECORD,       ID_LOG_APPEND,      ID_LOG_STOP,
+                       ID_LOG_OPEN,        ID_APP_EXIT,         ID_SCAN_CONNECT,    ID_SCAN_DISCONNECT,
+                       ID_SCAN_SETUP,      ID_VIEW_TOOLBAR,     ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE,
+                       ID_VIEW_CHART_PANE, ID_HELP_DEFINITIONS, ID_APP_ABOUT,       ID_MODULE_RESET_MEMORY,
+                       ID_SCAN_CLEAR_ERRORS};
     for (int id : ids) {
         const CommandText* pText = FindCommandText(id);
         auto* pAction = new QAction(Text(pText->menuText), this);
@@ -137,7 +142,7 @@ void CMainFrame::CreateMenus()
                 pMenu->addAction(m_actions[id]);
         }
     };
-    add("&Log", {ID_LOG_NEW, 0, ID_LOG_RECORD, ID_LOG_STOP, 0, ID_LOG_OPEN, 0, ID_APP_EXIT});
+    add("&Log", {ID_LOG_NEW, 0, ID_LOG_RECORD, ID_LOG_APPEND, ID_LOG_STOP, 0, ID_LOG_OPEN, 0, ID_APP_EXIT});
     add("&Scan", {ID_SCAN_CONNECT, ID_SCAN_DISCONNECT, 0, ID_SCAN_SETUP});
     add("&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE});
     add("&Help", {ID_HELP_DEFINITIONS, 0, ID_APP_ABOUT});
@@ -166,8 +171,9 @@ void CMainFrame::CreateStatusBar()
     m_pStatusPanes[0] = new QLabel(Text(UiText::READY));
     pBar->addWidget(m_pStatusPanes[0], 1);
     const QFontMetrics metrics(pBar->font());
-    const char* widest[] = {UiText::ROWS_RECORDED_WIDEST, UiText::RATE_WIDEST, UiText::ADAPTER_UNPLUGGED};
-    for (int i = 1; i <= 3; ++i) {
+    const char* widest[] = {UiText::ROWS_RECORDED_WIDEST, UiText::RATE_WIDEST, UiText::ADAPTER_UNPLUGGED,
+                            UiText::WIDEBAND_WIDEST};
+    for (int i = 1; i < STATUS_PANE_COUNT; ++i) {
         auto* pPane = new QLabel;
         pPane->setObjectName(QStringLiteral("statusPane%1").arg(i));
         pPane->setFrameShape(QFrame::StyledPanel);
@@ -181,6 +187,11 @@ void CMainFrame::CreateStatusBar()
         pBar->addPermanentWidget(pPane);
         m_pStatusPanes[i] = pPane;
     }
+    // The wideband's pane shows while an input is chosen.
+    m_pStatusPanes[4]->hide();
+    m_noAnswerTimer.setSingleShot(true);
+    m_noAnswerTimer.setInterval(NO_ANSWER_MS);
+    connect(&m_noAnswerTimer, &QTimer::timeout, this, &CMainFrame::OnNoAnswer);
 }
 
 void CMainFrame::CreatePanes()
@@ -221,6 +232,11 @@ void CMainFrame::CreatePanes()
     m_horizontal.SetSplitterPosPct(LOGGING_PANE_PCT);
     m_chartSplitter.SetSplitterPosPct(LIST_BESIDE_CHART_PCT);
 
+    connect(&m_logView, &CLogView::CheckedRowsChanged, this, &CMainFrame::StoreTickedRows);
+    connect(&m_logView, &CLogView::LogFileClosed, this, [this] {
+        if (m_bCloseWhenLogClosed)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
     // Shown once the notification that met the failure has been handled.
     connect(&m_logView, &CLogView::LogFileFailed, this,
             [this](const QString& strMessage) { ShowMessageBox(this, strMessage, QString()); }, Qt::QueuedConnection);
@@ -239,7 +255,7 @@ QAction* CMainFrame::GetAction(int nId) const
 
 QString CMainFrame::GetStatusText(int nPane) const
 {
-    return nPane >= 0 && nPane < 4 ? m_pStatusPanes[nPane]->text() : QString();
+    return nPane >= 0 && nPane < STATUS_PANE_COUNT ? m_pStatusPanes[nPane]->text() : QString();
 }
 
 void CMainFrame::OnCommand(int nId)
@@ -261,6 +277,7 @@ void CMainFrame::OnCommand(int nId)
     case ID_SCAN_CLEAR_ERRORS: OnClearTroubleCodes(); break;
     case ID_LOG_NEW: OnLogNew(); break;
     case ID_LOG_RECORD: OnLogRecord(); break;
+    case ID_LOG_APPEND: OnLogAppend(); break;
     case ID_LOG_STOP: OnLogStop(); break;
     case ID_LOG_OPEN:
         if (CLogViewerWindow* pViewer = CLogViewerWindow::OpenWithDialog(this))
@@ -282,15 +299,20 @@ void CMainFrame::OnIdle()
     set(m_pStatusPanes[1], m_logView.IsRecording()
                                ? Text(UiText::ROWS_RECORDED_FMT).arg(m_logView.GetRowCount())
                                : Text(UiText::NOT_RECORDING));
-    set(m_pStatusPanes[2], QString::asprintf("%.1f Hz", double(m_logView.GetSampleRate())));
+    set(m_pStatusPanes[2], RateText());
     const char* link = UiText::DISCONNECTED;
     if (g_pProtocol && g_pProtocol->IsConnected())
         link = UiText::CONNECTED;
     else if (g_pProtocol && g_pProtocol->IsUnplugged())
         link = UiText::ADAPTER_UNPLUGGED;
     set(m_pStatusPanes[3], Text(link));
+    m_pStatusPanes[4]->setVisible(g_pAuxProtocol != nullptr);
+    if (g_pAuxProtocol)
+        set(m_pStatusPanes[4], WidebandText());
     // Record and Stop are offered only when they can act.
     m_actions[ID_LOG_RECORD]->setEnabled(!m_logView.IsRecording() && m_logView.GetGroup());
+    m_actions[ID_LOG_APPEND]->setEnabled(!m_logView.IsRecording() && m_logView.GetGroup() &&
+                                         !m_logView.GetLogPath().isEmpty());
     m_actions[ID_LOG_STOP]->setEnabled(m_logView.IsRecording());
 }
 
@@ -365,6 +387,13 @@ void CMainFrame::OnLogRecord()
         setWindowTitle(Text(UiText::APP_TITLE));  // a file that could not be opened is not claimed
 }
 
+void CMainFrame::OnLogAppend()
+{
+    m_logView.AppendToLastLog();
+    if (m_logView.IsRecording())
+        SetTitleFromLog();
+}
+
 void CMainFrame::OnLogStop()
 {
     m_logView.StopRecording();
@@ -384,7 +413,11 @@ void CMainFrame::OnAbout()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    // No confirmation: closing ends the run.
+    if (!ReadyToClose()) {
+        event->ignore();
+        return;
+    }
+    StoreWindowState();
     OnDestroy();
     event->accept();
     QCoreApplication::exit(EXIT_CODE_CLOSED);
@@ -395,6 +428,7 @@ void CMainFrame::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
+    m_noAnswerTimer.stop();
     m_logView.StopRecording();
     if (g_pProtocol) {
         g_pProtocol->Disconnect();
@@ -410,7 +444,9 @@ void CMainFrame::OnDestroy()
     UnregisterWindow(m_hWnd);
     // No worker is left to post. Replies still queued carry pointers into the
     // definitions: deliver them to the views now, while those still exist.
+    // They may finish the log's last row, which is closed then in any case.
     DispatchMessages();
+    m_logView.CloseLogNow();
     // The views and the tree point into the definitions: let go before they are released.
     m_logView.SetGroup(nullptr);
     m_memMapView.SetMap(nullptr);

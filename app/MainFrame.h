@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/LinkChoice.h"
@@ -54,6 +55,9 @@ public:
     void OnIdle();
 
     QAction* GetAction(int nId) const;
+    // The status bar's panes: 0 messages, 1 recording, 2 rate, 3 vehicle
+    // link, 4 the wideband input (shown while one is chosen).
+    enum : int { STATUS_PANE_COUNT = 5 };
     QString GetStatusText(int nPane) const;
 
 protected:
@@ -80,6 +84,7 @@ private:
     void OnPaneClose(CPaneContainer* pPane);
     void OnLogNew();
     void OnLogRecord();
+    void OnLogAppend();
     void OnLogStop();
     void OnSetup();
     void OnAbout();
@@ -111,6 +116,32 @@ private:
     // Shows why the auxiliary input did not start in the first status pane;
     // empty gives the pane back.
     void SetAuxFailure(const QString& strText);
+
+    // Status panes beyond the recorder's (FrameStatus.cpp): the rate, "-"
+    // while it is not known; the wideband input's state; and the vehicle
+    // link's notice in the first pane when the ECU does not answer.
+    QString RateText() const;
+    QString WidebandText() const;
+    void UpdateFirstPane();
+    // After Connect, and whenever the link goes down while it is wanted: if
+    // it is not up within NO_ANSWER_MS, the first pane says so.
+    void WatchForAnswer();
+    void OnNoAnswer();
+    // The vehicle protocol's link came up or went down.
+    void OnLinkChanged(bool bUp);
+    // Connect succeeded, until Disconnect or a rebuild.
+    void SetLinkWanted(bool bWanted, bool bAuxStarted = false);
+    // Exit while recording asks first, and the file ends with a whole row
+    // before the window goes. False when the close must wait or was declined.
+    bool ReadyToClose();
+
+    // How the user left the window and the ticked rows (FrameSettings.cpp).
+    void RestoreWindowState();
+    void StoreWindowState() const;
+    // Sets the marks of the vehicle's parameters and the input's channels
+    // from the store, before the list shows them.
+    void RestoreTickedRows();
+    void StoreTickedRows() const;
     // Hands the views the current protocol objects and unit choice.
     void LinkViews();
 
@@ -141,7 +172,16 @@ private:
 
     QMenu* m_pModuleMenu = nullptr;
     QToolBar* m_pToolBar = nullptr;
-    QLabel* m_pStatusPanes[4] = {};
+    QLabel* m_pStatusPanes[STATUS_PANE_COUNT] = {};
+    QTimer m_noAnswerTimer;
+    bool m_bLinkWanted = false;
+    bool m_bAuxStarted = false;
+    QString m_strAuxFailure;
+    QString m_strLinkNotice;
+    // The marks are being rebuilt with the protocol objects: not the user's change.
+    bool m_bRebuilding = false;
+    // Exit was confirmed; the window closes once the log file is.
+    bool m_bCloseWhenLogClosed = false;
     QMap<int, QAction*> m_actions;
     bool m_bToolBarVisible = true;
     // The selection the protocol objects were built from.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/SettingsKeys.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 using namespace SettingsKeys;
@@ -16,9 +16,7 @@ int ReadViewNumber(const char* name)
 {
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(VIEW_GROUP);
-    bool bOk = false;
-    const int value = settings.value(name).toInt(&bOk);
-    return bOk ? value : 0;
+    return ReadStoredNumber(settings, name).value_or(0);
 }
 
 void WriteViewNumber(const char* name, int value)

@@ -17,6 +17,8 @@
 void CMainFrame::SetupVehicle()
 {
     const LinkChoice choice = LinkChoice::Of(g_LogSetupDlg);
+    m_bRebuilding = true;
+    SetLinkWanted(false);
     delete g_pProtocol;  // its destruction stops a running worker first
     g_pProtocol = nullptr;
     // The same auxiliary input stays, with its ticks and the chart's history
@@ -36,6 +38,7 @@ void CMainFrame::SetupVehicle()
         g_pProtocol = new CProtocolSSM1(m_hWnd, g_LogSetupDlg.m_nComPort, g_pVehicle, pEcu);
     LinkViews();
     m_builtChoice = choice;
+    RestoreTickedRows();
 
     // A vehicle without a module or a group shows an empty list rather than
     // reading past the end.
@@ -45,6 +48,7 @@ void CMainFrame::SetupVehicle()
     m_loggingPane.SetTitle(pGroup ? QString::fromStdU16String(pGroup->name) : QString::fromLatin1(UiText::LOGGING_PANE));
     FillTree();
     FitListBesideChart();
+    m_bRebuilding = false;
 }
 
 void CMainFrame::ReplaceAuxInput()
@@ -136,6 +140,7 @@ void CMainFrame::OnConnect()
     // Connect empties the request queue, whether or not the port opens.
     const bool bConnected = g_pProtocol->Connect();
     DropViewRequests();
+    SetLinkWanted(false);
     SetAuxFailure(QString());
     if (!bConnected) {
         // The notice names the cause: missing, denied, busy, not a serial device.
@@ -152,15 +157,11 @@ void CMainFrame::ConnectAuxInput()
 {
     // The auxiliary input's failure goes to the status bar: the vehicle link
     // runs all the same, and its rows would otherwise only show zeros.
-    if (g_pAuxProtocol && !g_pAuxProtocol->Connect())
+    const bool bAuxStarted = g_pAuxProtocol && g_pAuxProtocol->Connect();
+    if (g_pAuxProtocol && !bAuxStarted)
         SetAuxFailure(QString::fromLatin1(UiText::AUX_NOT_STARTED) +
                       QString::fromStdString(g_pAuxProtocol->GetConnectFailure()));
-}
-
-void CMainFrame::SetAuxFailure(const QString& strText)
-{
-    m_pStatusPanes[0]->setText(strText.isEmpty() ? QString::fromLatin1(UiText::READY) : strText);
-    m_pStatusPanes[0]->setToolTip(strText);
+    SetLinkWanted(true, bAuxStarted);
 }
 
 void CMainFrame::OnDisconnect()
@@ -170,7 +171,10 @@ void CMainFrame::OnDisconnect()
     g_pProtocol->Disconnect();
     if (g_pAuxProtocol)
         g_pAuxProtocol->Disconnect();
+    SetLinkWanted(false);
     SetAuxFailure(QString());
+    // Nothing shown stays as if it were live.
+    m_logView.OnMessage(WM_PROTOCOL_CONNECTED, 0, 0);
 }
 
 void CMainFrame::OnResetMemory()
@@ -189,6 +193,7 @@ void CMainFrame::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PROTOCOL_CONNECTED:
+        OnLinkChanged(wParam != 0);
         if (m_logView.isVisibleTo(this))
             m_logView.OnMessage(message, wParam, lParam);
         if (m_horizontal.GetSinglePaneMode() == CSplitterWindow::SPLIT_PANE_NONE) {

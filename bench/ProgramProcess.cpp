@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@ namespace {
 // Bounds every wait: an X server that has not said its display by then will not.
 constexpr int XVFB_WAIT_MS = 10000;
 constexpr int CHILD_EXIT_WAIT_MS = 5000;
+constexpr int XDOTOOL_TIMEOUT_S = 10;
 
 // User plus system time from a stat file of /proc, in clock ticks.
 long CpuTicksOf(const std::string& statPath)
@@ -104,6 +106,25 @@ long ReadCpuTicks(pid_t pid)
 long ReadThreadCpuTicks(pid_t pid, pid_t tid)
 {
     return CpuTicksOf("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+}
+
+std::string Xdo(const std::string& display, const std::string& args)
+{
+    const std::string command = "DISPLAY=" + display + " timeout " + std::to_string(XDOTOOL_TIMEOUT_S) +
+                                " xdotool " + args + " 2>/dev/null";
+    std::string out;
+    if (FILE* pOut = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pOut))
+            out += buffer;
+        pclose(pOut);
+    }
+    return out;
+}
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void StopChild(pid_t pid)

@@ -37,6 +37,11 @@ long ReadRssKb(pid_t pid);
 long ReadCpuTicks(pid_t pid);
 // The same for one thread of the process (the GUI thread's id is the process's).
 long ReadThreadCpuTicks(pid_t pid, pid_t tid);
+// Runs an xdotool command against the display and returns what it printed;
+// each call is bounded, so a window that never comes ends a run.
+std::string Xdo(const std::string& display, const std::string& args);
+void Pause(int ms);
+
 // Asks the child to end and waits for it; a child that does not end within
 // a bounded time is killed, so a report never hangs on a broken program.
 void StopChild(pid_t pid);

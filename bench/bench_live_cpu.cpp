@@ -37,8 +37,6 @@ constexpr int DEFAULT_MEASURE_S = 30;
 constexpr int SETTLE_MS = 35000;
 // Time for a menu, a dialog or a click to take effect before the next key.
 constexpr int UI_STEP_MS = 400;
-// Bounds each xdotool call: a window that never comes ends the run.
-constexpr int XDOTOOL_TIMEOUT_S = 10;
 constexpr int COM_PORT = 200;
 
 // Where the user clicks, in pixels from the frame's top left corner (the
@@ -57,25 +55,6 @@ struct RunResult {
     long rssKb = -1;
     double rowsPerSecond = 0;
 };
-
-std::string Xdo(const std::string& display, const std::string& args)
-{
-    const std::string command = "DISPLAY=" + display + " timeout " + std::to_string(XDOTOOL_TIMEOUT_S) +
-                                " xdotool " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE* pOut = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pOut))
-            out += buffer;
-        pclose(pOut);
-    }
-    return out;
-}
-
-void Pause(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 long CountLines(const fs::path& path)
 {

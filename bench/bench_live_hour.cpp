@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         }
         rss.push_back(ReadRssKb(getpid()));
         std::printf("  %8.1f %10lld %12d %10ld %8.1f\n", double(nValues) / LINE_VALUES_PER_SECOND / 60.0, nValues,
-                    view.GetRowCount(), rss.back(), MsSince(start) / 1000.0);
+                    view.GetCycleCount(), rss.back(), MsSince(start) / 1000.0);
         std::fflush(stdout);
     }
     if (bStalled)
@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     const auto keptMinutes = static_cast<int>(CLiveSampleSource::KEEP_SECONDS / 60);
     const std::size_t firstFull = std::min<std::size_t>(rss.size() - 1, keptMinutes / REPORT_EVERY_MINUTES + 1);
     const auto [low, high] = std::minmax_element(rss.begin() + long(firstFull), rss.end());
-    std::printf("  cycles counted %d, log lines %ld (header included)\n", view.GetRowCount(), lines);
+    std::printf("  cycles counted %d, log lines %ld (header included)\n", view.GetCycleCount(), lines);
     std::printf("  RSS from minute %d (the %d min the chart keeps have passed) to the end: %ld .. %ld kB (growth %ld kB)\n",
                 int(firstFull) * REPORT_EVERY_MINUTES, keptMinutes, *low, *high, rss.back() - rss[firstFull]);
     return 0;

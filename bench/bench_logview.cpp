@@ -110,10 +110,10 @@ int main(int argc, char** argv)
     view.StartRecording();
     if (!ssm1.Connect())
         return 1;
-    for (int waited = 0; view.GetRowCount() < WARM_UP_CYCLES && waited < LINK_UP_LIMIT_MS; waited += 100)
+    for (int waited = 0; view.GetCycleCount() < WARM_UP_CYCLES && waited < LINK_UP_LIMIT_MS; waited += 100)
         RunEventsFor(100);
 
-    const int rows0 = view.GetRowCount();
+    const int rows0 = view.GetCycleCount();
     const double cpu0 = CpuSeconds();
     const Ns measureStart = NowNs();
     const auto t0 = Clock::now();
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = CpuSeconds() - cpu0;
     const Ns measureEnd = NowNs();
-    const double viewRate = (view.GetRowCount() - rows0) / wall;
+    const double viewRate = (view.GetCycleCount() - rows0) / wall;
 
     view.StopRecording();
     ssm1.Disconnect();

@@ -140,6 +140,12 @@ double MedianStepSeconds(const PlotPoints& points)
     return *middle;
 }
 
+void DecimateWithBreaks(std::span<const double> times, std::span<const double> values, double from, double to,
+                        int columns, double gapSeconds, PlotPoints& out, bool* rawSamples)
+{
+    Decimate(times, values, from, to, columns, gapSeconds, true, out, rawSamples);
+}
+
 void DecimateReduced(const PlotPoints& reduced, double from, double to, int columns, PlotPoints& out)
 {
     Decimate(reduced.keys, reduced.values, from, to, columns, std::numeric_limits<double>::infinity(), true, out,

@@ -33,6 +33,10 @@ void DecimateMinMax(std::span<const double> times, std::span<const double> value
 // is no step); 0 when there is no step. How far apart a channel's samples
 // typically lie, untouched by a pause or a stray late sample.
 double MedianStepSeconds(const PlotPoints& points);
+// The same for live samples, where a NaN value is a time without a value
+// (stale, or a sensor's state word): it breaks the line as a pause does.
+void DecimateWithBreaks(std::span<const double> times, std::span<const double> values, double from, double to,
+                        int columns, double gapSeconds, PlotPoints& out, bool* rawSamples = nullptr);
 
 // The same over points that are already reduced (a coarser level of a long
 // channel): NaN values are breaks in the line, there are no pauses to find.

@@ -98,13 +98,18 @@ void CLiveSampleSource::Decimate(std::size_t channel, double from, double to, in
                                  bool* rawSamples) const
 {
     const RingChannel& c = m_channels[channel];
-    DecimateMinMax(c.ring.Times(), c.ring.Values(), from, to, columns, GapSeconds(c), out, rawSamples);
+    DecimateWithBreaks(c.ring.Times(), c.ring.Values(), from, to, columns, GapSeconds(c), out, rawSamples);
 }
 
 std::optional<double> CLiveSampleSource::ValueAt(std::size_t channel, double time) const
 {
     const RingChannel& c = m_channels[channel];
-    return ::ValueAt(c.ring.Times(), c.ring.Values(), time, GapSeconds(c));
+    // A time without a value has none, rather than the one before it.
+    const auto times = c.ring.Times();
+    const auto after = std::upper_bound(times.begin(), times.end(), time);
+    if (after != times.begin() && std::isnan(c.ring.Values()[static_cast<std::size_t>(after - times.begin()) - 1]))
+        return std::nullopt;
+    return ::ValueAt(times, c.ring.Values(), time, GapSeconds(c));
 }
 
 ChannelStatistics CLiveSampleSource::Statistics(std::size_t channel, double from, double to) const

@@ -1,7 +1,8 @@
 // Samples that arrive live, one bounded ring per channel, as a chart's sample
 // source. The channels are the ones the user ticked; a channel that stays
 // ticked keeps its samples when others come and go. Times are seconds of the
-// local day.
+// local day. A NaN value marks a time at which the channel had no value (it
+// was stale, or its sensor gave a state word): the line breaks there.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,10 @@ public:
         static_cast<std::size_t>(MAX_WINDOW_SECONDS * MAX_SAMPLES_PER_SECOND);
     // Samples older than this behind their channel's newest are dropped, so
     // that memory stops growing once that span has passed whatever the
-    // channel's rate. Twice the longest window: a paused chart can be looked
-    // at for as long again before what it shows goes.
+    // channel's rate. Twice the longest window, so that a paused chart of a
+    // slower channel can be looked at for as long again before what it shows
+    // goes; at the fastest rate the ring's bound comes first, and what is
+    // kept is the longest window.
     static constexpr double KEEP_SECONDS = 2 * MAX_WINDOW_SECONDS;
 
     // The new channel list, in the order to show; channels whose key and

@@ -9,12 +9,13 @@
 
 #include "logfile/LogParsers.h"
 #include "logfile/LogText.h"
+#include "logfile/RecordedLogFormat.h"
 #include "logfile/Windows1252.h"
 
 namespace {
 
-constexpr std::string_view NAMES_FIRST_FIELD = "Time";
-constexpr std::string_view UNITS_FIRST_FIELD = "hh:mm:ss.sss";
+constexpr std::string_view NAMES_FIRST_FIELD = LOG_TIME_NAME;
+constexpr std::string_view UNITS_FIRST_FIELD = LOG_TIME_UNITS;
 
 // The first non-empty line and the one after it.
 bool FirstTwoLines(std::string_view text, std::string_view& first, std::string_view& second)

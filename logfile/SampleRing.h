@@ -22,7 +22,6 @@ public:
     void DropBefore(double time);
     void Clear();
 
-    std::size_t Capacity() const { return m_capacity; }
     std::size_t Size() const { return m_size; }
     // The samples the buffer has room for: its memory, dropped ones included.
     std::size_t Footprint() const { return m_times.capacity(); }

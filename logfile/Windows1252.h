@@ -22,6 +22,12 @@ char32_t Windows1252ToUnicode(unsigned char byte);
 // Windows-1252 text as UTF-8.
 std::string Windows1252ToUtf8(std::string_view text);
 
+// Wide text in Windows-1252, as the platform's own conversion makes it for
+// the spreadsheet programs that read the log: a character the code page
+// lacks becomes '?' (one for a surrogate pair); the five undefined bytes
+// stand for the C1 controls of the same number.
+std::string Utf16ToWindows1252(std::u16string_view text);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);

@@ -3,5 +3,14 @@
 // SETTINGS_APPLICATION), ~/.config/Halvernik/Vorneth.conf on Linux.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
+class QSettings;
+
 inline constexpr const char* SETTINGS_ORGANIZATION = "Halvernik";
 inline constexpr const char* SETTINGS_APPLICATION = "Vorneth";
+
+// A stored number of the settings' current group; none when it is missing or
+// does not convert to a 32-bit integer (the registry's REG_DWORD).
+std::optional<std::int32_t> ReadStoredNumber(const QSettings& settings, const char* name);

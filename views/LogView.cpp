@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QToolTip>
 
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
+#include "platform/TickCount.h"
 #include "protocols/Protocol.h"
 #include "views/UiText.h"
 
@@ -30,6 +33,10 @@ constexpr int ROW_MARGIN_PX = 6;
 // then at most 100 ms late; the line brings up to 60 values a second, each
 // of which would otherwise repaint the list.
 constexpr int VALUE_REPAINT_INTERVAL_MS = 100;
+// How often the list looks for values grown stale. The shortest staleness
+// limit is half a second (a wideband controller); a tenth of that again is
+// as late as a stale value may stay.
+constexpr int FRESHNESS_CHECK_MS = 100;
 // Rows of parameters that can be written are drawn in this colour.
 const QColor WRITEABLE_ROW_COLOUR(0, 0, 255);
 
@@ -43,7 +50,11 @@ const char* const COLUMN_HEADERS[CLogView::COLUMN_COUNT] = {UiText::COLUMN_PARAM
 
 }  // namespace
 
-CLogView::CLogView(QWidget* pParent) : QTableWidget(0, COLUMN_COUNT, pParent), m_editor(viewport())
+CLogView::CLogView(QWidget* pParent)
+    : QTableWidget(0, COLUMN_COUNT, pParent),
+      m_editor(viewport()),
+      m_walk(GetHwnd(), [this] { return ReadTick(); }),
+      m_recorder([this](QString& strPath) { return PromptLogPath(strPath); }, [this] { return ReadLocalTime(); })
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -70,7 +81,12 @@ CLogView::CLogView(QWidget* pParent) : QTableWidget(0, COLUMN_COUNT, pParent), m
     setColumnWidth(COLUMN_UNITS, metrics.horizontalAdvance(COLUMN_HEADERS[COLUMN_UNITS]) + HEADER_PADDING_PX);
 
     connect(this, &QTableWidget::itemChanged, this, &CLogView::OnItemChanged);
-    connect(&m_channelCycleTimer, &QTimer::timeout, this, &CLogView::OnChannelCycle);
+    connect(&m_walk, &CLogWalk::CycleStarted, this, &CLogView::OnCycleStarted);
+    connect(&m_recorder, &CLogRecorder::LogFileFailed, this, &CLogView::LogFileFailed);
+    connect(&m_recorder, &CLogRecorder::RecordingChanged, this, &CLogView::RecordingChanged);
+    connect(&m_recorder, &CLogRecorder::FileClosed, this, &CLogView::LogFileClosed);
+    m_freshnessTimer.setInterval(FRESHNESS_CHECK_MS);
+    connect(&m_freshnessTimer, &QTimer::timeout, this, &CLogView::CheckFreshness);
     m_valueRepaintTimer.setSingleShot(true);
     m_valueRepaintTimer.setInterval(VALUE_REPAINT_INTERVAL_MS);
     connect(&m_valueRepaintTimer, &QTimer::timeout, this, &CLogView::ShowPendingValues);
@@ -79,7 +95,14 @@ CLogView::CLogView(QWidget* pParent) : QTableWidget(0, COLUMN_COUNT, pParent), m
 
 CLogView::~CLogView()
 {
-    CloseLogFile();
+    // Nobody listens any more: the file just keeps its whole rows.
+    m_recorder.blockSignals(true);
+    m_recorder.CloseNow();
+}
+
+std::uint32_t CLogView::ReadTick() const
+{
+    return GetTickCount();
 }
 
 void CLogView::SetLinks(const ViewLinks& links)
@@ -87,8 +110,10 @@ void CLogView::SetLinks(const ViewLinks& links)
     const bool bProtocolGone = m_links.pProtocol && links.pProtocol != m_links.pProtocol;
     m_links = links;
     m_editor.SetLinks(links);
+    m_walk.SetProtocol(links.pProtocol);
+    m_walk.SetAuxInput(links.pAuxProtocol);
     if (bProtocolGone)
-        OnRequestsDropped();
+        OnLinkDown();
 }
 
 void CLogView::SetGroup(const ParameterGroup* pGroup)
@@ -96,10 +121,12 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     m_pGroup = pGroup;
     m_pendingValueTexts.clear();
     setRowCount(0);
+    m_valueAges.clear();
     m_nChecked = 0;
-    m_nCurrent = 0;
+    m_walk.SetGroup(pGroup);
     if (!pGroup) {
-        UpdateChannelCycles();
+        UpdateFreshnessTimer();
+        m_recorder.SetColumns({});
         emit CheckedRowsChanged();
         return;
     }
@@ -107,12 +134,15 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     const int nParams = static_cast<int>(pGroup->parameters.size());
     const int nChannels = m_links.pAuxProtocol ? m_links.pAuxProtocol->GetChannelCount() : 0;
     setRowCount(nParams + nChannels);
+    m_valueAges.assign(static_cast<std::size_t>(nParams + nChannels), ValueAge{});
     for (int i = 0; i < nParams; ++i)
         AddRow(i, pGroup->parameters[static_cast<std::size_t>(i)]);
     for (int i = 0; i < nChannels; ++i)
         AddRow(nParams + i, &m_links.pAuxProtocol->GetChannel(i));
     resizeColumnToContents(COLUMN_PARAMETER);
-    UpdateChannelCycles();
+    m_walk.SetAuxInput(m_links.pAuxProtocol);
+    m_recorder.SetColumns(LoggedColumns());
+    UpdateFreshnessTimer();
     emit CheckedRowsChanged();
 }
 
@@ -157,21 +187,49 @@ void CLogView::OnItemChanged(QTableWidgetItem* pItem)
     if (!pParam)
         return;
 
-    // The log file gets a header block for the new selection before its next row.
-    m_bHeaderWritten = false;
-    m_nCurrent = -1;
     if (bChecked) {
         pParam->logged = true;
         ++m_nChecked;
-        if (m_links.pProtocol && m_links.pProtocol->IsConnected())
-            RequestNext();
     } else {
         SetValueText(pItem->row(), QString());
+        m_valueAges[static_cast<std::size_t>(pItem->row())] = ValueAge{};
         --m_nChecked;
         pParam->logged = false;
     }
-    UpdateChannelCycles();
+    // The log file gets a header block for the new selection before its next row.
+    m_recorder.SetColumns(LoggedColumns());
+    m_walk.OnMarkChanged(bChecked);
+    UpdateFreshnessTimer();
     emit CheckedRowsChanged();
+}
+
+void CLogView::StartRecording()
+{
+    if (m_pGroup)
+        m_recorder.StartRecording();
+}
+
+void CLogView::AppendToLastLog()
+{
+    if (m_pGroup)
+        m_recorder.AppendToLastLog();
+}
+
+bool CLogView::PromptLogPath(QString& strPath)
+{
+    QFileDialog dialog(this, QString(), strPath);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setNameFilters({QStringLiteral("Comma separated values (*.csv)"), QStringLiteral("Text Files (*.txt)"),
+                           // "*" rather than "*.*": on Linux many files have no dot.
+                           QStringLiteral("All Files (*)")});
+    // An existing file is appended to, never truncated, so there is nothing
+    // to confirm.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    strPath = dialog.selectedFiles().constFirst();
+    return true;
 }
 
 ParameterDef* CLogView::GetRowParameter(int nRow) const
@@ -203,7 +261,10 @@ bool CLogView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* pHelp = static_cast<QHelpEvent*>(event);
-        const QString strTip = GetInfoTip(indexAt(pHelp->pos()).row());
+        const QModelIndex at = indexAt(pHelp->pos());
+        QString strTip = GetInfoTip(at.row());
+        if (at.column() == COLUMN_VALUE && !GetValueAgeTip(at.row()).isEmpty())
+            strTip += QLatin1Char('\n') + GetValueAgeTip(at.row());
         if (strTip.isEmpty())
             QToolTip::hideText();
         else
@@ -218,13 +279,15 @@ void CLogView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PROTOCOL_CONNECTED:
         if (wParam != 0)
-            RestartWalk();
+            m_walk.Restart();
+        else
+            OnLinkDown();
         break;
     case WM_PROTOCOL_READ_PARAMETER:
         OnReadParameter(static_cast<std::uint32_t>(wParam), reinterpret_cast<const ParameterDef*>(lParam));
         break;
-    case WM_LOGVIEW_DROP_FENCE:
-        OnDropFence();
+    case CLogWalk::WM_LOGVIEW_DROP_FENCE:
+        m_walk.OnDropFence();
         break;
     default:
         // Write confirmations and the rest are meant for other views.
@@ -268,12 +331,6 @@ int CLogView::ParameterRowCount() const
 int CLogView::ChannelRowCount() const
 {
     return rowCount() - ParameterRowCount();
-}
-
-bool CLogView::IsRowChecked(int nRow) const
-{
-    const QTableWidgetItem* pItem = item(nRow, COLUMN_PARAMETER);
-    return pItem && pItem->checkState() == Qt::Checked;
 }
 
 int CLogView::IndexInGroup(const ParameterDef* pParam) const

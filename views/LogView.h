@@ -1,9 +1,12 @@
 // The live data list in the "Logging" pane: one row per parameter of the
 // shown group, then one per channel of the auxiliary input, each with a check
-// box, its value and its unit. Checked parameter rows are polled one at a
-// time, the next request going out as soon as a value comes back; the same
-// check marks choose the columns of the log file, which this view also
-// writes (LogRecorder.cpp).
+// box, its value and its unit. The view keeps the table and wires three
+// helpers it owns: the polling walk (CLogWalk), which asks for the checked
+// parameters one at a time; the recorder (CLogRecorder), which writes the
+// same check marks' columns to the log file; and the value editor
+// (CEditParam). A value is shown only while it is fresh: a cell whose value
+// grew older than its input's staleness limit, or whose link went, empties,
+// and its tip says how old the last value is.
 #pragma once
 
 #include <QString>
@@ -13,19 +16,17 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/Window.h"
 #include "protocols/Protocol.h"
 #include "views/EditParam.h"
-#include "views/LogFileFormat.h"
+#include "views/LogRecorder.h"
+#include "views/LogWalk.h"
 #include "views/ViewLinks.h"
 
 struct ParameterDef;
 struct ParameterGroup;
-
-// The rate shown for a polling cycle that took dwIntervalMs: cycles per
-// second, 1000 for a cycle of no measurable length.
-float SampleRateForInterval(std::uint32_t dwIntervalMs);
 
 class CLogView : public QTableWidget, public IMessageReceiver {
     Q_OBJECT
@@ -52,27 +53,43 @@ public:
     // The group shown; none while the list is empty.
     const ParameterGroup* GetGroup() const { return m_pGroup; }
 
-    // Log file (LogRecorder.cpp).
-    bool NewLogFile();
+    // Log file (CLogRecorder). Stop lets the row in progress finish within
+    // one cycle time.
+    bool NewLogFile() { return m_recorder.NewLogFile(); }
     void StartRecording();
-    void StopRecording();
-    bool IsRecording() const { return m_file >= 0; }
-    float GetSampleRate() const { return SampleRateForInterval(m_dwInterval); }
-    std::int32_t GetRowCount() const { return m_nRowsRecorded; }
+    void AppendToLastLog();
+    void StopRecording() { m_recorder.StopRecording(m_walk.GetCycleTimeMs()); }
+    // Closes the log file at once; a row still unfinished goes.
+    void CloseLogNow() { m_recorder.CloseNow(); }
+    bool IsRecording() const { return m_recorder.IsRecording(); }
+    // The file is still open after Stop while its last row is finished.
+    bool IsLogFileOpen() const { return m_recorder.IsFileOpen(); }
+    // Polling cycles a second, and whether that figure describes the polling
+    // as it is (a cycle completed since the link came up, and recently).
+    float GetSampleRate() const { return m_walk.GetSampleRate(); }
+    bool IsRateKnown() const { return m_walk.IsRateKnown(); }
+    // Whole rows of this recording in its file.
+    std::int32_t GetRowCount() const { return m_recorder.GetRowCount(); }
     // The log file's name for the title bar, and its full path; empty until
     // one was chosen.
-    const QString& GetLogTitle() const { return m_strLogTitle; }
-    const QString& GetLogPath() const { return m_strLogPath; }
+    const QString& GetLogTitle() const { return m_recorder.GetLogTitle(); }
+    const QString& GetLogPath() const { return m_recorder.GetLogPath(); }
 
     // The tip of a row: name, " (Writeable)" when it can be written, " - " and
     // the description; empty for a row without parameter.
     QString GetInfoTip(int nRow) const;
+    // What the Value cell's tip adds: how old the last value is, while the
+    // cell is empty for want of a fresh one; empty otherwise.
+    QString GetValueAgeTip(int nRow) const;
     // The parameter or channel a row stands for; none outside the rows.
     ParameterDef* GetRowParameter(int nRow) const;
+    // The unit label a row shows.
+    QString GetRowUnits(int nRow) const;
     // How many rows are checked, and the row at which the current polling
     // cycle began (-1 before the first).
     std::int32_t GetCheckedCount() const { return m_nChecked; }
-    std::int32_t GetCycleStart() const { return m_nCycleStart; }
+    std::int32_t GetCycleStart() const { return m_walk.GetCycleStart(); }
+    std::int32_t GetCycleCount() const { return m_walk.GetCycleCount(); }
     // Values shown since the last repaint of the values that wait for the next.
     bool HasPendingValues() const { return !m_pendingValueTexts.empty(); }
     // The value editor: a child of the list's viewport, hidden until a value is edited.
@@ -83,18 +100,30 @@ public:
     // The frame calls this where the vehicle protocol's queue is emptied
     // (Connect) or the protocol object goes: the walk's request will never be
     // answered, so the next restart of the walk sends a new one.
-    void OnRequestsDropped();
+    void OnRequestsDropped() { m_walk.OnRequestsDropped(); }
 
 signals:
-    // The log file could not be opened or written; recording is off. The
-    // text says which file, why, and what was kept.
+    // The log file could not be opened or written, or went away; recording is
+    // off. The text says which file, why, and what was kept.
     void LogFileFailed(const QString& strMessage);
+    // A row shows a new value of its parameter or channel (display units);
+    // NaN when it has none to show (stale, its link gone, or a state word
+    // such as "Heating"): the chart draws a gap.
+    void ValueShown(const ParameterDef* pParam, float value);
+    // Rows were ticked or unticked, or the list shows other rows.
+    void CheckedRowsChanged();
+    void RecordingChanged(bool bRecording);
+    // The log file was closed, after Stop once its last row was finished.
+    void LogFileClosed();
+
 protected:
-    // Asks the user for the log file, starting from strPath; the save dialog
-    // by default. Tests replace it.
+    // Asks the user for the log file, proposing strPath; the save dialog by
+    // default. Tests replace it.
     virtual bool PromptLogPath(QString& strPath);
-    // The time of day written at the start of each row.
-    virtual LocalTimeOfDay ReadLocalTime() const { return CurrentLocalTimeOfDay(); }
+    // The time of day written at the start of each row, and the millisecond
+    // clock of cycles and freshness.
+    virtual LogTimeOfDay ReadLocalTime() const { return CurrentLogTimeOfDay(); }
+    virtual std::uint32_t ReadTick() const;
 
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -103,34 +132,25 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
-    // Polling walk (LogWalk.cpp).
-    void RequestNext();
-    void StartCycle();
-    void RestartWalk();
-    void OnDropFence();
+    // A value arrived (LogViewValues.cpp).
     void OnReadParameter(std::uint32_t raw, const ParameterDef* pParam);
-    void UpdateValue(const ParameterDef* pParam, float value);
-    // With only channel rows checked no reply drives the cycles: a clock
-    // does, while an auxiliary input exists.
-    void UpdateChannelCycles();
-    void OnChannelCycle();
-    bool HasCheckedParameterRow() const;
-
-    // Log file (LogRecorder.cpp).
-    void RecordValue(int nIndex, const QString& strText);
-    // A row of the logged channels alone, for a cycle without parameters.
-    void RecordChannelRow();
-    // Writes the header block when the selection has none yet; false when
-    // that write failed (recording has then stopped).
-    bool WriteHeaderIfDue();
-    // The line break, the time and the channel fields that begin a row.
-    std::string StartRow();
-    bool WriteLog(const std::string& piece);
-    // A write failed with errno nError: cut the file back to its last whole
-    // row, close it and say so.
-    void FailRecording(int nError);
-    void CloseLogFile();
-    std::string ChannelFields() const;
+    // bStartsRow: the value answers the request that opened a cycle, and
+    // begins the cycle's row in the log.
+    void UpdateValue(const ParameterDef* pParam, float value, bool bStartsRow);
+    // A cycle began: the checked channel rows take their values now, and a
+    // cycle without parameters writes its row.
+    void OnCycleStarted(bool bChannelsOnly);
+    // What a checked channel shows and logs: its value, what its sensor does
+    // instead ("Heating"), or nothing while it is stale.
+    QString ChannelText(int nChannel, std::uint32_t dwNow, float& chartValue) const;
+    std::vector<std::string> LoggedChannelFields() const;
+    std::vector<LogColumn> LoggedColumns() const;
+    // A link went down: the values of whatever it carried empty now.
+    void OnLinkDown();
+    // Empties the Value cell of a row that showed a value, keeping when it came.
+    void MarkStale(int nRow);
+    void CheckFreshness();
+    void UpdateFreshnessTimer();
 
     // Value editor (LogViewEdit.cpp).
     void OnBeginLabelEdit(int nRow, QPoint ptPointer);
@@ -149,58 +169,28 @@ private:
     void ShowPendingValues();
     int ParameterRowCount() const;
     int ChannelRowCount() const;
-    bool IsRowChecked(int nRow) const;
     int IndexInGroup(const ParameterDef* pParam) const;
 
-    QString m_strLogTitle;
     CEditParam m_editor;
     ViewLinks m_links;
     const ParameterGroup* m_pGroup = nullptr;
     std::int32_t m_nChecked = 0;
-    std::int32_t m_nCurrent = 0;
-    std::int32_t m_nCycleStart = -1;
-    QString m_strLogPath;
-    int m_file = -1;
-    bool m_bHeaderWritten = false;
-    bool m_bRowOpen = false;
-    std::uint32_t m_dwLastCycle = 0;
-    std::uint32_t m_dwInterval = 0;
-    std::int32_t m_nRowsRecorded = 0;
 
-    // The one request of the walk that is on its way: the parameter asked for
-    // and how many byte replies it still owes. The walk sends only while none
-    // is on its way, and a restart only moves its position, so never more
-    // than one circulates.
-    const ParameterDef* m_pRequested = nullptr;
-    int m_nRepliesDue = 0;
-    // Replies of dropped requests may still be queued for this view. Each drop
-    // posts this message to the view itself; until the last one is delivered,
-    // a reply answers a dropped request and must not advance the walk, or a
-    // request sent meanwhile would gain a twin.
-    static constexpr std::uint32_t WM_LOGVIEW_DROP_FENCE = WM_APP + 0x40;
-    int m_nDropFences = 0;
+    // When each row's value arrived, and whether the cell shows it still.
+    struct ValueAge {
+        std::uint32_t dwReceived = 0;
+        bool bShown = false;  // the cell shows a fresh value
+        bool bStale = false;  // it had one, which grew stale or lost its link
+    };
+    std::vector<ValueAge> m_valueAges;
+    // Looks for values grown stale while any is shown.
+    QTimer m_freshnessTimer;
 
-    // The file's length after its last whole row or header block, where a
-    // failed write cuts it back to, and the whole rows written since
-    // recording started.
-    long long m_nKeptLength = 0;
-    int m_nRowsWritten = 0;
-
-    QTimer m_channelCycleTimer;
     // Values that came within the repaint interval, by row, shown at its end.
     QTimer m_valueRepaintTimer;
     std::map<int, QString> m_pendingValueTexts;
 
     CWindowRegistration m_registration{this};
-
-public:
-    // The unit label a row shows.
-    QString GetRowUnits(int nRow) const;
-
-signals:
-    // A row shows a new value of its parameter or channel (display units).
-    void ValueShown(const ParameterDef* pParam, float value);
-    // Rows were ticked or unticked, or the list shows other rows.
-    void CheckedRowsChanged();
-    void RecordingChanged(bool bRecording);
+    CLogWalk m_walk;
+    CLogRecorder m_recorder;
 };

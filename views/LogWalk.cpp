@@ -1,32 +1,97 @@
-// The polling walk of the live data list: one request at a time over the
-// checked parameter rows, the next one sent as soon as a value comes back.
-#include "views/LogView.h"
+#include "views/LogWalk.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
-#include "platform/TickCount.h"
-#include "protocols/Protocol.h"
-#include "views/ValueText.h"
 
-namespace {
+float SampleRateForInterval(std::uint32_t dwIntervalMs)
+{
+    if (dwIntervalMs == 0)
+        return 1000.0f;
+    return static_cast<float>(1000.0 / static_cast<double>(dwIntervalMs));
+}
 
-// With only channel rows checked, cycles run at a fixed 10 a second: faster
-// than a person reads, slow enough for a long log, and about the rate of
-// the serial wideband controllers' own updates.
-constexpr int CHANNEL_ONLY_CYCLE_MS = 100;
+CLogWalk::CLogWalk(HWND hWndReplies, std::function<std::uint32_t()> readTick)
+    : m_hWndReplies(hWndReplies), m_readTick(std::move(readTick))
+{
+    m_channelCycleTimer.setInterval(CHANNEL_ONLY_CYCLE_MS);
+    connect(&m_channelCycleTimer, &QTimer::timeout, this, &CLogWalk::OnChannelCycle);
+}
 
-}  // namespace
+void CLogWalk::SetProtocol(COBDProtocol* pProtocol)
+{
+    const bool bGone = m_pProtocol && pProtocol != m_pProtocol;
+    m_pProtocol = pProtocol;
+    if (bGone) {
+        OnRequestsDropped();
+        OnLinkDown();
+    }
+}
 
-void CLogView::RequestNext()
+void CLogWalk::SetAuxInput(CAuxProtocol* pAux)
+{
+    m_pAux = pAux;
+    UpdateChannelCycles();
+}
+
+void CLogWalk::SetGroup(const ParameterGroup* pGroup)
+{
+    m_pGroup = pGroup;
+    m_nCurrent = 0;
+    UpdateChannelCycles();
+}
+
+void CLogWalk::OnMarkChanged(bool bChecked)
+{
+    if (!m_pRequested) {
+        m_nCurrent = -1;
+        m_nCycleStart = -1;
+        if (bChecked && m_pProtocol && m_pProtocol->IsConnected())
+            RequestNext();
+    }
+    UpdateChannelCycles();
+    // Nothing polled, no rate: the last one would describe a walk that is over.
+    if (!HasLoggedParameter() && !m_channelCycleTimer.isActive())
+        OnLinkDown();
+}
+
+void CLogWalk::Restart()
+{
+    if (!m_pRequested)
+        StartOver();
+    UpdateChannelCycles();
+}
+
+void CLogWalk::StartOver()
+{
+    // The next request opens a cycle of its own, the first one timed on this link.
+    m_nCurrent = -1;
+    m_nCycleStart = -1;
+    RequestNext();
+}
+
+void CLogWalk::OnLinkDown()
+{
+    m_bCycleStarted = false;
+    m_bIntervalMeasured = false;
+    UpdateChannelCycles();
+}
+
+bool CLogWalk::IsVehicleLinkUp() const
+{
+    return m_pProtocol && m_pProtocol->IsConnected();
+}
+
+void CLogWalk::RequestNext()
 {
     // One request at a time: while one is on its way, its reply sends the next.
-    if (m_nChecked == 0 || m_pRequested)
+    if (m_pRequested)
         return;
     // Only parameter rows are visited; when only channel rows are checked the
     // search ends after one lap without a request.
-    const int nParams = ParameterRowCount();
+    const int nParams = ParameterCount();
     int nRow = m_nCurrent;
     bool bFound = false;
     for (int nStep = 0; nStep <= nParams && !bFound; ++nStep) {
@@ -35,120 +100,137 @@ void CLogView::RequestNext()
             m_nCycleStart = -1;
             nRow = 0;
         }
-        bFound = nParams > 0 && IsRowChecked(nRow);
+        bFound = nParams > 0 && m_pGroup->parameters[static_cast<std::size_t>(nRow)]->logged;
     }
     if (!bFound) {
         m_nCurrent = -1;
         return;
     }
     m_nCurrent = nRow;
-    if (m_nCycleStart < 0)
-        StartCycle();
-
-    const ParameterDef* pParam = GetRowParameter(m_nCurrent);
-    if (m_links.pProtocol && pParam && m_links.pProtocol->ReadParameter(pParam, GetHwnd())) {
+    const bool bOpensCycle = m_nCycleStart < 0;
+    if (bOpensCycle) {
+        m_nCycleStart = m_nCurrent;
+        StartCycle(false, true);
+    }
+    const ParameterDef* pParam = m_pGroup->parameters[static_cast<std::size_t>(m_nCurrent)];
+    if (m_pProtocol && m_pProtocol->ReadParameter(pParam, m_hWndReplies)) {
         m_pRequested = pParam;
         m_nRepliesDue = pParam->ReadByteCount();  // the protocol answers byte by byte
+        m_bOpeningReplyDue = bOpensCycle;
     }
 }
 
-void CLogView::StartCycle()
+void CLogWalk::StartCycle(bool bChannelsOnly, bool bTimed)
 {
-    const int nParams = ParameterRowCount();
-    CAuxProtocol* pAux = m_links.pAuxProtocol;
-    for (int i = 0; i < ChannelRowCount() && pAux && i < pAux->GetChannelCount(); ++i) {
-        const ParameterDef& channel = pAux->GetChannel(i);
-        if (channel.logged) {
-            SetValueText(nParams + i, AuxChannelText(*pAux, i, m_links.bImperialUnits));
-            emit ValueShown(&channel, pAux->GetChannelValue(i, m_links.bImperialUnits));
+    if (bTimed) {
+        const std::uint32_t dwTick = m_readTick();
+        if (m_bCycleStarted) {
+            m_dwInterval = dwTick - m_dwLastCycle;  // unsigned: right across the wrap
+            m_bIntervalMeasured = true;
         }
+        m_dwLastCycle = dwTick;
+        m_bCycleStarted = true;
     }
-    m_nCycleStart = m_nCurrent;
-    const std::uint32_t dwTick = GetTickCount();
-    m_dwInterval = dwTick - m_dwLastCycle;  // unsigned: right across the wrap
-    m_dwLastCycle = dwTick;
-    ++m_nRowsRecorded;
+    ++m_nCycles;
+    emit CycleStarted(bChannelsOnly);
 }
 
-void CLogView::RestartWalk()
-{
-    // From the top: now, or with the reply to the request on its way.
-    m_nCurrent = -1;
-    RequestNext();
-}
-
-void CLogView::OnRequestsDropped()
+void CLogWalk::OnRequestsDropped()
 {
     m_pRequested = nullptr;
     m_nRepliesDue = 0;
-    if (PostMessage(GetHwnd(), WM_LOGVIEW_DROP_FENCE, 0, 0))
+    m_bOpeningReplyDue = false;
+    if (PostMessage(m_hWndReplies, WM_LOGVIEW_DROP_FENCE, 0, 0))
         ++m_nDropFences;
 }
 
-void CLogView::OnDropFence()
+void CLogWalk::OnDropFence()
 {
     if (m_nDropFences > 0)
         --m_nDropFences;
 }
 
-void CLogView::OnReadParameter(std::uint32_t raw, const ParameterDef* pParam)
+bool CLogWalk::OnReply(const ParameterDef* pParam)
 {
-    if (!pParam || (pParam->flags & PARAM_AUXILIARY))
-        return;
-    // Send the next request before this value is handled, so that the
-    // protocol never waits for the list. Only the reply to the request on
-    // its way advances the walk; one queued before a drop answers a request
-    // that is gone, even when it names the same parameter.
-    if (m_nDropFences == 0 && pParam == m_pRequested && --m_nRepliesDue <= 0) {
+    // Only the reply to the request on its way advances the walk; one queued
+    // before a drop answers a request that is gone, even when it names the
+    // same parameter.
+    if (m_nDropFences != 0 || !pParam || pParam != m_pRequested)
+        return false;
+    const bool bOpensRow = std::exchange(m_bOpeningReplyDue, false);
+    if (--m_nRepliesDue <= 0) {
         m_pRequested = nullptr;
         RequestNext();
     }
-    UpdateValue(pParam, pParam->RawToValue(raw, m_links.bImperialUnits));
+    return bOpensRow;
 }
 
-void CLogView::UpdateValue(const ParameterDef* pParam, float value)
+bool CLogWalk::IsRateKnown() const
 {
-    // A late reply for a row unchecked meanwhile, or for a parameter of the
-    // group shown before, is neither shown nor recorded.
-    if (!pParam || !pParam->logged)
-        return;
-    const int nIndex = IndexInGroup(pParam);
-    if (nIndex < 0)
-        return;
-    const QString strText = FormatValueText(value, pParam->decimals);
-    ShowValueText(nIndex, strText);
-    RecordValue(nIndex, strText);
-    emit ValueShown(pParam, value);
+    return m_bIntervalMeasured && m_readTick() - m_dwLastCycle <= GetStaleLimitMs();
 }
 
-bool CLogView::HasCheckedParameterRow() const
+std::uint32_t CLogWalk::GetCycleTimeMs() const
 {
-    for (int nRow = 0; nRow < ParameterRowCount(); ++nRow) {
-        if (IsRowChecked(nRow))
+    return m_bIntervalMeasured ? m_dwInterval : STALE_FLOOR_MS;
+}
+
+std::uint32_t CLogWalk::GetStaleLimitMs() const
+{
+    return std::max(STALE_FLOOR_MS, STALE_CYCLES * (m_bIntervalMeasured ? m_dwInterval : 0));
+}
+
+int CLogWalk::ParameterCount() const
+{
+    return m_pGroup ? static_cast<int>(m_pGroup->parameters.size()) : 0;
+}
+
+bool CLogWalk::HasLoggedParameter() const
+{
+    return m_pGroup && std::any_of(m_pGroup->parameters.begin(), m_pGroup->parameters.end(),
+                                   [](const ParameterDef* pParam) { return pParam->logged; });
+}
+
+bool CLogWalk::HasLoggedChannel() const
+{
+    for (int i = 0; m_pAux && i < m_pAux->GetChannelCount(); ++i) {
+        if (m_pAux->GetChannel(i).logged)
             return true;
     }
     return false;
 }
 
-void CLogView::UpdateChannelCycles()
+void CLogWalk::UpdateChannelCycles()
 {
-    const bool bChannelsOnly = m_nChecked > 0 && m_links.pAuxProtocol && !HasCheckedParameterRow();
-    if (!bChannelsOnly) {
+    // The channel rows show only with a group, as the list fills them. While
+    // the vehicle link is down, the channels go on by the clock.
+    if (!m_pGroup || !HasLoggedChannel() || (HasLoggedParameter() && IsVehicleLinkUp())) {
         m_channelCycleTimer.stop();
         return;
     }
-    if (!m_channelCycleTimer.isActive()) {
-        m_channelCycleTimer.setInterval(CHANNEL_ONLY_CYCLE_MS);
+    if (!m_channelCycleTimer.isActive())
         m_channelCycleTimer.start();
-    }
 }
 
-void CLogView::OnChannelCycle()
+void CLogWalk::OnChannelCycle()
 {
-    // Cycles run while the sensor delivers; a silent one adds no rows.
-    if (!m_links.pAuxProtocol || !m_links.pAuxProtocol->IsConnected())
+    const bool bParameters = HasLoggedParameter();
+    if (bParameters && IsVehicleLinkUp()) {
+        // The vehicle is back: its replies drive the cycles again.
+        m_channelCycleTimer.stop();
         return;
-    m_nCurrent = -1;
-    StartCycle();
-    RecordChannelRow();
+    }
+    // Cycles run while the sensor delivers; a silent one adds no rows.
+    if (!m_pAux || !m_pAux->IsConnected()) {
+        if (!bParameters) {
+            m_bCycleStarted = false;
+            m_bIntervalMeasured = false;
+        }
+        return;
+    }
+    if (!bParameters) {
+        m_nCurrent = -1;
+        m_nCycleStart = -1;
+    }
+    StartCycle(true, !bParameters);
 }

@@ -12,10 +12,21 @@ inline constexpr const char* ROWS_RECORDED_FMT = "%1 rows recorded";
 inline constexpr const char* ROWS_RECORDED_WIDEST = "0000000 rows recorded";
 inline constexpr const char* NOT_RECORDING = "Not recording";
 inline constexpr const char* RATE_WIDEST = "100.0 Hz";
+// The rate while none is known (no cycle completed, polling stopped, the
+// link gone): an en dash, in UTF-8.
+inline constexpr const char* RATE_UNKNOWN = "\xE2\x80\x93";
 inline constexpr const char* CONNECTED = "Connected";
 inline constexpr const char* DISCONNECTED = "Disconnected";
 // The link's adapter went away; the program waits for it to come back.
 inline constexpr const char* ADAPTER_UNPLUGGED = "Adapter unplugged";
+// The port opened but the ECU has not answered: %1 the COM number.
+inline constexpr const char* NO_ANSWER_FMT = "No answer from the ECU on COM%1";
+// The wideband input's pane.
+inline constexpr const char* WIDEBAND_LIVE = "Wideband: live";
+inline constexpr const char* WIDEBAND_NO_DATA = "Wideband: no data";
+inline constexpr const char* WIDEBAND_UNPLUGGED = "Wideband: unplugged";
+inline constexpr const char* WIDEBAND_OFF = "Wideband: off";
+inline constexpr const char* WIDEBAND_WIDEST = "Wideband: unplugged";
 
 // Panes and the module tree.
 inline constexpr const char* MODULES_PANE = "Modules";
@@ -40,12 +51,15 @@ inline constexpr const char* CLEAR_ERRORS_CAPTION = "Clear Trouble Codes";
 // Log Setup chose another port or vehicle while the link ran.
 inline constexpr const char* RECONNECT_NEW_SETTINGS = "Reconnect with the new settings?";
 inline constexpr const char* LOG_SETUP_CAPTION = "Log Setup";
+inline constexpr const char* STOP_RECORDING_AND_EXIT = "Stop recording and exit?";
 
 // Live data list.
 inline constexpr const char* COLUMN_PARAMETER = "Parameter";
 inline constexpr const char* COLUMN_VALUE = "Value";
 inline constexpr const char* COLUMN_UNITS = "Units";
 inline constexpr const char* WRITEABLE_SUFFIX = " (Writeable)";
+// The tip of an emptied Value cell: %1 seconds since its last value came.
+inline constexpr const char* VALUE_AGE_FMT = "No fresh value: the last came %1 s ago.";
 
 // Value editor.
 inline constexpr const char* EDIT_BALLOON_TITLE = "Edit Parameter";
@@ -67,6 +81,13 @@ inline constexpr const char* LOG_WRITE_FAILED =
     "Recording stopped: the log file %1 could not be written:\n%2.\n\n%3 rows of this recording were kept.";
 inline constexpr const char* LOG_WRITE_FAILED_ONE_ROW =
     "Recording stopped: the log file %1 could not be written:\n%2.\n\n1 row of this recording was kept.";
+// The failed piece could not be taken off again: %1 the system's reason.
+inline constexpr const char* LOG_CUT_FAILED = "\n\nThe unfinished last row could not be removed:\n%1.";
+// %1 the file's path, %2 its rows of this recording.
+inline constexpr const char* LOG_FILE_GONE =
+    "The log file %1 was deleted or moved while recording; %2 rows were written to it. Recording is off.";
+inline constexpr const char* LOG_FILE_GONE_ONE_ROW =
+    "The log file %1 was deleted or moved while recording; 1 row was written to it. Recording is off.";
 
 // Vehicles from the user's definitions files.
 inline constexpr const char* USER_VEHICLE_SUFFIX = " (user)";

@@ -379,8 +379,9 @@ TEST_F(MainFrameTest, StatusPanesAndTitleWithoutAProtocol)
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Vorneth"));
     EXPECT_EQ(m_frame->GetStatusText(0), QStringLiteral("Ready"));
     EXPECT_EQ(m_frame->GetStatusText(1), QStringLiteral("Not recording"));
-    EXPECT_EQ(m_frame->GetStatusText(2), QStringLiteral("1000.0 Hz"));
+    EXPECT_EQ(m_frame->GetStatusText(2), QStringLiteral("\u2013"));  // nothing polled, no rate
     EXPECT_EQ(m_frame->GetStatusText(3), QStringLiteral("Disconnected"));
+    EXPECT_FALSE(m_frame->findChild<QLabel*>(QStringLiteral("statusPane4"))->isVisibleTo(m_frame.get()));
     EXPECT_EQ(g_pProtocol, nullptr);
 
     // Reset Memory without a link explains itself.

@@ -1,25 +1,49 @@
-// Small logs written the way the recorder writes them: every block and row
-// begins with its line break, the file ends without one.
+// Small logs for the reader's tests. Whole files are made by the program's
+// own writer, so the fixtures follow its format wherever it is defined; Line
+// types the bytes that no writer leaves behind (a crash inside a piece, an
+// older or a foreign program).
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "logfile/LogReader.h"
+#include "logfile/LogWriter.h"
+#include "logfile/RecordedLogFormat.h"
 
 namespace LogFixtures {
 
-// A header block: two empty lines, the names line, the units line (no break).
-inline std::string Block(const std::string& names, const std::string& units)
+// A header block: two empty lines, the names line, the units line.
+inline std::string Block(const std::vector<LogColumn>& columns)
 {
-    return "\r\n\r\nTime" + names + "\r\nhh:mm:ss.sss" + units;
+    return CLogWriter::HeaderBlock(columns);
 }
 
-inline std::string Row(const std::string& fields)
+// A whole row of these fields at this time, as the writer makes it.
+inline std::string Row(const LogTimeOfDay& time, const std::vector<std::string>& fields)
 {
-    return "\r\n" + fields;
+    std::string out;
+    CLogWriter writer([&out](std::string_view piece) {
+        out += piece;
+        return true;
+    });
+    writer.WriteHeader(std::vector<LogColumn>(fields.size()));
+    out.clear();
+    writer.BeginRow(time);
+    for (const std::string& field : fields)
+        writer.AddField(field);
+    writer.Flush();
+    return out;
+}
+
+// A line break and the text as it stands.
+inline std::string Line(std::string_view text)
+{
+    return std::string(LOG_LINE_BREAK) + std::string(text);
 }
 
 // A drive over the cells of the embedded knock count and spark trim maps
@@ -32,12 +56,14 @@ inline std::string Row(const std::string& fields)
 // and one row without Engine Load, which no cell counts.
 inline std::string KnockLog()
 {
-    return Block(R"(,"Engine Load","Engine Speed","Knock Retard","Coolant Temperature")",
-                 ",\"%\",\"RPM\",\"\xB0" "BTDC\",\"\xB0" "C\"") +
-           Row("10:00:00.000,44.0,1075,0,85") + Row("10:00:00.250,43.0,1100,2,85") +
-           Row("10:00:00.500,44.9,1112,4,70") + Row("10:00:00.750,45.0,1112.5,6,90") +
-           Row("10:00:01.000,120,9000,1,95") + Row("10:00:01.250,,1500,9,95") +
-           Row("10:00:01.500,84,2200,3,88") + Row("10:00:01.750,84,2200,5,60");
+    return Block({{u"Engine Load", u"%"},
+                  {u"Engine Speed", u"RPM"},
+                  {u"Knock Retard", u"\u00B0BTDC"},
+                  {u"Coolant Temperature", u"\u00B0C"}}) +
+           Row({10, 0, 0, 0}, {"44.0", "1075", "0", "85"}) + Row({10, 0, 0, 250}, {"43.0", "1100", "2", "85"}) +
+           Row({10, 0, 0, 500}, {"44.9", "1112", "4", "70"}) + Row({10, 0, 0, 750}, {"45.0", "1112.5", "6", "90"}) +
+           Row({10, 0, 1, 0}, {"120", "9000", "1", "95"}) + Row({10, 0, 1, 250}, {"", "1500", "9", "95"}) +
+           Row({10, 0, 1, 500}, {"84", "2200", "3", "88"}) + Row({10, 0, 1, 750}, {"84", "2200", "5", "60"});
 }
 
 inline LogData ParseOk(const std::string& bytes)

@@ -19,11 +19,10 @@ protected:
 TEST_F(LogCommandTest, InfoPrintsTheKnownFigures)
 {
     const std::string path =
-        Write("drive.csv", Block(R"(,"Engine Speed","Coolant Temperature")", ",\"RPM\",\"\xB0"
-                                                                            "C\"") +
-                               Row("23:59:59.500,2500,85") + Row("23:59:59.750,2600,86") +
-                               Block(R"(,"Engine Speed","Throttle")", R"(,"RPM",)") + Row(" 0:00:00.250,2700,12.5") +
-                               Row(" 0:00:00.500,3000,13.0"));
+        Write("drive.csv", Block({{u"Engine Speed", u"RPM"}, {u"Coolant Temperature", u"°C"}}) +
+                               Row({23, 59, 59, 500}, {"2500", "85"}) + Row({23, 59, 59, 750}, {"2600", "86"}) +
+                               Block({{u"Engine Speed", u"RPM"}, {u"Throttle"}}) + Row({0, 0, 0, 250}, {"2700", "12.5"}) +
+                               Row({0, 0, 0, 500}, {"3000", "13.0"}));
     const CommandResult r = Run({"info", path});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");

@@ -104,7 +104,7 @@ TEST_F(LogTableCommandTest, AChannelTheLogLacksExitsWithOne)
         EXPECT_NE(r.err.find("its channels: " + channels), std::string::npos) << r.err;
     }
     const std::string withoutSpeed =
-        Write("nospeed.csv", Block(R"(,"Engine Load","Knock Retard")", R"(,"%","")") + Row("10:00:00.000,44,1"));
+        Write("nospeed.csv", Block({{u"Engine Load", u"%"}, {u"Knock Retard", u""}}) + Row({10, 0, 0, 0}, {"44", "1"}));
     const CommandResult r = Run({"table", withoutSpeed, "--map", "Memory - Knock Counts", "--value", "Knock Retard"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("has no channel 'Engine Speed'; its channels: Engine Load (%), Knock Retard"),

@@ -45,8 +45,8 @@ std::string OwnLog(bool cutLastRow)
     char line[128];
     for (int row = 0; row < ROWS; ++row) {
         if (row % BLOCK_ROWS == 0)
-            text += row / BLOCK_ROWS % 2 == 0 ? Block(R"(,"A","B","C")", R"(,"V","%","")")
-                                              : Block(R"(,"C","A")", R"(,"","V")");
+            text += row / BLOCK_ROWS % 2 == 0 ? Block({{u"A", u"V"}, {u"B", u"%"}, {u"C", u""}})
+                                              : Block({{u"C", u""}, {u"A", u"V"}});
         const int ms = (START_MS + row * STEP_MS) % 86'400'000;
         int length = std::snprintf(line, sizeof line, "\r\n%2d:%02d:%02d.%03d", ms / 3'600'000, ms / 60'000 % 60,
                                    ms / 1000 % 60, ms % 1000);

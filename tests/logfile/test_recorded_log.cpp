@@ -13,9 +13,8 @@ namespace {
 
 TEST(RecordedLog, ReadsOneBlockWithUnitsAndTimeOfDay)
 {
-    const LogData log = ParseOk(Block(R"(,"Engine Speed","Coolant Temperature")", ",\"RPM\",\"\xB0"
-                                                                                  "C\"") +
-                                Row(" 9:41:07.250,2500,85") + Row(" 9:41:07.500,2550,86"));
+    const LogData log = ParseOk(Block({{u"Engine Speed", u"RPM"}, {u"Coolant Temperature", u"°C"}}) +
+                                Row({9, 41, 7, 250}, {"2500", "85"}) + Row({9, 41, 7, 500}, {"2550", "86"}));
     EXPECT_EQ(log.format, LogFormat::Recorded);
     EXPECT_EQ(log.timeForm, LogTimeForm::TimeOfDay);
     ASSERT_EQ(log.RowCount(), 2u);
@@ -34,10 +33,10 @@ TEST(RecordedLog, ReadsOneBlockWithUnitsAndTimeOfDay)
 
 TEST(RecordedLog, BlocksWithDifferentColumnsShareTheirCommonChannel)
 {
-    const LogData log = ParseOk(Block(R"(,"Engine Speed","Battery Voltage")", R"(,"RPM","V")") +
-                                Row("10:00:00.000,800,14.10") + Row("10:00:00.250,820,14.05") +
-                                Block(R"(,"Throttle","Engine Speed")", R"(,"%","RPM")") +
-                                Row("10:00:00.500,12.5,900") + Row("10:00:00.750,13,950"));
+    const LogData log = ParseOk(Block({{u"Engine Speed", u"RPM"}, {u"Battery Voltage", u"V"}}) +
+                                Row({10, 0, 0, 0}, {"800", "14.10"}) + Row({10, 0, 0, 250}, {"820", "14.05"}) +
+                                Block({{u"Throttle", u"%"}, {u"Engine Speed", u"RPM"}}) +
+                                Row({10, 0, 0, 500}, {"12.5", "900"}) + Row({10, 0, 0, 750}, {"13", "950"}));
     ASSERT_EQ(log.channels.size(), 3u);
     EXPECT_EQ(log.channels[0].name, "Engine Speed");
     EXPECT_EQ(log.channels[0].values, (std::vector<double>{800, 820, 900, 950}));
@@ -55,11 +54,8 @@ TEST(RecordedLog, BlocksWithDifferentColumnsShareTheirCommonChannel)
 TEST(RecordedLog, SameNameInAnotherUnitIsAnotherChannel)
 {
     // Switching to imperial units between recordings must not mix °C and °F.
-    const LogData log = ParseOk(Block(R"(,"Coolant Temperature")", ",\"\xB0"
-                                                                  "C\"") +
-                                Row("10:00:00.000,85") + Block(R"(,"Coolant Temperature")", ",\"\xB0"
-                                                                                             "F\"") +
-                                Row("10:00:01.000,185"));
+    const LogData log = ParseOk(Block({{u"Coolant Temperature", u"°C"}}) + Row({10, 0, 0, 0}, {"85"}) +
+                                Block({{u"Coolant Temperature", u"°F"}}) + Row({10, 0, 1, 0}, {"185"}));
     ASSERT_EQ(log.channels.size(), 2u);
     EXPECT_EQ(log.channels[1].unit, "\xC2\xB0"
                                     "F");
@@ -67,8 +63,8 @@ TEST(RecordedLog, SameNameInAnotherUnitIsAnotherChannel)
 
 TEST(RecordedLog, TimeWrapsPastMidnight)
 {
-    const LogData log = ParseOk(Block(R"(,"Engine Speed")", R"(,"RPM")") + Row("23:59:59.750,800") +
-                                Row(" 0:00:00.000,810") + Row(" 0:00:00.250,820"));
+    const LogData log = ParseOk(Block({{u"Engine Speed", u"RPM"}}) + Row({23, 59, 59, 750}, {"800"}) +
+                                Row({0, 0, 0, 0}, {"810"}) + Row({0, 0, 0, 250}, {"820"}));
     ASSERT_EQ(log.RowCount(), 3u);
     EXPECT_DOUBLE_EQ(log.times[1], 86400.0);
     EXPECT_DOUBLE_EQ(log.times[2] - log.times[0], 0.5);
@@ -76,14 +72,14 @@ TEST(RecordedLog, TimeWrapsPastMidnight)
 
 TEST(RecordedLog, ASmallStepBackIsAClockCorrectionNotADay)
 {
-    const LogData log = ParseOk(Block(R"(,"Engine Speed")", R"(,"RPM")") + Row("12:00:01.000,800") +
-                                Row("12:00:00.900,810") + Row("12:00:01.100,820"));
+    const LogData log = ParseOk(Block({{u"Engine Speed", u"RPM"}}) + Row({12, 0, 1, 0}, {"800"}) +
+                                Row({12, 0, 0, 900}, {"810"}) + Row({12, 0, 1, 100}, {"820"}));
     EXPECT_EQ(log.times, (std::vector<double>{43201.0, 43201.0, 43201.1}));
 }
 
 TEST(RecordedLog, KeepsARowCutShortUpToItsLastWholeField)
 {
-    const std::string head = Block(R"(,"A","B","C")", R"(,"","","")") + Row("10:00:00.000,1,2,3");
+    const std::string head = Block({{u"A", u""}, {u"B", u""}, {u"C", u""}}) + Row({10, 0, 0, 0}, {"1", "2", "3"});
     struct Case {
         const char* lastLine;
         std::size_t rows;
@@ -104,7 +100,7 @@ TEST(RecordedLog, KeepsARowCutShortUpToItsLastWholeField)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastLine);
-        const LogData log = ParseOk(head + Row(c.lastLine));
+        const LogData log = ParseOk(head + Line(c.lastLine));
         EXPECT_EQ(log.lastRowCut, c.cut);
         ASSERT_EQ(log.RowCount(), c.rows);
         for (std::size_t i = 0; i < 3; ++i) {
@@ -120,15 +116,15 @@ TEST(RecordedLog, KeepsARowCutShortUpToItsLastWholeField)
 TEST(RecordedLog, ShortRowsInsideTheFileAreKept)
 {
     // A selection change while a row is open renews the header mid-row.
-    const LogData log = ParseOk(Block(R"(,"A","B")", R"(,"","")") + Row("10:00:00.000,1") +
-                                Block(R"(,"A")", R"(,"")") + Row("10:00:00.250,2"));
+    const LogData log = ParseOk(Block({{u"A", u""}, {u"B", u""}}) + Line("10:00:00.000,1") +
+                                Block({{u"A", u""}}) + Row({10, 0, 0, 250}, {"2"}));
     EXPECT_EQ(log.channels[0].values, (std::vector<double>{1, 2}));
     EXPECT_TRUE(std::isnan(log.channels[1].values[0]));
 }
 
 TEST(RecordedLog, BlocksWithoutRowsLeaveNoSegment)
 {
-    const LogData log = ParseOk(Block(R"(,"A")", R"(,"")") + Block(R"(,"B")", R"(,"")") + Row("10:00:00.000,1"));
+    const LogData log = ParseOk(Block({{u"A", u""}}) + Block({{u"B", u""}}) + Row({10, 0, 0, 0}, {"1"}));
     ASSERT_EQ(log.segments.size(), 1u);
     ASSERT_EQ(log.channels.size(), 1u);
     EXPECT_EQ(log.channels[0].name, "B");
@@ -142,13 +138,14 @@ TEST(RecordedLog, BrokenFilesSayWhichLineAndWhy)
         std::size_t line;
         const char* reasonPart;
     };
+    const std::string A = Block({{u"A", u""}});
     const Case cases[] = {
-        {"too many fields", Block(R"(,"A")", R"(,"")") + Row("10:00:00.000,1") + Row("10:00:00.250,1,2"), 6,
-         "3 fields"},
-        {"header without rows", Block(R"(,"A")", R"(,"")"), 0, "no data rows"},
+        {"too many fields", A + Row({10, 0, 0, 0}, {"1"}) + Line("10:00:00.250,1,2"), 6, "3 fields"},
+        {"header without rows", A, 0, "no data rows"},
         {"units line missing", "\r\n\r\nTime,\"A\"\r\nhh:mm:ss.sss,\"\"\r\n\r\n\r\nTime,\"B\"\r\n10:00:00.000,1", 8,
          "units line"},
-        {"units count", Block(R"(,"A","B")", R"(,"")") + Row("10:00:00.000,1"), 4, "units line has 2"},
+        {"units count", "\r\n\r\nTime,\"A\",\"B\"\r\nhh:mm:ss.sss,\"\"" + Row({10, 0, 0, 0}, {"1"}), 4,
+         "units line has 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,8 +158,8 @@ TEST(RecordedLog, BrokenFilesSayWhichLineAndWhy)
 TEST(RecordedLog, WordsAreGapsAndRowsWithoutATimeAreLeftOut)
 {
     // An auxiliary channel writes its state ("Heating") instead of a value.
-    const LogData log = ParseOk(Block(R"(,"Lambda","A")", R"(,"","")") + Row("10:00:00.000,Heating,1") +
-                                Row("25:00:00.000,0.98,2") + Row("10:00:00.500,0.99,3"));
+    const LogData log = ParseOk(Block({{u"Lambda", u""}, {u"A", u""}}) + Row({10, 0, 0, 0}, {"Heating", "1"}) +
+                                Line("25:00:00.000,0.98,2") + Row({10, 0, 0, 500}, {"0.99", "3"}));
     ASSERT_EQ(log.RowCount(), 2u);
     EXPECT_TRUE(std::isnan(log.channels[0].values[0]));
     EXPECT_EQ(log.channels[0].values[1], 0.99);

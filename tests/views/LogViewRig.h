@@ -31,23 +31,31 @@ inline constexpr int ROW_TPS_VOLTAGE = 21;
 inline constexpr int ROW_TEST_MODE = 36;
 inline constexpr int FIRST_GROUP_ROWS = 39;
 
+// The millisecond clock of the list and the fake input's readings: it stands
+// still unless a test moves it, so values age only when a test says so.
+inline std::uint32_t g_dwRigTick = 1'000'000;
+
 class CTestLogView : public CLogView {
 public:
     // The path the file prompt answers with; empty means the user cancels.
     QString strPromptAnswer;
+    // What the prompt proposed last time.
+    QString strProposed;
     int nPrompts = 0;
-    LocalTimeOfDay time{9, 41, 7, 250};
+    LogTimeOfDay time{9, 41, 7, 250};
 
 protected:
     bool PromptLogPath(QString& strPath) override
     {
         ++nPrompts;
+        strProposed = strPath;
         if (strPromptAnswer.isEmpty())
             return false;
         strPath = strPromptAnswer;
         return true;
     }
-    LocalTimeOfDay ReadLocalTime() const override { return time; }
+    LogTimeOfDay ReadLocalTime() const override { return time; }
+    std::uint32_t ReadTick() const override { return g_dwRigTick; }
 };
 
 // An auxiliary input whose readings the test writes.
@@ -68,16 +76,19 @@ public:
     bool Disconnect() override { return true; }
     // The sensor delivering (true) or silent.
     void SetLinkUp(bool bUp) { m_bConnected = bUp; }
+    // A reading of the channel, arriving now by the rig's clock.
     void SetRaw(int nChannel, std::int32_t raw)
     {
         std::lock_guard lock(m_hMutex);
         m_pRawValues[nChannel] = raw;
+        StampChannel(nChannel, g_dwRigTick);
     }
     // What the channel's sensor does instead of measuring; empty for a reading.
     void SetStatus(int nChannel, std::u16string status)
     {
         std::lock_guard lock(m_hMutex);
         m_statuses[static_cast<std::size_t>(nChannel)] = std::move(status);
+        StampChannel(nChannel, g_dwRigTick);
     }
     std::u16string GetChannelStatus(int index) override
     {
@@ -107,6 +118,7 @@ class LogViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        g_dwRigTick = 1'000'000;
         view.SetLinks({.pProtocol = &protocol});
         protocol.bRespond = false;  // the test posts the replies
         protocol.SetConnected(true);

@@ -118,7 +118,7 @@ TEST_F(LogViewTest, WalkAsksForCheckedRowsInTurnAndCountsCycles)
     std::vector<int> cycles;
     for (int i = 0; i < 5; ++i) {
         requested.push_back(LastRequest());
-        cycles.push_back(view.GetRowCount());
+        cycles.push_back(view.GetCycleCount());
         Reply(100);
     }
     const ParameterDef* speed = Row(ROW_ENGINE_SPEED);
@@ -170,7 +170,7 @@ TEST_F(LogViewTest, FirstCheckMarkWhileConnectedStartsTheWalk)
     Check(ROW_COOLANT);
     ASSERT_EQ(Requests(), 1u);
     EXPECT_EQ(LastRequest(), Row(ROW_COOLANT));
-    EXPECT_EQ(view.GetRowCount(), 1);
+    EXPECT_EQ(view.GetCycleCount(), 1);
 }
 
 TEST_F(LogViewTest, RepeatedLinkUpsKeepExactlyOneRequestOnItsWay)
@@ -183,10 +183,11 @@ TEST_F(LogViewTest, RepeatedLinkUpsKeepExactlyOneRequestOnItsWay)
         LinkUp();  // a pausing sensor comes back again and again
     EXPECT_EQ(Requests(), 1u);
 
-    // The reply continues the walk from the top, as the link-ups asked.
+    // The reply continues the walk where it was: the link is alive, and a
+    // walk started over would begin the log's row twice.
     Reply(100);
     ASSERT_EQ(Requests(), 2u);
-    EXPECT_EQ(LastRequest(), Row(ROW_ENGINE_SPEED));
+    EXPECT_EQ(LastRequest(), Row(ROW_COOLANT));
 
     for (std::size_t nReplies = 2; nReplies < 30; ++nReplies) {
         LinkUp();
@@ -202,11 +203,12 @@ TEST_F(LogViewTest, NoRestartSendsWhileARequestIsOnItsWay)
     struct Case {
         const char* what;
         std::function<void()> restart;
+        int restartsAt;
     };
     const Case cases[] = {
-        {"link-up", [this] { LinkUp(); }},
-        {"group change", [this] { view.SetGroup(&Group(1)); }},
-        {"another check mark", [this] { Check(ROW_COOLANT); }},
+        {"link-up", [this] { LinkUp(); }, ROW_ENGINE_SPEED},
+        {"group change", [this] { view.SetGroup(&Group(1)); }, ROW_ENGINE_SPEED},
+        {"another check mark", [this] { Check(ROW_COOLANT); }, ROW_COOLANT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,7 +220,8 @@ TEST_F(LogViewTest, NoRestartSendsWhileARequestIsOnItsWay)
         EXPECT_EQ(Requests(), 1u);
         Reply(100);
         EXPECT_EQ(Requests(), 2u);
-        EXPECT_EQ(LastRequest(), Row(ROW_ENGINE_SPEED));  // from the top
+        // The walk goes on with the marks as they are now.
+        EXPECT_EQ(LastRequest(), Row(c.restartsAt));
         Reply(100);
         Check(ROW_COOLANT, false);
         Check(ROW_ENGINE_SPEED, false);
@@ -518,13 +521,46 @@ TEST_F(LogViewTest, UncheckingClearsTheValueAndALateReplyLeavesItEmpty)
     EXPECT_EQ(Value(ROW_COOLANT), "");
 }
 
-TEST_F(LogViewTest, SampleRateDescribesTheLastCycle)
+// The rate describes the polling as it is: none before a cycle completed,
+// none once polling stopped or the link went, never the 1000 Hz of an
+// interval that was not measured.
+TEST_F(LogViewTest, RateIsKnownOnlyWhileCyclesComplete)
 {
-    EXPECT_FLOAT_EQ(view.GetSampleRate(), 1000.0f);  // no cycle yet
     view.SetGroup(&Group(0));
+    EXPECT_FALSE(view.IsRateKnown());
     Check(ROW_ENGINE_SPEED);
-    // The first interval is measured from a tick of 0.
-    EXPECT_LT(view.GetSampleRate(), 1.0f);
+    EXPECT_EQ(view.GetCycleCount(), 1);
+    EXPECT_FALSE(view.IsRateKnown());  // the first cycle is not over yet
+    g_dwRigTick += 250;
+    Reply(100);
+    ASSERT_TRUE(view.IsRateKnown());
+    EXPECT_FLOAT_EQ(view.GetSampleRate(), 4.0f);
+
+    // Silence: the rate goes with the staleness limit (three cycles, at least 1 s).
+    g_dwRigTick += 1000;
+    EXPECT_TRUE(view.IsRateKnown());
+    g_dwRigTick += 1;
+    EXPECT_FALSE(view.IsRateKnown());
+    Reply(100);  // the walk goes on: one more cycle is measured first
+    EXPECT_TRUE(view.IsRateKnown());
+    EXPECT_NEAR(view.GetSampleRate(), 1000.0f / 1001.0f, 1e-4f);
+
+    // The link went: no rate until a cycle completes on the new one.
+    protocol.SetConnected(false);
+    Post(WM_PROTOCOL_CONNECTED, 0, 0);
+    EXPECT_FALSE(view.IsRateKnown());
+    protocol.SetConnected(true);
+    LinkUp();
+    g_dwRigTick += 300;
+    Reply(100);
+    EXPECT_FALSE(view.IsRateKnown());  // the reply only opened the first cycle
+    g_dwRigTick += 300;
+    Reply(100);
+    EXPECT_TRUE(view.IsRateKnown());
+
+    // Nothing polled any more.
+    Check(ROW_ENGINE_SPEED, false);
+    EXPECT_FALSE(view.IsRateKnown());
     for (const auto& [dwInterval, rate] : {std::pair{250u, 4.0f}, {1000u, 1.0f}, {0u, 1000.0f}, {3u, 333.33334f}})
         EXPECT_FLOAT_EQ(SampleRateForInterval(dwInterval), rate) << dwInterval;
 }

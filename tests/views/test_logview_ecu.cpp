@@ -65,7 +65,7 @@ TEST_F(LogViewEcuTest, TickedValuesAppearAndFollowTheEngine)
     sim.Poke(EcuAddr::COOLANT_TEMPERATURE, 140);
     ASSERT_TRUE(WaitForCondition(Showing("3000", "90"), LINK_AND_VALUES_MS));
     EXPECT_LE(nMostQueued, 1u);
-    EXPECT_GE(view.GetRowCount(), 2);
+    EXPECT_GE(view.GetCycleCount(), 2);
 }
 
 TEST_F(LogViewEcuTest, ReconnectResumesPollingWithOneRequest)

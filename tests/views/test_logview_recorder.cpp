@@ -1,6 +1,8 @@
 // The log file written by the live data list, compared byte for byte: header
 // blocks, rows that start with the cycle's first parameter, CR LF at the start
 // of every block and row, Windows-1252 text, appending to what a file holds.
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,7 +19,6 @@
 #include "LogViewRig.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/EventLoopWait.h"
-#include "views/AnsiText.h"
 
 namespace {
 
@@ -54,6 +55,18 @@ protected:
         protocol.SetConnected(true);
         LinkUp();
     }
+    // Ticks a channel of aux and engine speed, records and brings the link up.
+    void RecordChannelAndSpeed(CFakeAuxProtocol& aux, int nChannel)
+    {
+        view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
+        view.SetGroup(&Group(0));
+        Check(FIRST_GROUP_ROWS + nChannel);
+        Check(ROW_ENGINE_SPEED);
+        ASSERT_TRUE(view.NewLogFile());
+        view.StartRecording();
+        protocol.SetConnected(true);
+        LinkUp();
+    }
     std::string File() const { return ReadFile(path); }
 
     QTemporaryDir dir;
@@ -77,7 +90,8 @@ TEST_F(LogRecorderTest, SpeedAndCoolantFileByteForByte)
     Reply(101);
     Reply(136);
     EXPECT_EQ(File(), SPEED_AND_COOLANT_HEADER + "\r\n 9:41:07.250,2500,85\r\n10:00:00.005,2525,86");
-    EXPECT_EQ(view.GetRowCount(), 3);  // the third cycle has begun
+    EXPECT_EQ(view.GetRowCount(), 2);  // the whole rows; the third cycle has begun
+    EXPECT_EQ(view.GetCycleCount(), 3);
 }
 
 TEST_F(LogRecorderTest, ExistingFileIsAppendedTo)
@@ -125,14 +139,7 @@ TEST_F(LogRecorderTest, ChannelColumnsComeFirstAndAUnitlessColumnIsEmpty)
 {
     CFakeAuxProtocol aux(2);
     aux.SetRaw(1, 147);
-    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
-    view.SetGroup(&Group(0));
-    Check(FIRST_GROUP_ROWS + 1);
-    Check(ROW_ENGINE_SPEED);
-    ASSERT_TRUE(view.NewLogFile());
-    view.StartRecording();
-    protocol.SetConnected(true);
-    LinkUp();
+    RecordChannelAndSpeed(aux, 1);
     Reply(100);
     EXPECT_EQ(File(), "\r\n\r\nTime,\"Channel B\",\"Engine Speed\"\r\nhh:mm:ss.sss,,\"RPM\"\r\n 9:41:07.250,14.7,2500");
 }
@@ -211,24 +218,25 @@ TEST_F(LogRecorderTest, WidebandOnlyLogRecordsRows)
     view.SetLinks({.pProtocol = &protocol});
 }
 
-TEST_F(LogRecorderTest, AChannelThatIsNotMeasuringLogsWhatItDoes)
+// A channel's field holds its value, what its sensor does instead of
+// measuring, or nothing once its reading is stale: never the old number.
+TEST_F(LogRecorderTest, ChannelFieldIsItsValueItsStateOrEmptyWhenStale)
 {
     CFakeAuxProtocol aux(1);
+    aux.SetLinkUp(true);
     aux.SetRaw(0, 147);
     aux.SetStatus(0, u"Err 9");
-    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
-    view.SetGroup(&Group(0));
-    Check(FIRST_GROUP_ROWS);
-    Check(ROW_ENGINE_SPEED);
-    ASSERT_TRUE(view.NewLogFile());
-    view.StartRecording();
-    protocol.SetConnected(true);
-    LinkUp();
+    RecordChannelAndSpeed(aux, 0);
     Reply(100);
     aux.SetStatus(0, u"");
-    Reply(100);
+    Reply(101);
+    g_dwRigTick += AUX_STALE_LIMIT_MS + 1;  // the controller stopped
+    Reply(102);
+    aux.SetRaw(0, 150);  // and is back
+    Reply(103);
     EXPECT_EQ(File(), "\r\n\r\nTime,\"Channel A\",\"Engine Speed\"\r\nhh:mm:ss.sss,,\"RPM\"\r\n"
-                      " 9:41:07.250,Err 9,2500\r\n 9:41:07.250,14.7,2500");
+                      " 9:41:07.250,Err 9,2500\r\n 9:41:07.250,14.7,2525\r\n 9:41:07.250,,2550\r\n"
+                      " 9:41:07.250,15.0,2575");
 }
 
 TEST_F(LogRecorderTest, RowsAreOnDiskAsSoonAsWrittenAndSurviveALostLink)
@@ -379,57 +387,278 @@ TEST_F(LogRecorderTest, FileLifeCycle)
     view.strPromptAnswer.clear();
     EXPECT_FALSE(view.NewLogFile());
     EXPECT_FALSE(view.IsRecording());
+    EXPECT_FALSE(view.IsLogFileOpen());
     EXPECT_EQ(view.GetLogPath(), path);
     EXPECT_EQ(view.GetLogTitle(), "drive.csv");
-
-    // Record again appends to the same file without asking.
-    view.StartRecording();
-    EXPECT_EQ(view.nPrompts, 3);
-    EXPECT_TRUE(view.IsRecording());
 }
 
-TEST_F(LogRecorderTest, RowCounterCountsCyclesSinceTheFileWasChosen)
+// Record after Stop asks for a new file, in the last log's folder and under
+// a name of its own; the last file is taken again only when the user says so.
+TEST_F(LogRecorderTest, RecordAfterStopAsksAndAppendTakesTheLastFile)
 {
     RecordSpeedAndCoolant();
     Reply(100);
-    Reply(135);  // second cycle begins
+    Reply(135);
+    view.StopRecording();
+    ASSERT_FALSE(view.IsLogFileOpen());
+    const std::string first = File();
+
+    view.strPromptAnswer.clear();  // the user cancels the new file
+    view.StartRecording();
+    EXPECT_EQ(view.nPrompts, 2);
+    EXPECT_FALSE(view.IsRecording());
+    const QFileInfo proposed(view.strProposed);
+    EXPECT_EQ(proposed.absolutePath(), QFileInfo(path).absolutePath());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^log-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.csv$"))
+                    .match(proposed.fileName())
+                    .hasMatch())
+        << view.strProposed.toStdString();
+    EXPECT_EQ(File(), first);
+
+    view.AppendToLastLog();
+    EXPECT_EQ(view.nPrompts, 2);  // no question
+    ASSERT_TRUE(view.IsRecording());
+    Reply(101);
+    Reply(136);
+    view.StopRecording();
+    EXPECT_EQ(File(), first + SPEED_AND_COOLANT_HEADER + "\r\n 9:41:07.250,2525,86");
+
+    // New chooses the file that Record then takes without asking twice.
+    const QString second = dir.filePath("second.csv");
+    view.strPromptAnswer = second;
+    ASSERT_TRUE(view.NewLogFile());
+    view.StartRecording();
+    EXPECT_EQ(view.nPrompts, 3);
+    EXPECT_TRUE(view.IsRecording());
+    EXPECT_EQ(view.GetLogPath(), second);
+}
+
+// The counter counts the whole rows of this recording in this file, not
+// polling cycles: none run while no file was open, none of an earlier file.
+TEST_F(LogRecorderTest, RowCounterCountsTheRowsOfThisRecording)
+{
+    RecordSpeedAndCoolant();
+    Reply(100);
+    EXPECT_EQ(view.GetRowCount(), 0);  // a row in progress is not yet a row
+    Reply(135);
+    EXPECT_EQ(view.GetRowCount(), 1);
+    Reply(101);
+    Reply(136);
     EXPECT_EQ(view.GetRowCount(), 2);
     view.StopRecording();
     Reply(101);
-    Reply(136);  // third, with the file closed
-    view.StartRecording();
-    EXPECT_EQ(view.GetRowCount(), 3);
-    ASSERT_TRUE(view.NewLogFile());
+    Reply(136);
+    view.AppendToLastLog();
     EXPECT_EQ(view.GetRowCount(), 0);
+    Reply(102);
+    Reply(137);
+    EXPECT_EQ(view.GetRowCount(), 1);
 }
 
-TEST(LogFileFormat, TimeOfDayField)
+// Stop lets the row in progress take the values still on their way, so the
+// file ends with a whole row.
+TEST_F(LogRecorderTest, StopFinishesTheRowInProgress)
 {
-    struct Case {
-        LocalTimeOfDay time;
-        const char* text;
-    };
-    for (const Case& c : {Case{{0, 5, 3, 7}, "\r\n 0:05:03.007"}, Case{{9, 41, 7, 250}, "\r\n 9:41:07.250"},
-                          Case{{23, 59, 59, 999}, "\r\n23:59:59.999"}})
-        EXPECT_EQ(LogRowStart(c.time), c.text);
+    RecordSpeedAndCoolant();
+    Reply(100);
+    Reply(135);
+    Reply(101);  // the second row has its engine speed, coolant is on its way
+    QSignalSpy closed(&view, &CLogView::LogFileClosed);
+    view.StopRecording();
+    EXPECT_FALSE(view.IsRecording());  // for the user, at once
+    EXPECT_TRUE(view.IsLogFileOpen());
+    Reply(136);
+    EXPECT_FALSE(view.IsLogFileOpen());
+    EXPECT_EQ(closed.size(), 1);
+    Reply(102);  // nothing more is written
+    Reply(137);
+    EXPECT_EQ(File(), SPEED_AND_COOLANT_HEADER + "\r\n 9:41:07.250,2500,85\r\n 9:41:07.250,2525,86");
 }
 
-TEST(LogFileFormat, WideTextBecomesWindows1252)
+// A row that does not finish within a cycle time is removed: the link went
+// while it was half written.
+TEST_F(LogRecorderTest, StopRemovesARowThatDoesNotFinishWithinACycle)
 {
-    struct Case {
-        std::u16string wide;
-        std::string ansi;
-    };
-    const Case cases[] = {
-        {u"Engine Speed \"x\"", "Engine Speed \"x\""},  // nothing is escaped
-        {u"°C", "\xB0" "C"},
-        {u"ÿ", "\xFF"},
-        {u"€‰", "\x80\x89"},
-        {u"\u0081", "\x81"},  // undefined in the code page: kept as its byte
-        {u"Ω", "?"},
-        {u"\U0001F600x", "?x"},  // one character, one '?'
-        {u"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ToAnsiText(c.wide), c.ansi);
+    RecordSpeedAndCoolant();
+    Reply(100);
+    g_dwRigTick += 200;  // cycles of 200 ms
+    Reply(135);
+    Reply(101);
+    ASSERT_EQ(File(), SPEED_AND_COOLANT_HEADER + "\r\n 9:41:07.250,2500,85\r\n 9:41:07.250,2525");
+    view.StopRecording();
+    EXPECT_TRUE(view.IsLogFileOpen());
+    ASSERT_TRUE(WaitForCondition([&] { return !view.IsLogFileOpen(); }, 5000));
+    EXPECT_EQ(File(), SPEED_AND_COOLANT_HEADER + "\r\n 9:41:07.250,2500,85");
+}
+
+// A row left short by a lost link is ended with empty fields when the next
+// begins: the reader never sees a row shorter than its header.
+TEST_F(LogRecorderTest, RowInterruptedByALostLinkGetsEmptyFields)
+{
+    RecordSpeedAndCoolant();
+    Reply(100);
+    Reply(135);
+    Reply(101);  // coolant of this row will never come
+    protocol.SetConnected(false);
+    Post(WM_PROTOCOL_CONNECTED, 0, 0);
+    // Connect again: the queue is emptied, the walk starts from the top.
+    view.OnRequestsDropped();
+    protocol.SetConnected(true);
+    LinkUp();
+    view.time = {9, 41, 9, 0};
+    Reply(103);
+    Reply(137);
+    EXPECT_EQ(File(), SPEED_AND_COOLANT_HEADER +
+                          "\r\n 9:41:07.250,2500,85\r\n 9:41:07.250,2525,\r\n 9:41:09.000,2575,87");
+}
+
+// The file removed or renamed while recording: noticed within about a second
+// of writes, recording stops and the user hears how many rows it got.
+TEST_F(LogRecorderTest, FileDeletedOrMovedStopsRecordingAndSaysSo)
+{
+    for (const bool bMove : {false, true}) {
+        SCOPED_TRACE(bMove ? "moved" : "deleted");
+        QSignalSpy failures(&view, &CLogView::LogFileFailed);
+        path = dir.filePath(bMove ? "moved-from.csv" : "deleted.csv");
+        view.strPromptAnswer = path;
+        RecordSpeedAndCoolant();
+        Reply(100);
+        Reply(135);
+        Reply(101);
+        Reply(136);
+        const QString other = dir.filePath("elsewhere.csv");
+        if (bMove)
+            ASSERT_TRUE(QFile::rename(path, other));
+        else
+            ASSERT_TRUE(QFile::remove(path));
+        // Rows go on until the recorder looks, at most a second after the last look.
+        for (int i = 0; i < 200 && view.IsRecording(); ++i) {
+            Reply(102);
+            Reply(137);
+            QTest::qWait(20);
+        }
+        ASSERT_FALSE(view.IsRecording());
+        ASSERT_EQ(failures.size(), 1);
+        const QString message = failures.at(0).at(0).toString();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The log file %1 was deleted or moved while recording; ").arg(path)))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral(" rows were written to it. Recording is off."))) << message.toStdString();
+        EXPECT_FALSE(QFile::exists(path));  // not made again behind the user's back
+        if (bMove) {
+            // The moved file holds whole rows only, as many as the message says.
+            const std::string moved = ReadFile(other);
+            const std::size_t nRowBytes = std::string("\r\n 9:41:07.250,2550,87").size();
+            const std::size_t nRowsBytes = moved.size() - SPEED_AND_COOLANT_HEADER.size();
+            EXPECT_EQ(nRowsBytes % nRowBytes, 0u) << moved.substr(moved.size() - 30);
+            EXPECT_TRUE(message.contains(QStringLiteral("; %1 rows were written").arg(nRowsBytes / nRowBytes)))
+                << message.toStdString();
+            QFile::remove(other);
+        }
+        view.StopRecording();
+        Check(ROW_ENGINE_SPEED, false);
+        Check(ROW_COOLANT, false);
+        protocol.SetConnected(false);
+    }
+}
+
+namespace {
+
+// A recorder whose disk fills after a given number of bytes.
+class CFullDiskRecorder : public CLogRecorder {
+public:
+    CFullDiskRecorder(const QString& strPath, std::size_t nRoom)
+        : CLogRecorder(
+              [strPath](QString& strAnswer) {
+                  strAnswer = strPath;
+                  return true;
+              },
+              [] { return LogTimeOfDay{9, 41, 7, 250}; }),
+          m_nRoom(nRoom)
+    {
+    }
+    std::size_t m_nRoom;
+
+protected:
+    ssize_t WriteToFile(int fd, const char* pData, std::size_t nSize) override
+    {
+        // As a full disk does: what fits is written, then ENOSPC.
+        const std::size_t n = std::min(nSize, m_nRoom);
+        if (n == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        m_nRoom -= n;
+        return CLogRecorder::WriteToFile(fd, pData, n);
+    }
+};
+
+}  // namespace
+
+// The same cut as on a full disk, without one: the failure comes through the
+// recorder's write, at every byte of a row in turn.
+TEST_F(LogRecorderTest, FailedWriteCutsBackToTheLastWholeRow)
+{
+    const std::string row = "\r\n 9:41:07.250,2500,85";
+    const std::size_t nWholeRows = 3;
+    for (std::size_t nExtra = 0; nExtra < row.size(); ++nExtra) {
+        SCOPED_TRACE(nExtra);
+        QFile::remove(path);
+        CFullDiskRecorder recorder(path, SPEED_AND_COOLANT_HEADER.size() + nWholeRows * row.size() + nExtra);
+        QSignalSpy failures(&recorder, &CLogRecorder::LogFileFailed);
+        recorder.SetColumns({{u"Engine Speed", u"RPM"}, {u"Coolant Temperature", u"°C"}});
+        recorder.StartRecording();
+        ASSERT_TRUE(recorder.IsRecording());
+        for (int i = 0; i < 10 && recorder.IsRecording(); ++i) {
+            recorder.RecordValue(true, {}, "2500");
+            recorder.RecordValue(false, {}, "85");
+        }
+        ASSERT_FALSE(recorder.IsRecording());
+        std::string expected = SPEED_AND_COOLANT_HEADER;
+        for (std::size_t i = 0; i < nWholeRows; ++i)
+            expected += row;
+        EXPECT_EQ(File(), expected);
+        ASSERT_EQ(failures.size(), 1);
+        const QString message = failures.at(0).at(0).toString();
+        EXPECT_TRUE(message.contains(QStringLiteral("3 rows of this recording were kept"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << message.toStdString();
+        // Space comes back: recording does not resume by itself.
+        recorder.m_nRoom = 1000;
+        recorder.RecordValue(true, {}, "2500");
+        EXPECT_FALSE(recorder.IsFileOpen());
+        EXPECT_EQ(File(), expected);
+    }
+}
+
+// While the vehicle link is down the wideband goes on: its rows come by the
+// clock, the parameters' fields empty, and the rate is not the vehicle's.
+TEST_F(LogRecorderTest, ChannelsGoOnWhileTheVehicleLinkIsDown)
+{
+    CFakeAuxProtocol aux(1);
+    aux.SetLinkUp(true);
+    aux.SetRaw(0, 147);
+    RecordChannelAndSpeed(aux, 0);
+    Reply(100);
+    Reply(101);
+    const std::string header = "\r\n\r\nTime,\"Channel A\",\"Engine Speed\"\r\nhh:mm:ss.sss,,\"RPM\"";
+    const std::string polled = header + "\r\n 9:41:07.250,14.7,2500\r\n 9:41:07.250,14.7,2525";
+    ASSERT_EQ(File(), polled);
+
+    protocol.SetConnected(false);
+    Post(WM_PROTOCOL_CONNECTED, 0, 0);
+    const std::string clocked = "\r\n 9:41:07.250,14.7,";
+    ASSERT_TRUE(WaitForCondition([&] { return File().size() >= polled.size() + 3 * clocked.size(); }, 5000));
+    EXPECT_FALSE(view.IsRateKnown());
+    protocol.SetConnected(true);
+    LinkUp();  // the vehicle's replies drive the cycles again
+    const std::size_t nClocked = (File().size() - polled.size()) / clocked.size();
+    QTest::qWait(400);
+    EXPECT_EQ((File().size() - polled.size()) / clocked.size(), nClocked);
+    view.StopRecording();
+    const std::string file = File();
+    ASSERT_EQ(file.rfind(polled, 0), 0u);
+    ASSERT_EQ((file.size() - polled.size()) % clocked.size(), 0u) << file;
+    for (std::size_t at = polled.size(); at < file.size(); at += clocked.size())
+        EXPECT_EQ(file.substr(at, clocked.size()), clocked);
+    view.SetGroup(nullptr);
+    view.SetLinks({.pProtocol = &protocol});
 }

@@ -149,7 +149,7 @@ TEST_F(MapTableTest, TwoChannelsWithTypedBreakpointsAndExport)
 TEST_F(MapTableTest, AMapWhoseAxisTheLogLacksSaysSo)
 {
     m_pSource = std::make_unique<CLogSampleSource>(
-        ParseOk(Block(R"(,"Engine Load","Knock Retard")", R"(,"%","")") + Row("10:00:00.000,44,1")));
+        ParseOk(Block({{u"Engine Load", u"%"}, {u"Knock Retard", u""}}) + Row({10, 0, 0, 0}, {"44", "1"})));
     m_pWindow->Reload();
     Choose(m_pWindow->AxesChoice(), "Memory - Knock Counts");
     EXPECT_EQ(m_pWindow->Grid()->GetRows(), 0);

@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QVariant>
 
-#include "app/SettingsKeys.h"
+#include "platform/SettingsKeys.h"
 #include "serial/PortAliases.h"
 
 StoredComPort ReadStoredComPort()

@@ -22,6 +22,26 @@ inline constexpr const char* VIEW_GROUP = "View";
 inline constexpr const char* CHART_PANE = "Chart Pane";
 inline constexpr const char* CHART_WINDOW = "Chart Window";
 
+// Where the main window was and how its panes were split, in a group of its
+// own: the frame's position and size in pixels (of the normal window when it
+// was maximized), 1 when it was maximized, and each splitter's first pane in
+// percent of the room (the module tree's width, the list and chart's height,
+// the list's width beside the chart).
+inline constexpr const char* WINDOW_GROUP = "Window";
+inline constexpr const char* WINDOW_LEFT = "Left";
+inline constexpr const char* WINDOW_TOP = "Top";
+inline constexpr const char* WINDOW_WIDTH = "Width";
+inline constexpr const char* WINDOW_HEIGHT = "Height";
+inline constexpr const char* WINDOW_MAXIMIZED = "Maximized";
+inline constexpr const char* SPLIT_MODULES = "Modules Split";
+inline constexpr const char* SPLIT_LOGGING = "Logging Split";
+inline constexpr const char* SPLIT_CHART = "Chart Split";
+
+// The ticked rows of the live data list, per vehicle: the key is the
+// vehicle's manufacturer and name, the value the names of its ticked
+// parameters and auxiliary channels.
+inline constexpr const char* TICKED_GROUP = "Ticked";
+
 // Longest texts read back, without the terminator the stored form carries.
 inline constexpr int MANUFACTURER_MAX_CHARS = 31;
 inline constexpr int VEHICLE_MAX_CHARS = 63;
