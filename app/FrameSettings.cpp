@@ -42,8 +42,10 @@ void CMainFrame::RestoreWindowState()
         m_vertical.SetSplitterPosPct(state->nModulesPct);
     if (state->nLoggingPct > 0)
         m_horizontal.SetSplitterPosPct(state->nLoggingPct);
-    if (state->nChartPct > 0)
+    if (state->nChartPct > 0) {
         m_chartSplitter.SetSplitterPosPct(state->nChartPct);
+        m_bListWidthChosen = true;
+    }
 }
 
 void CMainFrame::StoreWindowState() const

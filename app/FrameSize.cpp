@@ -25,6 +25,8 @@ constexpr int MODULES_SHARE_PCT = 25;
 
 void CMainFrame::FitListBesideChart()
 {
+    if (m_bListWidthChosen)
+        return;
     int nWidth = 2 * m_logView.frameWidth() + m_logView.verticalScrollBar()->sizeHint().width();
     // The last column stretches to what the list is given: count what its
     // units need instead.
@@ -42,7 +44,8 @@ void CMainFrame::FitListBesideChart()
 
 void CMainFrame::OpenWideEnoughForChart()
 {
-    if (m_chartSplitter.GetSinglePaneMode() != CSplitterWindow::SPLIT_PANE_NONE)
+    // A window restored as it was left keeps its size.
+    if (m_chartSplitter.GetSinglePaneMode() != CSplitterWindow::SPLIT_PANE_NONE || m_bListWidthChosen)
         return;
     FitListBesideChart();
     const int nRight = m_chartSplitter.GetFirstPaneSize() + m_chartSplitter.handleWidth() + CHART_MIN_WIDTH_PX;

@@ -231,6 +231,7 @@ void CMainFrame::CreatePanes()
     m_vertical.SetSplitterPosPct(MODULES_PANE_PCT);
     m_horizontal.SetSplitterPosPct(LOGGING_PANE_PCT);
     m_chartSplitter.SetSplitterPosPct(LIST_BESIDE_CHART_PCT);
+    connect(&m_chartSplitter, &QSplitter::splitterMoved, this, [this] { m_bListWidthChosen = true; });
 
     connect(&m_logView, &CLogView::CheckedRowsChanged, this, &CMainFrame::StoreTickedRows);
     connect(&m_logView, &CLogView::LogFileClosed, this, [this] {

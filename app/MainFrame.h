@@ -180,6 +180,9 @@ private:
     QString m_strLinkNotice;
     // The marks are being rebuilt with the protocol objects: not the user's change.
     bool m_bRebuilding = false;
+    // The list's width beside the chart came from the user (restored from the
+    // last session or dragged): it is kept instead of fitted to the columns.
+    bool m_bListWidthChosen = false;
     // Exit was confirmed; the window closes once the log file is.
     bool m_bCloseWhenLogClosed = false;
     QMap<int, QAction*> m_actions;

@@ -63,8 +63,7 @@ void CMainFrame::OnTreeSelChanged(QTreeWidgetItem* pItem)
         m_logView.SetGroup(const_cast<ParameterGroup*>(&pModule->groups[std::size_t(nIndex)]));
         m_loggingPane.SetTitle(QString::fromStdU16String(pModule->groups[std::size_t(nIndex)].name));
         // Longer names widen the list, unless the user has set its width.
-        if (m_chartSplitter.GetFirstPaneSize() > 0)
-            FitListBesideChart();
+        FitListBesideChart();
         break;
     case TREE_KIND_ERRORS:
         // Already on screen: reading the codes again is the Refresh command's job.

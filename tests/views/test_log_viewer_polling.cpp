@@ -59,7 +59,7 @@ protected:
     {
         return WaitForCondition(
             [&] {
-                const int rows = view.GetRowCount();
+                const int rows = view.GetCycleCount();
                 justStarted = rows != lastRows;
                 if (justStarted) {
                     cycleStarts.push_back(clock.elapsed());
