@@ -32,8 +32,9 @@ void CLogView::OnReadParameter(std::uint32_t raw, const ParameterDef* pParam)
         return;
     // Send the next request before this value is handled, so that the
     // protocol never waits for the list.
-    const bool bStartsRow = m_walk.OnReply(pParam);
-    UpdateValue(pParam, pParam->RawToValue(raw, m_links.bImperialUnits), bStartsRow);
+    const CLogWalk::Reply reply = m_walk.OnReply(pParam, raw);
+    if (reply.bWhole)
+        UpdateValue(pParam, pParam->RawToValue(reply.raw, m_links.bImperialUnits), reply.bOpensRow);
 }
 
 void CLogView::UpdateValue(const ParameterDef* pParam, float value, bool bStartsRow)

@@ -116,6 +116,7 @@ void CLogWalk::RequestNext()
     if (m_pProtocol && m_pProtocol->ReadParameter(pParam, m_hWndReplies)) {
         m_pRequested = pParam;
         m_nRepliesDue = pParam->ReadByteCount();  // the protocol answers byte by byte
+        m_dwRawSoFar = 0;
         m_bOpeningReplyDue = bOpensCycle;
     }
 }
@@ -150,19 +151,21 @@ void CLogWalk::OnDropFence()
         --m_nDropFences;
 }
 
-bool CLogWalk::OnReply(const ParameterDef* pParam)
+CLogWalk::Reply CLogWalk::OnReply(const ParameterDef* pParam, std::uint32_t byte)
 {
     // Only the reply to the request on its way advances the walk; one queued
     // before a drop answers a request that is gone, even when it names the
-    // same parameter.
+    // same parameter. Such a late byte is still a true value when it is the
+    // whole of one; a part of a wider value cannot be told from the rest.
     if (m_nDropFences != 0 || !pParam || pParam != m_pRequested)
-        return false;
-    const bool bOpensRow = std::exchange(m_bOpeningReplyDue, false);
-    if (--m_nRepliesDue <= 0) {
-        m_pRequested = nullptr;
-        RequestNext();
-    }
-    return bOpensRow;
+        return {pParam && pParam->ReadByteCount() == 1, false, byte};
+    m_dwRawSoFar = m_dwRawSoFar << 8 | (byte & 0xFFu);
+    if (--m_nRepliesDue > 0)
+        return {};
+    const Reply reply{true, std::exchange(m_bOpeningReplyDue, false), std::exchange(m_dwRawSoFar, 0u)};
+    m_pRequested = nullptr;
+    RequestNext();
+    return reply;
 }
 
 bool CLogWalk::IsRateKnown() const

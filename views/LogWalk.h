@@ -64,10 +64,15 @@ public:
     void OnRequestsDropped();
     // The list received the fence that OnRequestsDropped posted to it.
     void OnDropFence();
-    // A reply for pParam arrived: sends the next request first when it is the
-    // reply the walk waits for. True when it answers the request that opened
-    // a cycle: its value begins the cycle's row.
-    bool OnReply(const ParameterDef* pParam);
+    // A byte reply for pParam arrived. Wider values come a byte at a time,
+    // high byte first: the walk joins them, and once the last one came it
+    // sends the next request before the value is handled.
+    struct Reply {
+        bool bWhole = false;     // raw holds a whole value to show
+        bool bOpensRow = false;  // it answers the request that opened a cycle
+        std::uint32_t raw = 0;
+    };
+    Reply OnReply(const ParameterDef* pParam, std::uint32_t byte);
 
     // Row index of the parameter last requested, and of the first of the
     // cycle (-1 while none is open).
@@ -132,6 +137,7 @@ private:
     // and a restart only moves its position, so never more than one circulates.
     const ParameterDef* m_pRequested = nullptr;
     int m_nRepliesDue = 0;
+    std::uint32_t m_dwRawSoFar = 0;  // its bytes so far, high byte first
     // The request on its way opened a cycle, and no reply to it came yet.
     bool m_bOpeningReplyDue = false;
     // Replies of dropped requests may still be queued for the list. Each drop

@@ -35,9 +35,10 @@ public:
     {
         if (!p)
             return false;
-        calls.push_back({Call::READ_PARAMETER, p, p->address, 0, 1, hWnd});
-        if (bRespond)
-            PostMessage(hWnd, WM_PROTOCOL_READ_PARAMETER, memory[p->address], reinterpret_cast<LPARAM>(p));
+        calls.push_back({Call::READ_PARAMETER, p, p->address, 0, p->ReadByteCount(), hWnd});
+        // A wider value comes a byte at a time, high byte first, as on the line.
+        for (int i = 0; bRespond && i < p->ReadByteCount(); ++i)
+            PostMessage(hWnd, WM_PROTOCOL_READ_PARAMETER, memory[p->address + i], reinterpret_cast<LPARAM>(p));
         return true;
     }
 

@@ -32,7 +32,7 @@ protected:
         walk.OnMarkChanged(bLogged);
     }
     // Answers the request on its way; true when its value begins a row.
-    bool Answer() { return walk.OnReply(protocol.calls.back().pParameter); }
+    bool Answer() { return walk.OnReply(protocol.calls.back().pParameter, 0).bOpensRow; }
     const ParameterDef* Asked() const { return protocol.calls.back().pParameter; }
 
     ParameterGroup& group = FirstEmbeddedModule().groups.front();
@@ -64,8 +64,38 @@ TEST_F(LogWalkTest, AsksForTheLoggedParametersInTurnAndOpensACyclePerPass)
     EXPECT_FLOAT_EQ(walk.GetSampleRate(), 5.0f);  // two replies of 100 ms a cycle
     EXPECT_EQ(walk.GetStaleLimitMs(), CLogWalk::STALE_FLOOR_MS);
     // A reply the walk does not wait for moves nothing.
-    EXPECT_FALSE(walk.OnReply(speed));
+    const CLogWalk::Reply late = walk.OnReply(speed, 0x2A);
+    EXPECT_TRUE(late.bWhole);  // still a whole value, to show
+    EXPECT_FALSE(late.bOpensRow);
     EXPECT_EQ(protocol.calls.size(), 6u);
+}
+
+// A value wider than a byte comes a byte at a time, high byte first: it is
+// one value, shown once its last byte came, and only then is the next asked.
+TEST_F(LogWalkTest, WiderValueIsJoinedHighByteFirst)
+{
+    ParameterDef wide;
+    wide.bits = 16;
+    wide.logged = true;
+    ParameterGroup wideGroup{u"Wide", {&wide}};
+    walk.SetGroup(&wideGroup);
+    walk.OnMarkChanged(true);
+    ASSERT_EQ(protocol.calls.size(), 1u);
+
+    const CLogWalk::Reply high = walk.OnReply(&wide, 0x12);
+    EXPECT_FALSE(high.bWhole);
+    EXPECT_EQ(protocol.calls.size(), 1u);  // the low byte is still owed
+    const CLogWalk::Reply low = walk.OnReply(&wide, 0x34);
+    EXPECT_TRUE(low.bWhole);
+    EXPECT_TRUE(low.bOpensRow);
+    EXPECT_EQ(low.raw, 0x1234u);
+    ASSERT_EQ(protocol.calls.size(), 2u);
+
+    // A stray byte of a wider value, after the request it answered was
+    // dropped, is no value at all.
+    walk.OnRequestsDropped();
+    EXPECT_FALSE(walk.OnReply(&wide, 0x56).bWhole);
+    walk.SetGroup(&group);
 }
 
 TEST_F(LogWalkTest, ChannelsGoOnByTheClockWhileTheVehicleLinkIsDown)

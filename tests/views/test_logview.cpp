@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <functional>
+#include <vector>
 
 #include <QStyle>
 
@@ -501,6 +502,33 @@ TEST_F(LogViewTest, ValuesUseTheParametersDecimalsAndUnitSystem)
         EXPECT_EQ(Value(c.nRow), c.text);
         Check(c.nRow, false);
     }
+}
+
+// A parameter of two bytes is one value, not two: the list shows and logs
+// it joined, high byte first.
+TEST_F(LogViewTest, TwoByteValueIsShownWhole)
+{
+    ParameterDef wide;
+    wide.name = u"Wide";
+    wide.bits = 16;
+    wide.decimals = 0;
+    wide.coefficients = {0.0f, 1.0f};
+    ParameterGroup wideGroup{u"Wide", {&wide}};
+    view.SetGroup(&wideGroup);
+    std::vector<float> shown;
+    QObject::connect(&view, &CLogView::ValueShown, [&](const ParameterDef*, float value) { shown.push_back(value); });
+    Check(0);
+    LinkUp();
+    ASSERT_EQ(Requests(), 1u);
+    Reply(0x12);
+    EXPECT_TRUE(shown.empty());  // half a value is none
+    EXPECT_EQ(Requests(), 1u);
+    Reply(0x34);
+    EXPECT_EQ(shown, std::vector<float>{4660.0f});  // 0x1234
+    EXPECT_EQ(Value(0), "4660");
+    EXPECT_EQ(Requests(), 2u);
+    Check(0, false);
+    view.SetGroup(nullptr);
 }
 
 TEST_F(LogViewTest, UncheckingClearsTheValueAndALateReplyLeavesItEmpty)
