@@ -41,8 +41,13 @@ void CMainFrame::SetAuxFailure(const QString& strText)
 
 void CMainFrame::UpdateFirstPane()
 {
-    // The vehicle link's notice comes first: without it nothing is polled.
-    const QString strText = !m_strLinkNotice.isEmpty() ? m_strLinkNotice : m_strAuxFailure;
+    // The vehicle link's notices come first: without it nothing is polled.
+    // An unplugged adapter whose port another device took says so.
+    QString strText;
+    if (m_bLinkWanted && g_pProtocol && g_pProtocol->IsUnplugged())
+        strText = QString::fromStdString(g_pProtocol->GetAdapterNotice());
+    if (strText.isEmpty())
+        strText = !m_strLinkNotice.isEmpty() ? m_strLinkNotice : m_strAuxFailure;
     m_pStatusPanes[0]->setText(strText.isEmpty() ? QString::fromLatin1(UiText::READY) : strText);
     m_pStatusPanes[0]->setToolTip(strText);
 }
@@ -76,15 +81,14 @@ void CMainFrame::OnNoAnswer()
 
 void CMainFrame::OnLinkChanged(bool bUp)
 {
-    if (!bUp) {
-        WatchForAnswer();
-        return;
-    }
-    m_noAnswerTimer.stop();
-    if (!m_strLinkNotice.isEmpty()) {
+    if (bUp) {
+        m_noAnswerTimer.stop();
         m_strLinkNotice.clear();
-        UpdateFirstPane();
+    } else {
+        WatchForAnswer();
     }
+    // The adapter's notice came or went with this change.
+    UpdateFirstPane();
 }
 
 bool CMainFrame::ReadyToClose()
