@@ -4,7 +4,6 @@
 #include <QVariant>
 #include <limits>
 
-#include "app/DefinitionSettingsKeys.h"
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "platform/SettingsKeys.h"
@@ -64,7 +63,7 @@ bool CLogSetupDlg::LoadSettings()
         // The stored choice was made from one definition of the vehicle; when
         // another serves that name now (a definitions file came or went),
         // the dialog shows the user which one is in use.
-        else if (settings.value(DefinitionSettingsKeys::VEHICLE_SOURCE).toString() !=
+        else if (settings.value(SettingsKeys::VEHICLE_SOURCE).toString() !=
                  QString::fromStdString(m_pVehicle->source))
             bSuccess = false;
     }
@@ -84,7 +83,7 @@ void CLogSetupDlg::SaveSettings() const
     settings.setValue(IMPERIAL_UNITS, m_bImperialUnits ? 1 : 0);
     settings.setValue(MANUFACTURER, m_pVehicle ? QString::fromStdU16String(m_pVehicle->manufacturer) : QString());
     settings.setValue(VEHICLE, m_pVehicle ? QString::fromStdU16String(m_pVehicle->name) : QString());
-    settings.setValue(DefinitionSettingsKeys::VEHICLE_SOURCE,
+    settings.setValue(SettingsKeys::VEHICLE_SOURCE,
                       m_pVehicle ? QString::fromStdString(m_pVehicle->source) : QString());
     settings.setValue(AUX_PROTOCOL, m_nAuxProtocol);
     settings.setValue(AUX_PORT, m_nAuxPort);

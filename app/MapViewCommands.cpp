@@ -8,25 +8,30 @@
 
 #include "app/Commands.h"
 #include "app/MainFrame.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 namespace {
 
 // Whether the map's cells are heat-coloured: 1 on, 0 off; on when nothing
 // valid is stored. Beside the frame's other View choices.
-constexpr const char* MAP_COLOURS_KEY = "View/Map Colours";
+QString MapColoursKey()
+{
+    return QStringLiteral("%1/%2").arg(QString::fromLatin1(SettingsKeys::VIEW_GROUP),
+                                       QString::fromLatin1(SettingsKeys::MAP_COLOURS));
+}
 
 bool ReadMapColours()
 {
     bool bOk = false;
-    const int value = QSettings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION).value(MAP_COLOURS_KEY).toInt(&bOk);
+    const int value = QSettings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION).value(MapColoursKey()).toInt(&bOk);
     return !bOk || value != 0;
 }
 
 void WriteMapColours(bool bOn)
 {
     // A number, as the other stored choices are (REG_DWORD on Windows).
-    QSettings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION).setValue(MAP_COLOURS_KEY, bOn ? 1 : 0);
+    QSettings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION).setValue(MapColoursKey(), bOn ? 1 : 0);
 }
 
 // The menu of the bar that holds action.

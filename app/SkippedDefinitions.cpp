@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QSettings>
 
-#include "app/DefinitionSettingsKeys.h"
 #include "definitions/Definitions.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 #include "views/UiText.h"
 
@@ -14,16 +14,16 @@ namespace {
 QStringList DismissedReasons()
 {
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
-    return settings.value(QStringLiteral("%1/%2").arg(QString::fromLatin1(DefinitionSettingsKeys::GROUP),
-                                                      QString::fromLatin1(DefinitionSettingsKeys::DISMISSED_PROBLEMS)))
+    return settings.value(QStringLiteral("%1/%2").arg(QString::fromLatin1(SettingsKeys::DEFINITIONS_GROUP),
+                                                      QString::fromLatin1(SettingsKeys::DISMISSED_PROBLEMS)))
         .toStringList();
 }
 
 void DismissReasons(const QStringList& reasons)
 {
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
-    settings.beginGroup(QString::fromLatin1(DefinitionSettingsKeys::GROUP));
-    settings.setValue(QString::fromLatin1(DefinitionSettingsKeys::DISMISSED_PROBLEMS), reasons);
+    settings.beginGroup(QString::fromLatin1(SettingsKeys::DEFINITIONS_GROUP));
+    settings.setValue(QString::fromLatin1(SettingsKeys::DISMISSED_PROBLEMS), reasons);
 }
 
 }  // namespace

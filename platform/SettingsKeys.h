@@ -15,12 +15,17 @@ inline constexpr const char* MANUFACTURER = "Manufacturer";
 inline constexpr const char* VEHICLE = "Vehicle";
 inline constexpr const char* AUX_PROTOCOL = "Auxiliary Protocol";
 inline constexpr const char* AUX_PORT = "Auxiliary Port";
+// The definitions file of the stored vehicle, empty (or missing, as stored
+// before there were such files) for the embedded definitions.
+inline constexpr const char* VEHICLE_SOURCE = "Vehicle Source";
 
 // How the main window was left, in a group of its own: the chart pane 1
 // shown, 0 hidden; the chart's time window in seconds.
 inline constexpr const char* VIEW_GROUP = "View";
 inline constexpr const char* CHART_PANE = "Chart Pane";
 inline constexpr const char* CHART_WINDOW = "Chart Window";
+// The memory map's cells coloured by value, 1 on, 0 off.
+inline constexpr const char* MAP_COLOURS = "Map Colours";
 
 // Where the main window was and how its panes were split, in a group of its
 // own: the frame's position and size in pixels (of the normal window when it
@@ -41,6 +46,11 @@ inline constexpr const char* SPLIT_CHART = "Chart Split";
 // vehicle's manufacturer and name, the value the names of its ticked
 // parameters and auxiliary channels.
 inline constexpr const char* TICKED_GROUP = "Ticked";
+
+// The reasons for skipped definitions files that the user asked not to be
+// shown again at start-up, one text each, in a group of their own.
+inline constexpr const char* DEFINITIONS_GROUP = "Definitions";
+inline constexpr const char* DISMISSED_PROBLEMS = "Dismissed Problems";
 
 // Longest texts read back, without the terminator the stored form carries.
 inline constexpr int MANUFACTURER_MAX_CHARS = 31;
