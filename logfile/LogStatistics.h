@@ -9,6 +9,10 @@
 #include <span>
 #include <vector>
 
+// Digits a mean shows beyond its channel's own, wherever a log's figures are
+// printed or shown, so that the viewer and the command line agree.
+inline constexpr int MEAN_EXTRA_DECIMALS = 1;
+
 struct ChannelStatistics {
     std::size_t count = 0;  // samples with a value in the range
     double minimum = 0.0;

@@ -8,14 +8,13 @@
 #include <cmath>
 
 #include "logfile/LogData.h"
+#include "logfile/LogStatistics.h"
 #include "logfile/LogText.h"
 #include "logfile/SampleSource.h"
 
 namespace {
 
 enum Column { COLUMN_CHANNEL, COLUMN_CURSOR, COLUMN_MARKER, COLUMN_MIN, COLUMN_MAX, COLUMN_MEAN, COLUMN_COUNT };
-// A mean shows one digit beyond the channel's own, in every row alike.
-constexpr int MEAN_EXTRA_DECIMALS = 1;
 const char* const NO_VALUE = "";
 
 QString Fixed(double value, int decimals)

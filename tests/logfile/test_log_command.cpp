@@ -38,10 +38,10 @@ TEST_F(LogCommandTest, InfoPrintsTheKnownFigures)
                          "Last: 0:00:00.500 (+1 day)\n"
                          "Duration: 1.000 s\n"
                          "Channels: 3\n"
-                         "  Engine Speed (RPM): min 2500, max 3000, mean 2700.00\n"
+                         "  Engine Speed (RPM): min 2500, max 3000, mean 2700.0\n"
                          "  Coolant Temperature (\xC2\xB0"
-                         "C): min 85, max 86, mean 85.50\n"
-                         "  Throttle: min 12.5, max 13.0, mean 12.750\n");
+                         "C): min 85, max 86, mean 85.5\n"
+                         "  Throttle: min 12.5, max 13.0, mean 12.75\n");
 }
 
 TEST_F(LogCommandTest, InfoOnGenericCsv)
@@ -55,7 +55,7 @@ TEST_F(LogCommandTest, InfoOnGenericCsv)
     EXPECT_NE(r.out.find("Rows: 2 (last row cut short)\nFirst: 0.000 s\nLast: 0.500 s\nDuration: 0.500 s\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("  Boost (psi): min -2.5, max 7.5, mean 2.500\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  Boost (psi): min -2.5, max 7.5, mean 2.50\n"), std::string::npos) << r.out;
 }
 
 TEST_F(LogCommandTest, FilesItCannotReadExitWithOne)
@@ -142,8 +142,8 @@ TEST_F(LogCommandTest, InfoOnAnotherLoggersLog)
                          "Last: 0.150 s\n"
                          "Duration: 0.150 s\n"
                          "Channels: 3\n"
-                         "  LogID: min 1, max 4, mean 2.50\n"
-                         "  AFR: min 14.7, max 15.1, mean 14.900\n"
+                         "  LogID: min 1, max 4, mean 2.5\n"
+                         "  AFR: min 14.7, max 15.1, mean 14.90\n"
                          "  Status: no values\n");
 }
 

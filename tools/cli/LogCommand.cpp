@@ -30,9 +30,6 @@ const char* const LOG_USAGE =
     "Exit status: 0 on success, 1 when the file cannot be read as a log,\n"
     "2 for a usage error.\n";
 
-// Digits shown beyond a channel's own for its mean.
-constexpr int MEAN_EXTRA_DECIMALS = 2;
-
 int UsageError(const std::string& message)
 {
     return ReportUsageError("log", message, LOG_USAGE);
