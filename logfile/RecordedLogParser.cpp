@@ -47,6 +47,35 @@ std::string HeaderText(std::string_view field)
     return Windows1252ToUtf8(field);
 }
 
+// Splits a names or units line into its fields, quotes kept. The recorder
+// quotes without escaping, and names such as "Fuel Trim (Full Throttle,
+// Power)" carry commas: a quoted field ends only at a quote that ends the line
+// or is followed by the comma of the next field, which begins with a quote,
+// is empty or ends the line (a column without unit).
+void SplitHeaderLine(std::string_view line, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = line.find(',', start);
+        if (start < line.size() && line[start] == '"') {
+            for (std::size_t quote = line.find('"', start + 1); quote != std::string_view::npos;
+                 quote = line.find('"', quote + 1)) {
+                const std::size_t after = quote + 1;
+                if (after == line.size() ||
+                    (line[after] == ',' && (after + 1 == line.size() || line[after + 1] == '"' || line[after + 1] == ','))) {
+                    end = after == line.size() ? std::string_view::npos : after;
+                    break;
+                }
+            }
+        }
+        fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return;
+        start = end + 1;
+    }
+}
+
 LogReadError Fault(std::size_t line, std::string reason)
 {
     return LogReadError{line, std::move(reason)};
@@ -72,8 +101,8 @@ std::optional<LogReadError> ReadColumns(std::string_view names, std::string_view
                                         std::vector<LogColumnHeader>& columns)
 {
     std::vector<std::string_view> fields, unitFields;
-    SplitPlain(names, ',', fields);
-    SplitPlain(units, ',', unitFields);
+    SplitHeaderLine(names, fields);
+    SplitHeaderLine(units, unitFields);
     if (unitFields[0] != UNITS_FIRST_FIELD)
         return Fault(unitsLine, "the names line is not followed by a units line (\"hh:mm:ss.sss\",...)");
     if (unitFields.size() != fields.size())

@@ -61,6 +61,23 @@ TEST(RecordedLog, SameNameInAnotherUnitIsAnotherChannel)
                                     "F");
 }
 
+// Names are quoted but never escaped: a comma inside one is part of it, and a
+// column without unit has an empty field.
+TEST(RecordedLog, CommasInsideNamesAndColumnsWithoutUnit)
+{
+    const LogData log = ParseOk(Block({{u"Fuel Trim (Full Throttle, Power)", u"%"},
+                                       {u"Idle Switch", u""},
+                                       {u"Air, Fuel \"Ratio\"", u"AFR"}}) +
+                                Row({10, 0, 0, 0}, {"1.5", "1.00", "14.7"}));
+    ASSERT_EQ(log.channels.size(), 3u);
+    EXPECT_EQ(log.channels[0].name, "Fuel Trim (Full Throttle, Power)");
+    EXPECT_EQ(log.channels[0].unit, "%");
+    EXPECT_EQ(log.channels[1].name, "Idle Switch");
+    EXPECT_EQ(log.channels[1].unit, "");
+    EXPECT_EQ(log.channels[2].name, "Air, Fuel \"Ratio\"");
+    EXPECT_EQ(log.channels[2].values, (std::vector<double>{14.7}));
+}
+
 TEST(RecordedLog, TimeWrapsPastMidnight)
 {
     const LogData log = ParseOk(Block({{u"Engine Speed", u"RPM"}}) + Row({23, 59, 59, 750}, {"800"}) +

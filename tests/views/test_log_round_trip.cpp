@@ -119,9 +119,7 @@ TEST_F(LogRoundTripTest, RecordedRowsReadBackExactly)
 
 // A sensor's state word is written as the list shows it, and is no number:
 // it reads back as a time without a value.
-// The reader still refuses a word in a value column; enable this once it
-// takes one as no value.
-TEST_F(LogRoundTripTest, DISABLED_StateWordReadsBackAsNoValue)
+TEST_F(LogRoundTripTest, StateWordReadsBackAsNoValue)
 {
     Check(FIRST_GROUP_ROWS);
     Check(ROW_ENGINE_SPEED);
