@@ -132,6 +132,8 @@ int main(int argc, char** argv)
     const int cycles = view.GetCycleCount() - cycles0;
     const double viewRate = cycles / wall;
     const int rows = view.GetRowCount();
+    const bool bRateKnown = view.IsRateKnown();
+    const double lastRate = view.GetSampleRate();
 
     view.StopRecording();
     view.SetLinks({});
@@ -143,7 +145,10 @@ int main(int argc, char** argv)
 
     std::printf("four parameters at 1953 baud, recording, %.1f s measured\n", wall);
     std::printf("  view cycles/s (rows counted) : %.2f\n", viewRate);
-    std::printf("  view GetSampleRate (last)    : %.2f\n", static_cast<double>(view.GetSampleRate()));
+    if (bRateKnown)
+        std::printf("  view GetSampleRate (last)    : %.2f\n", lastRate);
+    else
+        std::printf("  view GetSampleRate (last)    : unknown (no recent cycle)\n");
     std::printf("  vorneth-cli cycles/s         : %.2f\n", cliRate);
     std::printf("  view / cli                   : %.1f %%\n", cliRate > 0 ? 100.0 * viewRate / cliRate : 0.0);
     std::printf("  CPU of the program           : %.2f %% of one core\n", 100.0 * cpu / wall);
