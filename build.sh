@@ -3,7 +3,8 @@
 # project needs, configures, builds, and then runs the program or the tests.
 #
 #   bash build.sh run     install, build and start the program
-#   bash build.sh test    install, build and run the whole test suite
+#   bash build.sh test    install, build (the reports in bench/ too) and run
+#                         the whole test suite
 #   bash build.sh build   install and build only
 #
 # BUILD_DIR, BUILD_TYPE and CMAKE_ARGS may be set to change the build.
@@ -12,7 +13,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   qt6-base-dev libqcustomplot-dev libgl-dev xvfb xauth xdotool imagemagick locales desktop-file-utils appstream man-db
-  datamash strace)
+  datamash strace libxcb1-dev)
 
 install_packages() {
   local missing=()
@@ -36,9 +37,10 @@ install_packages() {
 BUILD_DIR=${BUILD_DIR:-build}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 
+# Arguments are CMake options of the mode, before CMAKE_ARGS so that those win.
 build() {
   # shellcheck disable=SC2086
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" ${CMAKE_ARGS:-}
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@" ${CMAKE_ARGS:-}
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
 
@@ -50,7 +52,9 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    build
+    # The reports are built with the tests, so that one that no longer
+    # compiles is noticed; CMAKE_ARGS may still turn them off.
+    build -DVORNETH_BENCH=ON
     ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600
     ;;
   build)

@@ -4,16 +4,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "logfile/LogData.h"
 #include "logfile/RecordedLogFormat.h"
 
 namespace bench {
 
 namespace {
 
-constexpr double SECONDS_PER_DAY = 86400.0;
 // A run is shorter than half a day: a time more than that before the first
 // one is on the next day.
-constexpr double HALF_DAY_SECONDS = 12 * 3600.0;
+constexpr double HALF_DAY_SECONDS = SECONDS_PER_DAY / 2;
 const char* const WIDEBAND_PREFIXES[] = {"\"ZT-2 ", "\"LC-1 ", "\"AUX-4 "};
 
 std::vector<std::string> Split(const std::string& line)

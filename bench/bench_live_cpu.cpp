@@ -8,6 +8,7 @@
 // A report of figures, not a test.
 //
 //   bench_live_cpu [path/to/vorneth] [runs per case] [seconds measured]
+//   bench_live_cpu --smoke [path/to/vorneth]   (one short run of each case)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bench/ProgramProcess.h"
+#include "bench/ReportRun.h"
 #include "bench/SimulatorProcess.h"
 
 namespace {
@@ -31,10 +33,11 @@ using namespace bench;
 namespace fs = std::filesystem;
 
 constexpr int DEFAULT_RUNS = 3;
-constexpr int DEFAULT_MEASURE_S = 30;
+constexpr int DEFAULT_MEASURE_S = 30, SMOKE_MEASURE_S = 2;
 // The link and the file settle and the chart's 30 s window fills before the
-// CPU is counted: while it fills, the few samples are drawn as dots.
-constexpr int SETTLE_MS = 35000;
+// CPU is counted: while it fills, the few samples are drawn as dots. A smoke
+// run waits for the first rows only.
+constexpr int SETTLE_MS = 35000, SMOKE_SETTLE_MS = 3000;
 // Time for a menu, a dialog or a click to take effect before the next key.
 constexpr int UI_STEP_MS = 400;
 constexpr int COM_PORT = 200;
@@ -103,8 +106,8 @@ void DriveAsUser(const std::string& display, const std::string& window, const fs
     Xdo(display, "key Return");
 }
 
-std::optional<RunResult> RunOnce(const PrivateXvfb& xvfb, const std::string& app, bool bChart, int measureS,
-                                 const std::string& screenshot)
+std::optional<RunResult> RunOnce(const PrivateXvfb& xvfb, const std::string& app, bool bChart, int settleMs,
+                                 int measureS, const std::string& screenshot)
 {
     SimProcess sim;
     if (!StartSimulatorProcess(sim))
@@ -131,7 +134,7 @@ std::optional<RunResult> RunOnce(const PrivateXvfb& xvfb, const std::string& app
     window = window.substr(0, window.find('\n'));
     if (!window.empty()) {
         DriveAsUser(xvfb.Display(), window, logPath);
-        Pause(SETTLE_MS);
+        Pause(settleMs);
         const long lines0 = CountLines(logPath);
         const long all0 = ReadCpuTicks(pid), gui0 = ReadThreadCpuTicks(pid, pid);
         const auto start = Clock::now();
@@ -172,9 +175,11 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    CReportRun report("bench_live_cpu", argc, argv);
     const std::string app = argc > 1 ? argv[1] : VORNETH_APP_PATH;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : DEFAULT_RUNS;
-    const int measureS = argc > 3 ? std::max(1, std::atoi(argv[3])) : DEFAULT_MEASURE_S;
+    const int runs = report.Length(argc > 2 ? std::max(1, std::atoi(argv[2])) : DEFAULT_RUNS, 1);
+    const int measureS = report.Length(argc > 3 ? std::max(1, std::atoi(argv[3])) : DEFAULT_MEASURE_S, SMOKE_MEASURE_S);
+    const int settleMs = report.Length(SETTLE_MS, SMOKE_SETTLE_MS);
     // Where the last run of each case leaves a picture of the screen; none when unset.
     const char* pShots = std::getenv("BENCH_SCREENSHOT_DIR");
 
@@ -191,7 +196,7 @@ int main(int argc, char** argv)
         for (bool bChart : {false, true}) {
             const std::string shot =
                 pShots && i == runs - 1 ? std::string(pShots) + (bChart ? "/live-chart.png" : "/live-list.png") : "";
-            if (auto r = RunOnce(xvfb, app, bChart, measureS, shot)) {
+            if (auto r = RunOnce(xvfb, app, bChart, settleMs, measureS, shot)) {
                 std::printf("  chart %-5s program %5.2f %%  GUI thread %5.2f %%  RSS %6.1f MB  %5.2f rows/s\n",
                             bChart ? "shown" : "off", r->programPct, r->guiPct, r->rssKb / 1024.0, r->rowsPerSecond);
                 std::fflush(stdout);
@@ -203,18 +208,24 @@ int main(int argc, char** argv)
     }
     std::printf("load average after: %s\n", LoadAverage().c_str());
     for (bool bChart : {false, true}) {
-        std::vector<double> program, gui;
+        std::vector<double> program, gui, rows;
         for (const RunResult& r : results) {
             if (r.bChart == bChart) {
                 program.push_back(r.programPct);
                 gui.push_back(r.guiPct);
+                rows.push_back(r.rowsPerSecond);
             }
         }
+        const std::string title = bChart ? "chart shown" : "chart off";
+        report.ExpectCounted(title + ", runs with a window", static_cast<double>(program.size()));
+        report.ExpectCounted(title + ", rows recorded in the least of its runs",
+                             rows.empty() ? 0.0 : *std::min_element(rows.begin(), rows.end()));
+        report.ExpectCounted(title + ", the program's CPU", Median(program));
         if (!program.empty())
             std::printf("chart %-5s median of %zu: program %.2f %% of a core (min %.2f, max %.2f), GUI thread %.2f %%\n",
                         bChart ? "shown" : "off", program.size(), Median(program),
                         *std::min_element(program.begin(), program.end()),
                         *std::max_element(program.begin(), program.end()), Median(gui));
     }
-    return 0;
+    return report.ExitStatus();
 }

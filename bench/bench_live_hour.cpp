@@ -9,6 +9,7 @@
 // log file. A report of figures, not a test.
 //
 //   bench_live_hour [simulated minutes]
+//   bench_live_hour --smoke   (one simulated minute)
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -26,6 +27,7 @@
 
 #include "bench/ProgramProcess.h"
 #include "bench/ReportLogView.h"
+#include "bench/ReportRun.h"
 #include "definitions/Definitions.h"
 #include "platform/MessagePump.h"
 #include "protocols/Protocol.h"
@@ -81,6 +83,9 @@ constexpr int REPORT_EVERY_MINUTES = 5;
 // No value for this long means the feed broke: the report ends rather than waits.
 constexpr int STALL_LIMIT_MS = 5000;
 constexpr int EVENT_SLICE_MS = 50;
+// A header block ends three lines (two empty ones and the names); each row
+// then begins a line.
+constexpr long HEADER_LINE_BREAKS = 3;
 
 void RunEventsFor(int ms)
 {
@@ -106,7 +111,8 @@ long CountLines(const QString& path)
 
 int main(int argc, char** argv)
 {
-    const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_MINUTES;
+    CReportRun report("bench_live_hour", argc, argv);
+    const int minutes = report.Length(argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_MINUTES, 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -155,7 +161,14 @@ int main(int argc, char** argv)
     const long long total = static_cast<long long>(minutes * 60 * LINE_VALUES_PER_SECOND);
     std::vector<long> rss;
     bool bStalled = false;
-    for (long long next = 0; next <= total && !bStalled; next += valuesPerReport) {
+    // Every REPORT_EVERY_MINUTES, and at the end.
+    std::vector<long long> checkpoints;
+    for (long long at = 0; at < total; at += valuesPerReport)
+        checkpoints.push_back(at);
+    checkpoints.push_back(total);
+    for (const long long next : checkpoints) {
+        if (bStalled)
+            break;
         auto lastProgress = Clock::now();
         long long seen = nValues;
         while (nValues < next && !bStalled) {
@@ -182,10 +195,18 @@ int main(int argc, char** argv)
     const long lines = CountLines(view.GetLogPath());
     // The first reading after the chart's kept span has passed.
     const auto keptMinutes = static_cast<int>(CLiveSampleSource::KEEP_SECONDS / 60);
-    const std::size_t firstFull = std::min<std::size_t>(rss.size() - 1, keptMinutes / REPORT_EVERY_MINUTES + 1);
-    const auto [low, high] = std::minmax_element(rss.begin() + long(firstFull), rss.end());
+    const std::size_t firstFull = keptMinutes / REPORT_EVERY_MINUTES + 1;
     std::printf("  cycles counted %d, log lines %ld (header included)\n", view.GetCycleCount(), lines);
-    std::printf("  RSS from minute %d (the %d min the chart keeps have passed) to the end: %ld .. %ld kB (growth %ld kB)\n",
-                int(firstFull) * REPORT_EVERY_MINUTES, keptMinutes, *low, *high, rss.back() - rss[firstFull]);
-    return 0;
+    if (firstFull < rss.size()) {
+        const auto [low, high] = std::minmax_element(rss.begin() + long(firstFull), rss.end());
+        std::printf("  RSS from minute %d (the %d min the chart keeps have passed) to the end: %ld .. %ld kB (growth %ld kB)\n",
+                    int(firstFull) * REPORT_EVERY_MINUTES, keptMinutes, *low, *high, rss.back() - rss[firstFull]);
+    } else {
+        std::printf("  RSS at the end %ld kB; the chart keeps %d min, more than was run\n", rss.back(), keptMinutes);
+    }
+    report.ExpectDone("the simulated minutes, without a stall", !bStalled);
+    report.ExpectCounted("values shown", static_cast<double>(nValues));
+    report.ExpectCounted("polling cycles", view.GetCycleCount());
+    report.ExpectCounted("log lines past the header block", static_cast<double>(lines - HEADER_LINE_BREAKS));
+    return report.ExitStatus();
 }

@@ -10,10 +10,12 @@
 // input written while it was gone. Screenshots of each phase are kept.
 //
 //   bench_live_truth [minutes] [output folder]
+//   bench_live_truth --smoke [output folder]   (the same schedule in ten seconds)
 //
 // Prints the check's figures and its verdict; exits 1 when the log fails, so
 // that it can be run again after a change. Everything it wrote stays in the
-// output folder (default: a new folder under /tmp).
+// output folder (default: a new folder under /tmp; after a smoke run that
+// passed, it goes).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +33,7 @@
 
 #include "bench/LiveLogCheck.h"
 #include "bench/ProgramProcess.h"
+#include "bench/ReportRun.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ using namespace bench;
 namespace fs = std::filesystem;
 
 constexpr int DEFAULT_MINUTES = 10;
+constexpr double SMOKE_RUN_SECONDS = 10.0;
 // The COM numbers the program is told, and those the simulators register
 // for themselves (in a settings store of their own, out of the program's way).
 constexpr int ECU_COM_PORT = 200;
@@ -49,7 +53,7 @@ constexpr int SIM_START_LIMIT_MS = 10000;
 // Time for a menu, a dialog or a click to take effect before the next key.
 constexpr int UI_STEP_MS = 600;
 // The link start-up and the first cycles, before the schedule begins.
-constexpr int SETTLE_MS = 8000;
+constexpr int SETTLE_MS = 8000, SMOKE_SETTLE_MS = 3000;
 // How long the window may take to finish its last row and close.
 constexpr int EXIT_LIMIT_MS = 15000;
 // Where the menus are, in pixels from the frame's top left corner (the frame
@@ -196,9 +200,14 @@ private:
 
 int main(int argc, char** argv)
 {
-    const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_MINUTES;
-    fs::path out = argc > 2 ? fs::path(argv[2]) : fs::path();
-    if (out.empty()) {
+    CReportRun report("bench_live_truth", argc, argv);
+    // A smoke run takes no length: its only argument is the folder.
+    const int folderArg = report.IsSmoke() ? 1 : 2;
+    const double runSeconds =
+        report.Length(60.0 * (argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_MINUTES), SMOKE_RUN_SECONDS);
+    fs::path out = argc > folderArg ? fs::path(argv[folderArg]) : fs::path();
+    const bool bOwnFolder = out.empty();
+    if (bOwnFolder) {
         char dirTemplate[] = "/tmp/vorneth-live-truth-XXXXXX";
         if (!mkdtemp(dirTemplate))
             return 2;
@@ -243,10 +252,10 @@ int main(int argc, char** argv)
         StopChild(app);
         return 2;
     }
-    std::printf("%s on Xvfb %s for %d min; files in %s\n", VORNETH_APP_PATH, xvfb.Display().c_str(), minutes,
-                home.c_str());
+    std::printf("%s on Xvfb %s for %.1f min; files in %s\n", VORNETH_APP_PATH, xvfb.Display().c_str(),
+                runSeconds / 60.0, home.c_str());
     ClickMenu(xvfb.Display(), window, MENU_SCAN_X, "c");  // Scan > Connect
-    Pause(SETTLE_MS);
+    Pause(report.Length(SETTLE_MS, SMOKE_SETTLE_MS));
     Xdo(xvfb.Display(), "key ctrl+r");  // Record: Save As proposes a new log in the home folder
     Pause(2 * UI_STEP_MS);
     Xdo(xvfb.Display(), "key Return");
@@ -255,7 +264,7 @@ int main(int argc, char** argv)
 
     CEventLog events(home / "events.txt");
     const auto start = Clock::now();
-    const double runMs = minutes * 60000.0;
+    const double runMs = runSeconds * 1000.0;
     auto waitUntil = [&](double fraction) {
         while (MsSince(start) < fraction * runMs)
             Pause(100);
@@ -322,12 +331,19 @@ int main(int argc, char** argv)
     std::vector<InputEvent> inputEvents;
     std::string error;
     ReadInputEvents((home / "events.txt").string(), inputEvents, error);
-    const LiveLogReport report = CheckLiveLog(bytes, inputEvents, LiveLogCheckOptions{});
+    const LiveLogReport check = CheckLiveLog(bytes, inputEvents, LiveLogCheckOptions{});
     std::printf("log %s, %zu bytes\n", log->c_str(), bytes.size());
-    for (const std::string& remark : report.remarks)
+    for (const std::string& remark : check.remarks)
         std::printf("  %s\n", remark.c_str());
-    for (const std::string& failure : report.failures)
+    for (const std::string& failure : check.failures)
         std::printf("  FAIL %s\n", failure.c_str());
-    std::printf("%s\n", report.bPassed && bExited ? "passed" : "FAILED");
-    return report.bPassed && bExited ? 0 : 1;
+    std::printf("%s\n", check.bPassed && bExited ? "passed" : "FAILED");
+    report.ExpectCounted("inputs gone and back", static_cast<double>(inputEvents.size()));
+    report.ExpectCounted("rows in the log", static_cast<double>(check.rows));
+    report.ExpectDone("the log's check", check.bPassed);
+    report.ExpectDone("the window's close after Exit", bExited);
+    const int exitStatus = report.ExitStatus();
+    if (report.IsSmoke() && bOwnFolder && exitStatus == 0)
+        fs::remove_all(home);
+    return exitStatus;
 }

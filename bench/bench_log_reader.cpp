@@ -6,6 +6,7 @@
 // drawing with the whole log. A report, not a test.
 //
 //   bench_log_reader [ROWS]
+//   bench_log_reader --smoke   (a log of ten thousand rows, one run each)
 #include <QApplication>
 #include <QSignalSpy>
 
@@ -23,13 +24,15 @@
 #include <qcustomplot.h>
 
 #include "bench/GeneratedLog.h"
+#include "bench/ReportRun.h"
 #include "views/LogViewerWindow.h"
 #include "views/StripChart.h"
 
 namespace {
 
 constexpr int CHANNELS = bench::GENERATED_LOG_CHANNELS;
-constexpr int RUNS = 5;
+constexpr int RUNS = 5, SMOKE_RUNS = 1;
+constexpr long DEFAULT_ROWS = 1'000'000, SMOKE_ROWS = 10'000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -70,9 +73,9 @@ Run RunCommand(const std::string& command)
 
 // The fastest of a few runs of each, taken in turns so that both meet the
 // same load of the machine; its other load only ever adds.
-bool BestInTurns(const std::string& first, const std::string& second, Run& bestFirst, Run& bestSecond)
+bool BestInTurns(const std::string& first, const std::string& second, int runs, Run& bestFirst, Run& bestSecond)
 {
-    for (int i = 0; i < RUNS; ++i) {
+    for (int i = 0; i < runs; ++i) {
         for (auto [command, best] : {std::pair{&first, &bestFirst}, std::pair{&second, &bestSecond}}) {
             const Run run = RunCommand(*command);
             if (!run.ok) {
@@ -90,9 +93,10 @@ bool BestInTurns(const std::string& first, const std::string& second, Run& bestF
 
 int main(int argc, char** argv)
 {
+    bench::CReportRun report("bench_log_reader", argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const long rows = argc > 1 ? std::atol(argv[1]) : 1'000'000;
+    const long rows = report.Length(argc > 1 ? std::atol(argv[1]) : DEFAULT_ROWS, SMOKE_ROWS);
     const std::string path = bench::WriteGeneratedLog("bench-log-reader", rows);
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
     std::printf("log: %ld rows, %d channels, %.1f MB, the program's own format\n", rows, CHANNELS, megabytes);
@@ -104,7 +108,8 @@ int main(int argc, char** argv)
         columns += " min " + std::to_string(c) + " max " + std::to_string(c) + " mean " + std::to_string(c);
     Run info, datamash;
     if (!BestInTurns(std::string(VORNETH_CLI_PATH) + " log info " + path,
-                     "tail -n +5 " + path + " | tr -d '\\r' | datamash -t," + columns, info, datamash)) {
+                     "tail -n +5 " + path + " | tr -d '\\r' | datamash -t," + columns, report.Length(RUNS, SMOKE_RUNS),
+                     info, datamash)) {
         std::filesystem::remove(path);
         return 1;
     }
@@ -134,6 +139,8 @@ int main(int argc, char** argv)
     window.Chart()->Plot()->replot(QCustomPlot::rpImmediateRefresh);
     std::printf("viewer, asked to first drawing with the whole log: %.2f s (%d strips)\n", SecondsSince(start),
                 window.Chart()->StripCount());
+    report.ExpectCounted("strips in the viewer", window.Chart()->StripCount());
+    report.ExpectCounted("log info's resident memory", static_cast<double>(info.maxRssKb));
     std::filesystem::remove(path);
-    return 0;
+    return report.ExitStatus();
 }

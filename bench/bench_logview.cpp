@@ -5,6 +5,8 @@
 // view polls, and the CPU the program spends meanwhile. A report of figures,
 // not a test.
 //
+//   bench_logview [--smoke]
+//
 // The simulator runs in a child process, so that the CPU figure is the
 // program's own: the GUI thread and the protocol worker. The reaction times
 // are taken on the simulator's side (frame ends and the commands' first bytes).
@@ -19,9 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
-#include "app/LogSetupDlg.h"
 #include "bench/ReportLogView.h"
+#include "bench/ReportRun.h"
 #include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "platform/MessagePump.h"
@@ -34,18 +35,22 @@ using namespace bench;
 using Clock = std::chrono::steady_clock;
 
 // Cycles run before measuring, so that the link start-up is not counted.
-constexpr int WARM_UP_CYCLES = 10;
-constexpr int MEASURE_MS = 20000;
-constexpr int CLI_CYCLES = 250;
-constexpr int CLI_FIRST_COUNTED_CYCLE = 25;
+constexpr int WARM_UP_CYCLES = 10, SMOKE_WARM_UP_CYCLES = 2;
+constexpr int MEASURE_MS = 20000, SMOKE_MEASURE_MS = 2000;
+// vorneth-cli's cycles, of which the first few are its start-up.
+struct CliRun {
+    int cycles;
+    int firstCounted;
+};
+constexpr CliRun CLI_RUN{250, 25}, SMOKE_CLI_RUN{12, 2};
 constexpr int LINK_UP_LIMIT_MS = 10000;
 
 // Cycles per second of vorneth-cli's poll between two of its lines; it
 // prints the samples per second since its start after every cycle.
-double CliCycleRate(const std::string& strPort)
+double CliCycleRate(const std::string& strPort, CliRun run)
 {
     std::string command = std::string(VORNETH_CLI_PATH) + " ecu --port " + strPort + " --cycles " +
-                          std::to_string(CLI_CYCLES) + " poll";
+                          std::to_string(run.cycles) + " poll";
     for (const char* name : REPORT_PARAMETER_NAMES)
         command += std::string(" \"") + name + "\"";
     FILE* pOut = popen(command.c_str(), "r");
@@ -60,11 +65,11 @@ double CliCycleRate(const std::string& strPort)
             rates.push_back(std::atof(text.c_str() + tab + 1));
     }
     pclose(pOut);
-    if (static_cast<int>(rates.size()) < CLI_CYCLES)
+    if (static_cast<int>(rates.size()) < run.cycles)
         return 0.0;
     // Samples s_k were taken by t_k = s_k / r_k seconds after the start.
     auto at = [&](int nCycle) { return nCycle * REPORT_PARAMETER_COUNT / rates[static_cast<std::size_t>(nCycle - 1)]; };
-    const int first = CLI_FIRST_COUNTED_CYCLE, last = CLI_CYCLES;
+    const int first = run.firstCounted, last = run.cycles;
     return (last - first) / (at(last) - at(first));
 }
 
@@ -79,6 +84,7 @@ void RunEventsFor(int ms)
 
 int main(int argc, char** argv)
 {
+    CReportRun report("bench_logview", argc, argv);
     // Before any thread exists, so that the child is a clean copy.
     SimProcess simProcess;
     if (!StartSimulatorProcess(simProcess)) {
@@ -87,7 +93,7 @@ int main(int argc, char** argv)
     }
     const std::string strPort = simProcess.path;
 
-    const double cliRate = CliCycleRate(strPort);
+    const double cliRate = CliCycleRate(strPort, report.Length(CLI_RUN, SMOKE_CLI_RUN));
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -101,7 +107,7 @@ int main(int argc, char** argv)
 
     CReportLogView view;
     CProtocolSSM1 ssm1(view.GetHwnd(), strPort, &vehicle, &module);
-    g_pProtocol = &ssm1;
+    view.SetLinks({.pProtocol = &ssm1});
     TickReportParameters(module);
     view.SetGroup(&module.groups.front());
 
@@ -110,22 +116,28 @@ int main(int argc, char** argv)
     view.StartRecording();
     if (!ssm1.Connect())
         return 1;
-    for (int waited = 0; view.GetCycleCount() < WARM_UP_CYCLES && waited < LINK_UP_LIMIT_MS; waited += 100)
+    const int warmUpCycles = report.Length(WARM_UP_CYCLES, SMOKE_WARM_UP_CYCLES);
+    for (int waited = 0; view.GetCycleCount() < warmUpCycles && waited < LINK_UP_LIMIT_MS; waited += 100)
         RunEventsFor(100);
+    report.ExpectDone("the view's warm-up cycles", view.GetCycleCount() >= warmUpCycles);
 
-    const int rows0 = view.GetCycleCount();
+    const int cycles0 = view.GetCycleCount();
     const double cpu0 = CpuSeconds();
     const Ns measureStart = NowNs();
     const auto t0 = Clock::now();
-    RunEventsFor(MEASURE_MS);
+    RunEventsFor(report.Length(MEASURE_MS, SMOKE_MEASURE_MS));
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = CpuSeconds() - cpu0;
     const Ns measureEnd = NowNs();
-    const double viewRate = (view.GetCycleCount() - rows0) / wall;
+    const int cycles = view.GetCycleCount() - cycles0;
+    const double viewRate = cycles / wall;
+    const int rows = view.GetRowCount();
+    const bool bRateKnown = view.IsRateKnown();
+    const double lastRate = view.GetSampleRate();
 
     view.StopRecording();
+    view.SetLinks({});
     ssm1.Disconnect();
-    g_pProtocol = nullptr;
     const SimRecord sim = StopSimulatorProcess(simProcess);
     // Every command of the view's walk waits for the reply before it: its
     // delay after the frame it followed is the whole GUI round trip.
@@ -133,12 +145,20 @@ int main(int argc, char** argv)
 
     std::printf("four parameters at 1953 baud, recording, %.1f s measured\n", wall);
     std::printf("  view cycles/s (rows counted) : %.2f\n", viewRate);
-    std::printf("  view GetSampleRate (last)    : %.2f\n", static_cast<double>(view.GetSampleRate()));
+    if (bRateKnown)
+        std::printf("  view GetSampleRate (last)    : %.2f\n", lastRate);
+    else
+        std::printf("  view GetSampleRate (last)    : unknown (no recent cycle)\n");
     std::printf("  vorneth-cli cycles/s         : %.2f\n", cliRate);
     std::printf("  view / cli                   : %.1f %%\n", cliRate > 0 ? 100.0 * viewRate / cliRate : 0.0);
     std::printf("  CPU of the program           : %.2f %% of one core\n", 100.0 * cpu / wall);
     std::printf("  frame end to next command    : median %.2f ms, p99 %.2f ms, max %.2f ms (%zu commands)\n",
                 Percentile(reactions, 0.5), Percentile(reactions, 0.99), Percentile(reactions, 1.0),
                 reactions.size());
-    return 0;
+    std::printf("  rows recorded                : %d\n", rows);
+    report.ExpectCounted("the view's cycles", cycles);
+    report.ExpectCounted("rows recorded", rows);
+    report.ExpectCounted("vorneth-cli's cycles", cliRate);
+    report.ExpectCounted("commands after a frame", static_cast<double>(reactions.size()));
+    return report.ExitStatus();
 }

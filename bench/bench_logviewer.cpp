@@ -5,6 +5,7 @@
 // at full zoom-out and zoomed in. A report, not a test.
 //
 //   bench_logviewer [ROWS]
+//   bench_logviewer --smoke   (a log of ten thousand rows)
 #include <QApplication>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 
 #include "logfile/LogReader.h"
 #include "bench/GeneratedLog.h"
+#include "bench/ReportRun.h"
 #include "views/LogViewerWindow.h"
 #include "views/StripChart.h"
 
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int CHANNELS = bench::GENERATED_LOG_CHANNELS;
 constexpr int REDRAWS = 20;
+constexpr long DEFAULT_ROWS = 1'000'000, SMOKE_ROWS = 10'000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -62,9 +65,10 @@ double RedrawMilliseconds(CStripChart& chart)
 
 int main(int argc, char** argv)
 {
+    bench::CReportRun report("bench_logviewer", argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const long rows = argc > 1 ? std::atol(argv[1]) : 1'000'000;
+    const long rows = report.Length(argc > 1 ? std::atol(argv[1]) : DEFAULT_ROWS, SMOKE_ROWS);
     const std::string path = bench::WriteGeneratedLog("bench-logviewer", rows);
     std::printf("log: %ld rows, %d channels, %.1f MB\n", rows, CHANNELS,
                 static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0));
@@ -96,15 +100,20 @@ int main(int argc, char** argv)
                 baseMegabytes);
 
     CStripChart& chart = *window.Chart();
-    std::printf("redraw, full zoom-out:      %8.2f ms (%d points drawn of channel 1)\n", RedrawMilliseconds(chart),
-                chart.DrawnPoints(0));
+    report.ExpectCounted("strips in the viewer", chart.StripCount());
+    // Each span's redraw, and the points it drew of channel 1.
+    auto redraw = [&](const char* title) {
+        const double ms = RedrawMilliseconds(chart);
+        const int points = chart.DrawnPoints(0);
+        std::printf("redraw, %-19s %8.2f ms (%d points drawn of channel 1)\n", title, ms, points);
+        report.ExpectCounted(std::string("points drawn, ") + title, points);
+    };
+    redraw("full zoom-out:");
     const auto [from, to] = chart.TimeRange();
     chart.SetTimeRange(from + (to - from) / 2, from + (to - from) / 2 + 60.0);
-    std::printf("redraw, one minute:         %8.2f ms (%d points drawn of channel 1)\n", RedrawMilliseconds(chart),
-                chart.DrawnPoints(0));
+    redraw("one minute:");
     chart.SetTimeRange(from + (to - from) / 2, from + (to - from) / 2 + 5.0);
-    std::printf("redraw, five seconds:       %8.2f ms (%d points drawn of channel 1)\n", RedrawMilliseconds(chart),
-                chart.DrawnPoints(0));
+    redraw("five seconds:");
     std::filesystem::remove(path);
-    return 0;
+    return report.ExitStatus();
 }

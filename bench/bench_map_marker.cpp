@@ -9,6 +9,7 @@
 // the report checks as well. A report of figures, not a test.
 //
 //   bench_map_marker [runs per case] [seconds per run]
+//   bench_map_marker --smoke   (one run of a second per case)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,6 +24,8 @@
 
 #include <sys/resource.h>
 
+#include "bench/ReportRun.h"
+#include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "platform/MessagePump.h"
 #include "protocols/Protocol.h"
@@ -94,22 +97,17 @@ double ProcessCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    bench::CReportRun report("bench_map_marker", argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     CMessagePump pump;
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_RUNS;
-    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : DEFAULT_SECONDS;
+    const int runs = report.Length(argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_RUNS, 1);
+    const int seconds = report.Length(argc > 2 ? std::max(1, std::atoi(argv[2])) : DEFAULT_SECONDS, 1);
 
     DefinitionDatabase database;
     if (!database.LoadFromResource(206)) {
@@ -170,12 +168,15 @@ int main(int argc, char** argv)
         std::printf("  run %d: without %.2f %%, following %.2f %% of a core\n", i + 1, without.back(), with.back());
         std::fflush(stdout);
     }
-    const double base = Median(without);
-    const double follow = Median(with);
+    const double base = bench::Percentile(without, 0.5);
+    const double follow = bench::Percentile(with, 0.5);
     std::printf("median without the marker: %.2f %% of a core\n", base);
     std::printf("median with the marker:    %.2f %% of a core\n", follow);
     std::printf("the marker's share:        %.2f %% of a core\n", follow - base);
     std::printf("reads of map memory: %d; cells the marker has on its trail at the end: %zu\n",
                 protocol.AddressReads(), trailCells);
-    return 0;
+    report.ExpectCounted("the list's polling cycles", list.GetCycleCount());
+    report.ExpectCounted("cells on the marker's trail", static_cast<double>(trailCells));
+    report.ExpectDone("the map without reads of its memory", protocol.AddressReads() == 0);
+    return report.ExitStatus();
 }

@@ -2,6 +2,8 @@
 // trouble code view to list the codes, against the simulated ECU at the real
 // 1953 baud, beside vorneth-cli reading the same 176 bytes. A report of
 // figures, not a test.
+//
+//   bench_memmap [--smoke]   (one read of the map; vorneth-cli reads 1 byte only)
 #include <QApplication>
 
 #include <chrono>
@@ -10,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Globals.h"
+#include "bench/ReportRun.h"
 #include "platform/MessagePump.h"
 #include "protocols/ProtocolSSM1.h"
 #include "tests/support/EmbeddedDefinitions.h"
@@ -25,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int LIMIT_MS = 60000;
-constexpr int MAP_RUNS = 3;
+constexpr int MAP_RUNS = 3, SMOKE_MAP_RUNS = 1;
 constexpr int ERROR_LINES = 5;  // the codes the simulated ECU holds
 
 // Forwards link-ups to the view on screen, as the frame does, so that a read
@@ -71,6 +73,7 @@ double TimeCommand(const std::string& command)
 
 int main(int argc, char** argv)
 {
+    bench::CReportRun report("bench_memmap", argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -85,7 +88,6 @@ int main(int argc, char** argv)
     CFrameStandIn frame;
     auto pSsm1 = std::make_unique<CProtocolSSM1>(frame.registration.Handle(), sim.SlavePath(),
                                                  &EmbeddedDatabase().vehicles.front(), &FirstEmbeddedModule());
-    g_pProtocol = pSsm1.get();
 
     Clock::time_point start = Clock::now();
     if (!pSsm1->Connect() || !WaitForCondition([&] { return frame.bLinkUp; }, LIMIT_MS)) {
@@ -97,16 +99,20 @@ int main(int argc, char** argv)
     CMemMapView mapView;
     mapView.resize(900, 400);
     mapView.show();
+    mapView.SetLinks({.pProtocol = pSsm1.get()});
     mapView.SetMap(&FirstEmbeddedModule().memoryMaps.at(1));
     frame.pVisibleView = &mapView;
-    for (int run = 0; run < MAP_RUNS; ++run) {
+    const int mapRuns = report.Length(MAP_RUNS, SMOKE_MAP_RUNS);
+    for (int run = 0; run < mapRuns; ++run) {
         start = Clock::now();
         mapView.Refresh();
         const bool bDone = WaitForCondition([&] { return AllCellsFilled(mapView); }, LIMIT_MS, 1);
         std::printf("map view, 176 cells shown:        %6.2f s%s\n", SecondsSince(start), bDone ? "" : " (incomplete)");
+        report.ExpectDone("the map view's cells", bDone);
     }
 
     CErrorView errorView;
+    errorView.SetLinks({.pProtocol = pSsm1.get()});
     errorView.show();
     frame.pVisibleView = &errorView;
     start = Clock::now();
@@ -114,19 +120,26 @@ int main(int argc, char** argv)
     const bool bListed = WaitForCondition([&] { return errorView.topLevelItemCount() == ERROR_LINES &&
                                                        pSsm1->PendingRequests().empty(); }, LIMIT_MS, 1);
     std::printf("trouble code view, 44 bits read:  %6.2f s%s\n", SecondsSince(start), bListed ? "" : " (incomplete)");
+    report.ExpectDone("the trouble code view's list", bListed);
 
     frame.pVisibleView = nullptr;
+    mapView.SetLinks({});
+    errorView.SetLinks({});
     pSsm1->Disconnect();
-    g_pProtocol = nullptr;
     pSsm1.reset();
 
     // The command-line tool on the same device; its one-byte read is its start-up.
     const std::string cli = std::string(VORNETH_CLI_PATH) + " ecu --port " + sim.SlavePath() + " read 0x1690 ";
     const double oneByte = TimeCommand(cli + "1 > /dev/null");
-    const double wholeMap = TimeCommand(cli + "176 > /dev/null");
     std::printf("vorneth-cli read of 1 byte:       %6.2f s\n", oneByte);
-    std::printf("vorneth-cli read of 176 bytes:    %6.2f s (%.2f s beyond its one-byte read)\n", wholeMap,
-                wholeMap - oneByte);
+    report.ExpectDone("vorneth-cli's read of 1 byte", oneByte >= 0);
+    // Its whole map takes as long as the view's: a smoke run has seen the line work by now.
+    if (!report.IsSmoke()) {
+        const double wholeMap = TimeCommand(cli + "176 > /dev/null");
+        std::printf("vorneth-cli read of 176 bytes:    %6.2f s (%.2f s beyond its one-byte read)\n", wholeMap,
+                    wholeMap - oneByte);
+        report.ExpectDone("vorneth-cli's read of 176 bytes", wholeMap >= 0);
+    }
     sim.Stop();
-    return 0;
+    return report.ExitStatus();
 }

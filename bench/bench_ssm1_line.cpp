@@ -6,8 +6,7 @@
 // byte received, by call. A report of figures, not a test.
 //
 // usage: bench_ssm1_line [SECONDS [STRACE_SECONDS]]   (defaults 60 and 20)
-//        bench_ssm1_line --smoke                      (a few seconds; fails
-//                                                      when nothing was counted)
+//        bench_ssm1_line --smoke                      (a few seconds)
 //
 // The simulator runs in a child process, so the bytes counted are the ones
 // it sent. strace slows the thread it watches, so the CPU is measured first,
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "bench/ProgramProcess.h"
+#include "bench/ReportRun.h"
 #include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
@@ -46,7 +46,7 @@ const char16_t* const PARAMETER_NAMES[] = {u"Engine Speed", u"Coolant Temperatur
                                            u"Battery Voltage"};
 constexpr int DEFAULT_SECONDS = 60;
 constexpr int DEFAULT_STRACE_SECONDS = 20;
-constexpr int SMOKE_SECONDS = 2;
+constexpr int SMOKE_SECONDS = 2, SMOKE_STRACE_SECONDS = 1;
 constexpr int LINK_UP_LIMIT_MS = 10000;
 // A paced answer takes about three frames; a second without one means the
 // link is down and the report stops.
@@ -213,9 +213,10 @@ struct Window {
 
 int main(int argc, char** argv)
 {
-    const bool bSmoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
-    const int seconds = bSmoke ? SMOKE_SECONDS : argc > 1 ? std::atoi(argv[1]) : DEFAULT_SECONDS;
-    const int straceSeconds = bSmoke ? SMOKE_SECONDS : argc > 2 ? std::atoi(argv[2]) : DEFAULT_STRACE_SECONDS;
+    CReportRun report("bench_ssm1_line", argc, argv);
+    const int seconds = report.Length(argc > 1 ? std::atoi(argv[1]) : DEFAULT_SECONDS, SMOKE_SECONDS);
+    const int straceSeconds =
+        report.Length(argc > 2 ? std::atoi(argv[2]) : DEFAULT_STRACE_SECONDS, SMOKE_STRACE_SECONDS);
     if (seconds <= 0 || straceSeconds < 0) {
         std::fprintf(stderr, "usage: bench_ssm1_line [SECONDS [STRACE_SECONDS]] | --smoke\n");
         return 2;
@@ -333,14 +334,11 @@ int main(int argc, char** argv)
         for (const auto& [n, name] : byCount)
             std::printf("    %-22s %.3f a byte (%ld)\n", name.c_str(), straceBytes > 0 ? double(n) / straceBytes : 0.0,
                         n);
-        if (bSmoke && (straceBytes == 0 || total == 0)) {
-            std::fprintf(stderr, "bench_ssm1_line: nothing counted under strace\n");
-            return 1;
-        }
+        report.ExpectCounted("bytes received under strace", static_cast<double>(straceBytes));
+        report.ExpectCounted("system calls under strace", static_cast<double>(total));
     }
-    if (bSmoke && (cpuBytes == 0 || answers == 0)) {
-        std::fprintf(stderr, "bench_ssm1_line: no bytes or answers in the measured time\n");
-        return 1;
-    }
-    return 0;
+    report.ExpectCounted("bytes received", static_cast<double>(cpuBytes));
+    report.ExpectCounted("answers", static_cast<double>(answers));
+    report.ExpectCounted("the worker thread's CPU", workerCpu);
+    return report.ExitStatus();
 }

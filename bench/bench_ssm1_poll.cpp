@@ -6,6 +6,7 @@
 // figures, not a test.
 //
 // usage: bench_ssm1_poll [SECONDS]   (default 30)
+//        bench_ssm1_poll --smoke     (two seconds after a short warm-up)
 //
 // The simulator runs in a child process so that the CPU figure is the
 // protocol's own. Both timestamps of the turnaround come from the simulator's
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ReportRun.h"
 #include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
@@ -38,9 +40,10 @@ using Clock = std::chrono::steady_clock;
 const char16_t* const PARAMETER_NAMES[] = {u"Engine Speed", u"Coolant Temperature", u"Throttle Position",
                                            u"Battery Voltage"};
 constexpr int DEFAULT_SECONDS = 30;
+constexpr int SMOKE_SECONDS = 2;
 constexpr int WINDOW_SECONDS = 5;
 // Samples taken before measuring, so that the link start-up is not counted.
-constexpr int WARM_UP_SAMPLES = 40;
+constexpr int WARM_UP_SAMPLES = 40, SMOKE_WARM_UP_SAMPLES = 8;
 // Each parameter is queued this many times ahead, so that the worker always
 // has the next command to send the moment an answer is in.
 constexpr int QUEUED_ROUNDS = 2;
@@ -94,13 +97,13 @@ struct PollRun {
 // Keeps every parameter queued QUEUED_ROUNDS times, re-queuing each as its
 // answer comes, for warm-up and then the measured seconds.
 PollRun Poll(CProtocolSSM1& protocol, CSampleCounter& counter, HWND hWnd, const std::vector<const ParameterDef*>& params,
-             int seconds)
+             int seconds, int warmUpSamples)
 {
     PollRun run;
     for (int round = 0; round < QUEUED_ROUNDS; ++round)
         for (const ParameterDef* p : params)
             protocol.ReadParameter(p, hWnd);
-    int warmUp = WARM_UP_SAMPLES;
+    int warmUp = warmUpSamples;
     double cpuAtStart = 0;
     Ns measureEnd = 0;
     for (;;) {
@@ -144,7 +147,7 @@ bool SameAddress(const SimRecord::Command& a, const SimRecord::Command& b)
     return a.bytes[1] == b.bytes[1] && a.bytes[2] == b.bytes[2];
 }
 
-void Report(const PollRun& run, const SimRecord& sim, int seconds)
+void Report(const PollRun& run, const SimRecord& sim, int seconds, int warmUpSamples, CReportRun& report)
 {
     const double measured = static_cast<double>(run.endedAt - run.startedAt) / 1e9;
     const auto samples = static_cast<long>(run.sampleTimes.size());
@@ -240,7 +243,7 @@ void Report(const PollRun& run, const SimRecord& sim, int seconds)
     auto share = [&](long n) { return samples > 0 ? static_cast<double>(n) / samples : 0.0; };
     std::printf("SSM1 poll of four parameters against the simulated ECU at 1953 baud (paced both ways)\n");
     std::printf("  measured                 %.1f s (asked %d s), after %d warm-up samples\n", measured, seconds,
-                WARM_UP_SAMPLES);
+                warmUpSamples);
     std::printf("  samples                  %ld, %.2f /s\n", samples, rate);
     std::printf("  line ceiling             %.2f /s (1953/11/9: three frames a sample)\n", CEILING_SAMPLES_PER_S);
     std::printf("  ratio                    %.3f\n", rate / CEILING_SAMPLES_PER_S);
@@ -275,16 +278,22 @@ void Report(const PollRun& run, const SimRecord& sim, int seconds)
                 (unsigned long long)sim.counters.commands, (unsigned long long)sim.counters.reads,
                 (unsigned long long)sim.counters.stops, (unsigned long long)sim.counters.probes,
                 (unsigned long long)sim.counters.frames);
+    report.ExpectCounted("samples", static_cast<double>(samples));
+    report.ExpectCounted("frames", static_cast<double>(frames.size()));
+    report.ExpectCounted("answering frames", static_cast<double>(use.answering));
+    report.ExpectCounted("commands after a frame", static_cast<double>(reactionMs.size()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : DEFAULT_SECONDS;
-    if (seconds < WINDOW_SECONDS) {
-        std::fprintf(stderr, "usage: bench_ssm1_poll [SECONDS]   (at least %d, default %d)\n", WINDOW_SECONDS,
-                     DEFAULT_SECONDS);
+    CReportRun report("bench_ssm1_poll", argc, argv);
+    const int seconds = report.Length(argc > 1 ? std::atoi(argv[1]) : DEFAULT_SECONDS, SMOKE_SECONDS);
+    const int warmUpSamples = report.Length(WARM_UP_SAMPLES, SMOKE_WARM_UP_SAMPLES);
+    if (!report.IsSmoke() && seconds < WINDOW_SECONDS) {
+        std::fprintf(stderr, "usage: bench_ssm1_poll [SECONDS] | --smoke   (at least %d, default %d)\n",
+                     WINDOW_SECONDS, DEFAULT_SECONDS);
         return 2;
     }
     // Before any thread exists, so that the child is a clean copy.
@@ -324,7 +333,7 @@ int main(int argc, char** argv)
             return 1;
         }
         if (PumpUntil([&] { return counter.bLinkUp; }, LINK_UP_LIMIT_MS))
-            run = Poll(protocol, counter, window.Handle(), params, seconds);
+            run = Poll(protocol, counter, window.Handle(), params, seconds, warmUpSamples);
         protocol.ClearRequests();
         protocol.Disconnect();
     }
@@ -340,6 +349,6 @@ int main(int argc, char** argv)
         }
         return 1;
     }
-    Report(run, sim, seconds);
-    return 0;
+    Report(run, sim, seconds, warmUpSamples, report);
+    return report.ExitStatus();
 }

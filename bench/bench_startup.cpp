@@ -8,6 +8,7 @@
 // otherwise empty. It reports figures; it does not pass or fail.
 //
 //   bench_startup [path/to/vorneth] [runs]
+//   bench_startup --smoke [path/to/vorneth]   (one run of each case)
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "bench/ProgramProcess.h"
+#include "bench/ReportRun.h"
 #include "bench/UserDefinitionFiles.h"
 
 namespace {
@@ -40,8 +42,11 @@ namespace fs = std::filesystem;
 constexpr int WINDOW_WAIT_MS = 10000;
 // How long the program settles before its memory is read, and how long its
 // idle CPU use is watched.
-constexpr int SETTLE_MS = 1500;
-constexpr int IDLE_WATCH_MS = 5000;
+struct IdleWatch {
+    int settleMs;
+    int watchMs;
+};
+constexpr IdleWatch IDLE_WATCH{1500, 5000}, SMOKE_IDLE_WATCH{500, 1000};
 constexpr int DEFAULT_RUNS = 10;
 
 struct RunResult {
@@ -92,8 +97,9 @@ void WriteStoredSelection(const fs::path& configHome)
 // How many definitions files the user of the second case has.
 constexpr int USER_DEFINITION_FILES = 20;
 
+// The idle program is watched when idle is given.
 std::optional<RunResult> RunOnce(xcb_connection_t* pConn, const std::string& display, const std::string& app,
-                                 bool bStoredSelection, int userFiles, bool bMeasureIdle)
+                                 bool bStoredSelection, int userFiles, std::optional<IdleWatch> idle)
 {
     char dirTemplate[] = "/tmp/vorneth-startup-XXXXXX";
     if (!mkdtemp(dirTemplate))
@@ -126,13 +132,13 @@ std::optional<RunResult> RunOnce(xcb_connection_t* pConn, const std::string& dis
         while (MsSince(start) < WINDOW_WAIT_MS && !IsPainted(pConn, window, width, height))
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         r.paintedMs = MsSince(start);
-        if (bMeasureIdle) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(SETTLE_MS));
+        if (idle) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(idle->settleMs));
             r.rssKb = ReadRssKb(pid);
             const long before = ReadCpuTicks(pid);
-            std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_WATCH_MS));
+            std::this_thread::sleep_for(std::chrono::milliseconds(idle->watchMs));
             const long after = ReadCpuTicks(pid);
-            r.idleCpuPct = 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / (IDLE_WATCH_MS / 1000.0);
+            r.idleCpuPct = 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / (idle->watchMs / 1000.0);
         }
         result = r;
     }
@@ -141,7 +147,7 @@ std::optional<RunResult> RunOnce(xcb_connection_t* pConn, const std::string& dis
     return result;
 }
 
-void Report(const char* title, std::vector<RunResult> results)
+void Report(const char* title, std::vector<RunResult> results, int idleWatchMs)
 {
     if (results.empty()) {
         std::printf("%s: no window appeared\n", title);
@@ -163,16 +169,18 @@ void Report(const char* title, std::vector<RunResult> results)
                 paintedRange.second);
     for (const RunResult& r : results)
         if (r.rssKb >= 0)
-            std::printf("  resident memory %.1f MB, idle CPU %.2f %% over %d s\n", r.rssKb / 1024.0, r.idleCpuPct,
-                        IDLE_WATCH_MS / 1000);
+            std::printf("  resident memory %.1f MB, idle CPU %.2f %% over %.1f s\n", r.rssKb / 1024.0, r.idleCpuPct,
+                        idleWatchMs / 1000.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    CReportRun report("bench_startup", argc, argv);
     const std::string app = argc > 1 ? argv[1] : VORNETH_APP_PATH;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : DEFAULT_RUNS;
+    const int runs = report.Length(argc > 2 ? std::max(1, std::atoi(argv[2])) : DEFAULT_RUNS, 1);
+    const IdleWatch idleWatch = report.Length(IDLE_WATCH, SMOKE_IDLE_WATCH);
 
     PrivateXvfb xvfb;
     if (!xvfb.Start()) {
@@ -203,14 +211,20 @@ int main(int argc, char** argv)
         std::vector<RunResult> results;
         // The first run fills the page cache; the others are those of a user
         // who has started the program before.
-        if (auto first = RunOnce(pConn, xvfb.Display(), app, c.bStored, c.userFiles, false))
-            std::printf("First run: painted after %.1f ms\n", first->paintedMs);
+        if (!report.IsSmoke())
+            if (auto first = RunOnce(pConn, xvfb.Display(), app, c.bStored, c.userFiles, std::nullopt))
+                std::printf("First run: painted after %.1f ms\n", first->paintedMs);
+        const bool bWatchIdle = c.bStored && c.userFiles == 0;
         for (int i = 0; i < runs; ++i)
             if (auto r = RunOnce(pConn, xvfb.Display(), app, c.bStored, c.userFiles,
-                                 c.bStored && c.userFiles == 0 && i == runs - 1))
+                                 bWatchIdle && i == runs - 1 ? std::optional(idleWatch) : std::nullopt))
                 results.push_back(*r);
-        Report(c.title, results);
+        Report(c.title, results, idleWatch.watchMs);
+        report.ExpectCounted(std::string(c.title) + ", windows shown", static_cast<double>(results.size()));
+        if (bWatchIdle)
+            report.ExpectCounted(std::string(c.title) + ", resident memory",
+                                 results.empty() ? 0.0 : static_cast<double>(results.back().rssKb));
     }
     xcb_disconnect(pConn);
-    return 0;
+    return report.ExitStatus();
 }
