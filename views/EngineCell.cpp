@@ -1,15 +1,16 @@
 #include "views/EngineCell.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "definitions/Definitions.h"
 #include "definitions/MapText.h"
 
 void CEngineCell::SetMap(const MemoryMapDef* pMap)
 {
-    const double cycleMs = m_cycleMs;
+    const std::int64_t staleLimitMs = m_staleLimitMs;
     *this = CEngineCell();
-    m_cycleMs = cycleMs;
+    m_staleLimitMs = staleLimitMs;
     if (!pMap || !pMap->rowAxis || !pMap->columnAxis)
         return;
     m_rows = CAxisBins::FromLabels(DescribeMapAxis(*pMap, MapAxis::Rows).labels);
@@ -51,7 +52,7 @@ void CEngineCell::Forget(const ParameterDef* pParam)
 
 bool CEngineCell::IsFresh(const AxisValue& value, std::int64_t nowMs) const
 {
-    return value.atMs && static_cast<double>(nowMs - *value.atMs) <= FRESH_CYCLES * m_cycleMs;
+    return value.atMs && !std::isnan(value.shown) && nowMs - *value.atMs <= m_staleLimitMs;
 }
 
 std::optional<float> CEngineCell::FreshValue(const ParameterDef* pParam, std::int64_t nowMs) const

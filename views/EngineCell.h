@@ -1,8 +1,9 @@
 // Where the engine is on a map now: the latest values of the map's two axis
 // parameters, as the live data list shows them, placed on the map's cells by
 // the rule of logfile/AxisBins.h, and the cells it passed through in the last
-// few seconds. A value counts only while it is fresh: no older than three
-// polling cycles. Without a fresh value of both axes there is no cell.
+// few seconds. A value counts only while it is fresh, by the list's own
+// rule: no older than its staleness limit, and not once the list showed the
+// row empty. Without a fresh value of both axes there is no cell.
 //
 // Plain C++ over a millisecond clock the caller passes in, so that tests
 // step time as they like.
@@ -27,8 +28,6 @@ class CEngineCell {
 public:
     // How long a visited cell stays shaded, fading.
     static constexpr std::int64_t TRAIL_MS = 5000;
-    // A value is stale once this many polling cycles have passed without a new one.
-    static constexpr int FRESH_CYCLES = 3;
 
     // Follows the axes of map: numeric labels and both axis parameters are
     // needed, else (or with none) there is never a cell. Forgets all values.
@@ -38,13 +37,15 @@ public:
     const ParameterDef* RowAxis() const { return m_pRowAxis; }
     const ParameterDef* ColumnAxis() const { return m_pColumnAxis; }
 
-    // A value the list showed at nowMs, in the unit system bImperial; values
-    // of other parameters are ignored. True when the engine's cell changed.
+    // A value the list showed at nowMs, in the unit system bImperial; NaN
+    // when the list emptied the row (stale, link gone): the axis has no
+    // value then. Values of other parameters are ignored. True when the
+    // engine's cell changed.
     bool OnValue(const ParameterDef* pParam, float value, bool bImperial, std::int64_t nowMs);
     // An axis parameter is no longer polled: its value goes at once.
     void Forget(const ParameterDef* pParam);
-    // The polling cycle, in milliseconds, that freshness is measured in.
-    void SetCycleMs(double cycleMs) { m_cycleMs = cycleMs; }
+    // The list's staleness limit in milliseconds: a value older than this is stale.
+    void SetStaleLimitMs(std::int64_t limitMs) { m_staleLimitMs = limitMs; }
 
     // The value of an axis parameter as shown, while fresh.
     std::optional<float> FreshValue(const ParameterDef* pParam, std::int64_t nowMs) const;
@@ -79,7 +80,7 @@ private:
     std::optional<CAxisBins> m_columns;
     AxisValue m_rowValue;
     AxisValue m_columnValue;
-    double m_cycleMs = 0.0;
+    std::int64_t m_staleLimitMs = 0;
     // The cell the values placed last, and the cells left before it.
     std::optional<MapCell> m_last;
     std::vector<TrailEntry> m_trail;

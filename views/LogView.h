@@ -68,6 +68,8 @@ public:
     // as it is (a cycle completed since the link came up, and recently).
     float GetSampleRate() const { return m_walk.GetSampleRate(); }
     bool IsRateKnown() const { return m_walk.IsRateKnown(); }
+    // How old a parameter's value may grow before the list empties its row.
+    std::uint32_t GetStaleLimitMs() const { return m_walk.GetStaleLimitMs(); }
     // Whole rows of this recording in its file.
     std::int32_t GetRowCount() const { return m_recorder.GetRowCount(); }
     // The log file's name for the title bar, and its full path; empty until

@@ -74,7 +74,7 @@ void CMemMapView::OnLiveValue(const ParameterDef* pParam, float value)
         return;
     const std::int64_t nowMs = NowMs();
     if (m_pList)
-        m_engineCell.SetCycleMs(1000.0 / m_pList->GetSampleRate());
+        m_engineCell.SetStaleLimitMs(m_pList->GetStaleLimitMs());
     const std::optional<MapCell> before = m_engineCell.Cell(nowMs);
     if (m_engineCell.OnValue(pParam, value, m_links.bImperialUnits, nowMs)) {
         std::vector<MapCell> cells{*m_engineCell.Cell(nowMs)};
@@ -105,7 +105,7 @@ void CMemMapView::OnEngineTick()
 {
     const std::int64_t nowMs = NowMs();
     if (m_pList)
-        m_engineCell.SetCycleMs(1000.0 / m_pList->GetSampleRate());
+        m_engineCell.SetStaleLimitMs(m_pList->GetStaleLimitMs());
     UpdateInfoBar();
     UpdateEngineCells(m_engineCell.TrailCells());
     if (!m_engineCell.HasAnythingToDraw(nowMs) || !isVisible())

@@ -1,7 +1,9 @@
-// Where the engine is on a map, on a clock the test steps: freshness counted
-// in polling cycles, the trail of cells left, forgetting a parameter that is
+// Where the engine is on a map, on a clock the test steps: freshness by the
+// list's staleness limit and its emptied rows, the trail of cells left, forgetting a parameter that is
 // no longer polled, and a parameter that serves both axes.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "definitions/Definitions.h"
 #include "tests/support/EmbeddedDefinitions.h"
@@ -14,14 +16,14 @@ const MemoryMapDef& KnockCounts()
     return FirstEmbeddedModule().memoryMaps.at(2);
 }
 
-constexpr double CYCLE_MS = 100.0;
+constexpr std::int64_t STALE_LIMIT_MS = 300;
 
 }  // namespace
 
-TEST(EngineCell, AValueIsFreshForThreeCycles)
+TEST(EngineCell, AValueIsFreshUntilTheListsLimitOrItsEmptyRow)
 {
     CEngineCell engine;
-    engine.SetCycleMs(CYCLE_MS);
+    engine.SetStaleLimitMs(STALE_LIMIT_MS);
     engine.SetMap(&KnockCounts());
     ASSERT_TRUE(engine.CanPlace());
     const ParameterDef* pLoad = engine.RowAxis();
@@ -31,15 +33,22 @@ TEST(EngineCell, AValueIsFreshForThreeCycles)
     EXPECT_FALSE(engine.Cell(0));  // one axis alone places nothing
     EXPECT_TRUE(engine.OnValue(pLoad, 50.0f, false, 50));
     EXPECT_EQ(engine.Cell(50), (MapCell{3, 7}));
-    // The speed came at 0: fresh up to three cycles later, stale after.
+    // The speed came at 0: fresh up to the limit, stale after.
     EXPECT_EQ(engine.Cell(300), (MapCell{3, 7}));
     EXPECT_EQ(engine.FreshValue(pSpeed, 300), 2000.0f);
     EXPECT_FALSE(engine.Cell(301));
     EXPECT_FALSE(engine.FreshValue(pSpeed, 301));
     EXPECT_EQ(engine.FreshValue(pLoad, 301), 50.0f);
     // A slower link stretches what counts as fresh.
-    engine.SetCycleMs(2 * CYCLE_MS);
+    engine.SetStaleLimitMs(2 * STALE_LIMIT_MS);
     EXPECT_EQ(engine.Cell(301), (MapCell{3, 7}));
+
+    // A row the list emptied takes its axis's value away at once.
+    EXPECT_FALSE(engine.OnValue(pSpeed, std::nanf(""), false, 310));
+    EXPECT_FALSE(engine.Cell(310));
+    EXPECT_FALSE(engine.FreshValue(pSpeed, 310));
+    engine.OnValue(pSpeed, 2000.0f, false, 320);
+    EXPECT_EQ(engine.Cell(320), (MapCell{3, 7}));
 
     // An unticked parameter goes at once.
     engine.Forget(pLoad);
@@ -52,7 +61,7 @@ TEST(EngineCell, AValueIsFreshForThreeCycles)
 TEST(EngineCell, CellsLeftFadeOverFiveSeconds)
 {
     CEngineCell engine;
-    engine.SetCycleMs(CYCLE_MS);
+    engine.SetStaleLimitMs(STALE_LIMIT_MS);
     engine.SetMap(&KnockCounts());
     const ParameterDef* pLoad = engine.RowAxis();
     const ParameterDef* pSpeed = engine.ColumnAxis();
@@ -88,7 +97,7 @@ TEST(EngineCell, OneParameterOnBothAxes)
     diagonal.rowAxis = diagonal.columnAxis;
     diagonal.rowLabels = {u"1000", u"2000"};
     CEngineCell engine;
-    engine.SetCycleMs(CYCLE_MS);
+    engine.SetStaleLimitMs(STALE_LIMIT_MS);
     engine.SetMap(&diagonal);
     EXPECT_TRUE(engine.OnValue(diagonal.columnAxis, 2000.0f, false, 0));
     EXPECT_EQ(engine.Cell(0), (MapCell{1, 7}));
