@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "definitions/TextEncoding.h"
-#include "logfile/Windows1252.h"
+#include "definitions/Windows1252.h"
 
 namespace {
 

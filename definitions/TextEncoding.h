@@ -10,6 +10,8 @@
 
 // A lone surrogate becomes U+FFFD.
 std::string ToUtf8(const DefString& text);
+// One character appended as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 // None for malformed UTF-8.
 std::optional<DefString> FromUtf8(std::string_view text);

@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "definitions/TextEncoding.h"
+#include "definitions/Windows1252.h"
 #include "logfile/CsvStructure.h"
 #include "logfile/LogLimits.h"
 #include "logfile/LogText.h"
 #include "logfile/TimeColumn.h"
-#include "logfile/Windows1252.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ std::variant<CsvLayout, LogReadError> FindCsvLayout(std::string_view head, bool 
 
     CsvLayout layout;
     const std::size_t sampledEnd = lines[s.sampleRows.back()].offset + lines[s.sampleRows.back()].text.size();
-    layout.utf8 = IsValidUtf8(head.substr(start, sampledEnd - start));
+    layout.utf8 = IsUtf8(head.substr(start, sampledEnd - start));
     layout.dialect.separator = s.separator;
     layout.dialect.lineEnd = lineEnd;
     layout.dialect.decimalComma = s.separator != ',';

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "logfile/Windows1252.h"
+#include "definitions/TextEncoding.h"
+#include "definitions/Windows1252.h"
 
 bool CLineCursor::Next(std::string_view& line)
 {
@@ -197,7 +198,7 @@ bool ParseTimeOfDay(std::string_view field, double& seconds)
 std::string QuoteForMessage(std::string_view text)
 {
     constexpr std::size_t MOST_CHARACTERS = 40;
-    const std::string utf8 = IsValidUtf8(text) ? std::string(text) : Windows1252ToUtf8(text);
+    const std::string utf8 = IsUtf8(text) ? std::string(text) : Windows1252ToUtf8(text);
     std::string quoted = "\"";
     std::size_t characters = 0;
     for (std::size_t i = 0; i < utf8.size();) {

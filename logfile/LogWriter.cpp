@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "definitions/Windows1252.h"
 #include "logfile/RecordedLogFormat.h"
-#include "logfile/Windows1252.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "definitions/Windows1252.h"
 #include "logfile/LogParsers.h"
 #include "logfile/LogText.h"
 #include "logfile/RecordedLogFormat.h"
-#include "logfile/Windows1252.h"
 
 namespace {
 

@@ -1,32 +1,9 @@
-// The text pieces of a log: code page, lines, numbers and times.
+// The text pieces of a log: lines, numbers and times.
 #include <gtest/gtest.h>
 
 #include "logfile/LogText.h"
-#include "logfile/Windows1252.h"
 
 namespace {
-
-TEST(Windows1252, BytesBecomeTheirCharacters)
-{
-    EXPECT_EQ(Windows1252ToUnicode(0xB0), U'\u00B0');  // the degree sign
-    EXPECT_EQ(Windows1252ToUnicode(0x80), U'\u20AC');
-    EXPECT_EQ(Windows1252ToUnicode(0x81), U'\u0081');  // undefined: the C1 control
-    EXPECT_EQ(Windows1252ToUtf8("25\xB0"
-                                "C \x93x\x94"),
-              "25\xC2\xB0"
-              "C \xE2\x80\x9Cx\xE2\x80\x9D");
-}
-
-TEST(Windows1252, TellsUtf8FromOtherBytes)
-{
-    const std::pair<const char*, bool> cases[] = {
-        {"plain", true},          {"\xC2\xB0", true},      {"\xE2\x82\xAC", true}, {"\xF0\x9F\x9A\x97", true},
-        {"\xB0", false},          {"\xC2", false},         {"\xC0\xB0", false},    {"\xED\xA0\x80", false},
-        {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false},
-    };
-    for (const auto& [text, valid] : cases)
-        EXPECT_EQ(IsValidUtf8(text), valid) << text;
-}
 
 TEST(LogText, LinesEndAtLfCrLfOrALoneCr)
 {

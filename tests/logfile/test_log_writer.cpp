@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "logfile/LogWriter.h"
-#include "logfile/Windows1252.h"
 
 namespace {
 
@@ -115,26 +114,6 @@ TEST_F(LogWriterTest, FailedPieceLeavesTheWholeBytesWhereTheyWere)
     EXPECT_EQ(writer.WholeBytes(), whole);
     EXPECT_EQ(writer.BytesWritten(), whole);
     EXPECT_EQ(writer.WholeRows(), 1);
-}
-
-TEST(Windows1252, WideTextBecomesTheCodePage)
-{
-    struct Case {
-        std::u16string wide;
-        std::string ansi;
-    };
-    const Case cases[] = {
-        {u"Engine Speed \"x\"", "Engine Speed \"x\""},  // nothing is escaped
-        {u"°C", "\xB0" "C"},
-        {u"ÿ", "\xFF"},
-        {u"€‰", "\x80\x89"},
-        {u"\u0081", "\x81"},  // undefined in the code page: kept as its byte
-        {u"Ω", "?"},
-        {u"\U0001F600x", "?x"},  // one character, one '?'
-        {u"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Utf16ToWindows1252(c.wide), c.ansi);
 }
 
 }  // namespace

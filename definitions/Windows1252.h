@@ -1,5 +1,6 @@
 // The 8-bit code page of the program's log files (Windows-1252): the program
 // writes names and units in it and the log reader turns them back into UTF-8.
+// A user's definitions file may be in it too.
 #pragma once
 
 #include <array>
@@ -27,7 +28,3 @@ std::string Windows1252ToUtf8(std::string_view text);
 // lacks becomes '?' (one for a surrogate pair); the five undefined bytes
 // stand for the C1 controls of the same number.
 std::string Utf16ToWindows1252(std::u16string_view text);
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view text);
