@@ -146,6 +146,18 @@ TEST(CliEcuWrite, WritesTheByteAsTypedAndSaysWhatTheEcuHolds)
     }
 }
 
+// A memory reset whose bytes both fail says so once, and fails.
+TEST(CliEcuReset, AFailedResetSaysSoOnce)
+{
+    CEcuSimulator sim(EcuSimulatorOptions{.paced = false});
+    sim.SetLiveValues(false);
+    sim.SetFaults({.resetFails = true});
+    ASSERT_TRUE(sim.Start()) << sim.LastError();
+    const ProcessResult r = RunCli({"ecu", "--port", sim.SlavePath(), "reset-memory"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.out, "Could not reset the memory.\n");
+}
+
 // A silent ECU is given up on after the session's time-out, which the
 // message states in seconds.
 TEST(CliConnectFailure, SilentEcuIsNamedWithTheTimeOut)

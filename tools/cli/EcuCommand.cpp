@@ -201,11 +201,16 @@ int RunResetMemory(CEcuSession& session)
 {
     session.Protocol().ResetMemory(session.Handle());
     // A failed first byte says so at once; the last byte may still succeed.
+    // Both bytes failing say the same thing once.
     bool bAny = false, bDone = false;
+    std::string last;
     Notification n;
     while (!bDone && session.Next(n)) {
         bAny = true;
-        std::printf("%s\n", ToUtf8(reinterpret_cast<const char16_t*>(n.lParam)).c_str());
+        std::string text = ToUtf8(reinterpret_cast<const char16_t*>(n.lParam));
+        if (text != last)
+            std::printf("%s\n", text.c_str());
+        last = std::move(text);
         bDone = n.wParam == 1 || session.Protocol().PendingRequests().empty();
     }
     if (!bAny)
