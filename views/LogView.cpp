@@ -110,8 +110,7 @@ void CLogView::SetLinks(const ViewLinks& links)
     const bool bProtocolGone = m_links.pProtocol && links.pProtocol != m_links.pProtocol;
     m_links = links;
     m_editor.SetLinks(links);
-    m_walk.SetProtocol(links.pProtocol);
-    m_walk.SetAuxInput(links.pAuxProtocol);
+    m_walk.SetLinks(links.pProtocol, links.pAuxProtocol);
     if (bProtocolGone)
         OnLinkDown();
 }

@@ -20,20 +20,17 @@ CLogWalk::CLogWalk(HWND hWndReplies, std::function<std::uint32_t()> readTick)
     connect(&m_channelCycleTimer, &QTimer::timeout, this, &CLogWalk::OnChannelCycle);
 }
 
-void CLogWalk::SetProtocol(COBDProtocol* pProtocol)
+void CLogWalk::SetLinks(COBDProtocol* pProtocol, CAuxProtocol* pAux)
 {
     const bool bGone = m_pProtocol && pProtocol != m_pProtocol;
     m_pProtocol = pProtocol;
+    m_pAux = pAux;
     if (bGone) {
         OnRequestsDropped();
         OnLinkDown();
+    } else {
+        UpdateChannelCycles();
     }
-}
-
-void CLogWalk::SetAuxInput(CAuxProtocol* pAux)
-{
-    m_pAux = pAux;
-    UpdateChannelCycles();
 }
 
 void CLogWalk::SetGroup(const ParameterGroup* pGroup)

@@ -40,11 +40,14 @@ public:
     // the millisecond clock (GetTickCount; tests give their own).
     CLogWalk(HWND hWndReplies, std::function<std::uint32_t()> readTick);
 
-    // The protocol it asks; one that is replaced or unlinked will never answer
-    // the request on its way, which is then dropped.
-    void SetProtocol(COBDProtocol* pProtocol);
-    // The auxiliary input whose logged channels make a cycle without parameters.
-    void SetAuxInput(CAuxProtocol* pAux);
+    // The protocol it asks, and the auxiliary input whose logged channels
+    // make a cycle without parameters. A protocol that is replaced or
+    // unlinked will never answer the request on its way, which is then
+    // dropped. Both are taken before either is looked at: what was linked
+    // before may be gone already.
+    void SetLinks(COBDProtocol* pProtocol, CAuxProtocol* pAux);
+    void SetProtocol(COBDProtocol* pProtocol) { SetLinks(pProtocol, m_pAux); }
+    void SetAuxInput(CAuxProtocol* pAux) { SetLinks(m_pProtocol, pAux); }
     // The group whose parameters it visits; the next request is for the first.
     void SetGroup(const ParameterGroup* pGroup);
 
