@@ -56,7 +56,7 @@ std::vector<std::string> DefinitionFolders(const std::string& systemFolder)
     std::vector<std::string> folders;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // The XDG base directory rules ignore a relative XDG_DATA_HOME.
     if (dataHome && fs::path(dataHome).is_absolute())
         folders.push_back((fs::path(dataHome) / DEFINITIONS_SUBFOLDER).string());
     else if (home && *home)

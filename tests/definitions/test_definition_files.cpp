@@ -307,7 +307,7 @@ TEST_F(UserFoldersTest, TheUsersFolderWinsAndABrokenFileIsSkippedWhole)
     EXPECT_EQ(db.sources.replaced.front().replacedBy, a);
 }
 
-TEST_F(UserFoldersTest, FoldersFollowTheBaseDirectorySpecification)
+TEST_F(UserFoldersTest, FoldersFollowTheXdgBaseDirectoryRules)
 {
     const char* savedData = std::getenv("XDG_DATA_HOME");
     const char* savedHome = std::getenv("HOME");

@@ -27,7 +27,7 @@
 
 namespace {
 
-struct ChannelSpec {
+struct ChannelRecipe {
     std::string name;
     std::string unit;
     int decimals;
@@ -35,29 +35,29 @@ struct ChannelSpec {
 };
 
 // Rows every `step` seconds from 10:00:00, one column per channel.
-CLogSampleSource MakeSource(const std::vector<ChannelSpec>& specs, std::size_t rows, double step)
+CLogSampleSource MakeSource(const std::vector<ChannelRecipe>& recipes, std::size_t rows, double step)
 {
     LogData log;
     for (std::size_t row = 0; row < rows; ++row)
         log.times.push_back(36000.0 + static_cast<double>(row) * step);
-    for (const ChannelSpec& spec : specs) {
+    for (const ChannelRecipe& recipe : recipes) {
         LogChannel& channel = log.channels.emplace_back();
-        channel.name = spec.name;
-        channel.unit = spec.unit;
-        channel.decimals = spec.decimals;
+        channel.name = recipe.name;
+        channel.unit = recipe.unit;
+        channel.decimals = recipe.decimals;
         for (std::size_t row = 0; row < rows; ++row)
-            channel.values.push_back(spec.value(row));
+            channel.values.push_back(recipe.value(row));
     }
     LogSegment segment;
     segment.rowCount = rows;
-    for (std::size_t i = 0; i < specs.size(); ++i)
+    for (std::size_t i = 0; i < recipes.size(); ++i)
         segment.channels.push_back(i);
     log.segments.push_back(segment);
     log.typicalIntervalSeconds = step;
     return CLogSampleSource(std::move(log));
 }
 
-std::vector<ChannelSpec> Dashboard()
+std::vector<ChannelRecipe> Dashboard()
 {
     return {
         {"Engine Speed", "RPM", 0, [](std::size_t r) { return 2000 + 1500 * std::sin(r / 40.0); }},
@@ -228,12 +228,12 @@ TEST_F(StripChartTest, MarkLabelsOnTheTimeAxisNeverCoverEachOther)
     EXPECT_EQ(m_chart.TimeAxis()->ShownLabel(), QStringLiteral("Time of day"));
 }
 
-std::vector<ChannelSpec> TwelveChannels()
+std::vector<ChannelRecipe> TwelveChannels()
 {
-    std::vector<ChannelSpec> specs;
+    std::vector<ChannelRecipe> recipes;
     for (int i = 0; i < 12; ++i)
-        specs.push_back({"Channel " + std::to_string(i + 1), "V", 1, [i](std::size_t r) { return i + (r % 10) * 0.1; }});
-    return specs;
+        recipes.push_back({"Channel " + std::to_string(i + 1), "V", 1, [i](std::size_t r) { return i + (r % 10) * 0.1; }});
+    return recipes;
 }
 
 TEST_F(StripChartTest, TimeAxisStaysInViewWhileManyStripsScroll)
