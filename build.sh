@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   qt6-base-dev libqcustomplot-dev libgl-dev xvfb xauth xdotool imagemagick locales desktop-file-utils appstream man-db
-  datamash strace libxcb1-dev)
+  datamash strace libxcb1-dev ccache)
 
 install_packages() {
   local missing=()
@@ -37,10 +37,17 @@ install_packages() {
 BUILD_DIR=${BUILD_DIR:-build}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 
+# A second build of the same sources (another tree, a fresh clone, the
+# sanitizer trees of CI) takes its objects from the compiler cache. Paths are
+# hashed relative to the checkout so that clones in other folders share it.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
+
 # Arguments are CMake options of the mode, before CMAKE_ARGS so that those win.
 build() {
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   # shellcheck disable=SC2086
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@" ${CMAKE_ARGS:-}
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${launcher[@]}" "$@" ${CMAKE_ARGS:-}
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
 
