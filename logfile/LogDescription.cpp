@@ -88,9 +88,15 @@ std::vector<std::string> DescribeLog(const LogData& log)
                         ", " + std::to_string(segment.channels.size()) + " channels");
     }
     lines.push_back("Rows: " + std::to_string(log.RowCount()) + (log.lastRowCut ? " (last row cut short)" : ""));
+    for (const LogSegment& segment : log.segments)
+        if (segment.timeWentBackLine != 0)
+            lines.push_back("Damaged: time went back at line " + std::to_string(segment.timeWentBackLine) +
+                            ": new segment");
+    if (log.binaryLine != 0)
+        lines.push_back("Damaged: line " + std::to_string(log.binaryLine) + ": binary data; the " +
+                        std::to_string(log.RowCount()) + " rows before it are read");
     if (log.skippedLines > 0)
-        lines.push_back("Skipped: " + Plural(log.skippedLines, "line", "lines") + " without a time (" +
-                        log.firstSkipped + ")");
+        lines.push_back("Skipped: " + Plural(log.skippedLines, "line", "lines") + " (" + log.firstSkipped + ")");
     const double first = log.times.front();
     const double last = log.times.back();
     lines.push_back("First: " + LogTimeText(log, first));

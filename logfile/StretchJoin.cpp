@@ -20,12 +20,17 @@ void ShiftLines(RowStretch& stretch, std::size_t by)
         header.line += by;
     if (stretch.skippedLines > 0)
         stretch.firstSkippedLine += by;
+    if (stretch.binaryLine != 0)
+        stretch.binaryLine += by;
     for (std::size_t& line : stretch.firstTimeLines)
         line += by;
-    for (LogRun& run : stretch.runs)
+    for (LogRun& run : stretch.runs) {
         for (std::size_t& line : run.firstLineWithFields)
             if (line != 0)
                 line += by;
+        if (run.timeWentBackLine != 0)
+            run.timeWentBackLine += by;
+    }
 }
 
 // Keeps the fault of the earliest line.
@@ -88,6 +93,30 @@ bool CutLastRow(const LastLine& last, LogRun& run, const LogDialect& dialect)
     return true;
 }
 
+// Each segment begun where the time went back is moved to start where the
+// one before ended, so that the log's times never decrease; the steps
+// within it stay as written.
+void RunOnAfterTimeBack(std::vector<AssemblyRun>& runs)
+{
+    double shift = 0.0;
+    double lastTime = NO_VALUE;
+    for (AssemblyRun& assembly : runs) {
+        LogRun& run = *assembly.pRun;
+        if (run.RowCount() == 0)
+            continue;
+        if (run.timeWentBackLine != 0 && !std::isnan(lastTime))
+            shift = lastTime - run.times.front();
+        if (shift != 0.0) {
+            for (double& time : run.times)
+                time += shift;
+            for (auto& times : run.groupTimes)
+                for (double& time : times)
+                    time += shift;
+        }
+        lastTime = run.times.back();
+    }
+}
+
 }  // namespace
 
 LogReadResult JoinStretches(ReadPlan& plan, std::vector<RowStretch>& stretches)
@@ -98,8 +127,22 @@ LogReadResult JoinStretches(ReadPlan& plan, std::vector<RowStretch>& stretches)
         ShiftLines(stretch, offset);
         offset += stretch.lines;
     }
+    // Binary data ends the log: nothing after it is read.
+    if (stretches.front().binaryLine != 0)
+        stretches.resize(1);
     if (stretches.front().fault)
         return *stretches.front().fault;
+    const bool countedTimes = plan.dialect.time.form != LogTimeForm::TimeOfDay;
+    // Where two stretches meet, a time that goes back starts a segment too.
+    if (stretches.size() == 2 && countedTimes) {
+        const RowStretch& a = stretches[0];
+        RowStretch& b = stretches[1];
+        if (!a.lastTimes.empty() && !b.firstTimes.empty() && b.firstTimes[0] < a.lastTimes[0]) {
+            const auto first = std::find_if(b.runs.begin(), b.runs.end(), [](const LogRun& r) { return r.RowCount() > 0; });
+            if (first != b.runs.end() && first->timeWentBackLine == 0)
+                first->timeWentBackLine = b.firstTimeLines[0];
+        }
+    }
 
     // The header of every run; a continued run is under the header in force
     // where the stretch before ended.
@@ -123,22 +166,21 @@ LogReadResult JoinStretches(ReadPlan& plan, std::vector<RowStretch>& stretches)
             } else if (!plan.pCsv) {
                 Earliest(fault, FitToHeader(run, inForce.pColumns->size()));
             }
+            // A run that begins where the time went back is a segment of
+            // its own under the same header.
+            if (run.timeWentBackLine != 0 && run.RowCount() > 0)
+                inForce.headerId = nextHeaderId++;
             inForce.pRun = &run;
+            inForce.timeWentBackLine = run.timeWentBackLine;
             runs.push_back(inForce);
         }
-    }
-    // Where two stretches meet, times must not go back either.
-    if (stretches.size() == 2 && plan.dialect.time.form != LogTimeForm::TimeOfDay) {
-        const RowStretch& a = stretches[0];
-        const RowStretch& b = stretches[1];
-        for (std::size_t g = 0; g < std::min(a.lastTimes.size(), b.firstTimes.size()); ++g)
-            if (b.firstTimes[g] < a.lastTimes[g])
-                Earliest(fault, LogReadError{b.firstTimeLines[g],
-                                             "the time goes back (" + QuoteForMessage(b.firstTimeTexts[g]) + ")"});
     }
     if (fault)
         return *fault;
 
+    if (countedTimes)
+        RunOnAfterTimeBack(runs);
+    log.binaryLine = stretches.back().binaryLine;
     for (const RowStretch& stretch : stretches) {
         log.skippedLines += stretch.skippedLines;
         if (log.firstSkipped.empty() && stretch.skippedLines > 0)
@@ -154,6 +196,8 @@ LogReadResult JoinStretches(ReadPlan& plan, std::vector<RowStretch>& stretches)
     std::vector<std::vector<double>> groupTimes;
     AssembleRuns(runs, log, groupTimes);
     if (log.times.empty()) {
+        if (log.binaryLine != 0)
+            return LogReadError{log.binaryLine, "binary data, not a text log"};
         if (log.skippedLines > 0)
             return LogReadError{0, "no row has a time that can be read (" + log.firstSkipped + ")"};
         if (plan.pCsv)

@@ -67,7 +67,7 @@ TEST_F(LogCommandTest, FilesItCannotReadExitWithOne)
     };
     const Case cases[] = {
         {"empty.csv", "", "the file is empty"},
-        {"rows.csv", "Time,A\n0,1\n1,2,3\n", "line 3: the row has 3 fields, the header 2"},
+        {"rows.csv", "Time,A\n", "line 1: the header has no data rows after it"},
     };
     for (const Case& c : cases) {
         const std::string path = Write(c.name, c.bytes);

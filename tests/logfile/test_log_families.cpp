@@ -282,11 +282,9 @@ TEST(LogFamilies, FilesThatHoldNoLogSayWhy)
 TEST(LogFamilies, MessagesQuoteAtMostFortyPrintableCharacters)
 {
     const std::string longField(100'000, '7');
-    const LogReadError back = ParseFails("Time,RPM\n9,1\n 5 ,2\n");
-    EXPECT_EQ(back.Message(), "line 3: the time goes back (\"5\")");
-    const LogReadError wide = ParseFails("Time,RPM\n0,800\n1,2,\x01" + longField + "\n");
-    EXPECT_EQ(wide.Message(), "line 3: the row has 3 fields, the header 2");
-    const LogData skipped = ParseOk("Time,RPM\n0,800\n\x01\x02" + longField + ",5\n1,810\n");
+    const LogData wide = ParseOk("Time,RPM\n0,800\n1,2," + longField + "\n");
+    EXPECT_EQ(wide.firstSkipped, "line 3: the row has 3 fields, the header 2");
+    const LogData skipped = ParseOk("Time,RPM\n0,800\n\x7f\x7f" + longField + ",5\n1,810\n");
     EXPECT_EQ(skipped.firstSkipped, "line 3: \"??" + std::string(38, '7') + "...\" is not a time");
 }
 

@@ -132,14 +132,18 @@ TEST(LogReaderThreads, ACsvReadInTwoStretchesMatchesItsRows)
         ASSERT_EQ(log.channels[0].values[row], 800 + row % 5000);
         ASSERT_NEAR(log.channels[1].values[row], 1 + (row % 1000) / 1000.0, 1e-12);
     }
-    // A time that goes back exactly where the second stretch begins is still
-    // found, at its line.
+    // A time that goes back about where the second stretch begins starts a
+    // segment at its line, whichever stretch holds it, and the times after
+    // it run on from where they were.
     const std::size_t middle = text.find('\n', text.size() / 2) + 1;
     std::string back = text;
     back.insert(middle, "0;1;1\n");
-    const LogReadError error = ParseFails(back);
-    EXPECT_NE(error.reason.find("the time goes back"), std::string::npos) << error.Message();
-    EXPECT_EQ(error.line, static_cast<std::size_t>(std::count(text.begin(), text.begin() + middle, '\n')) + 1);
+    const LogData restarted = ParseOk(back);
+    ASSERT_EQ(restarted.segments.size(), 2u);
+    EXPECT_EQ(restarted.segments[1].timeWentBackLine,
+              static_cast<std::size_t>(std::count(text.begin(), text.begin() + middle, '\n')) + 1);
+    EXPECT_EQ(restarted.RowCount(), static_cast<std::size_t>(CSV_ROWS) + 1);
+    EXPECT_TRUE(std::is_sorted(restarted.times.begin(), restarted.times.end()));
 }
 
 TEST(LogReaderThreads, ACancelledReadingEndsPromptly)
