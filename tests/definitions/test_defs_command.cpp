@@ -194,6 +194,33 @@ TEST_F(DefsCommandTest, OneVehiclesDumpIsAFileThatChecks)
     EXPECT_EQ(RunDefs({"dump", "--vehicle"}).exitCode, 2);
 }
 
+// The README's first step: the shell makes the empty file in the folder
+// before the command reads the folder; that file is the command's output,
+// not a definitions file to warn about.
+TEST_F(DefsCommandTest, DumpIntoTheDefinitionsFolderDoesNotWarnAboutItsOwnOutput)
+{
+    std::filesystem::create_directories(UserFolder());
+    const std::string path = (UserFolder() / "my.txt").string();
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+    testing::internal::CaptureStderr();
+    const std::vector<std::string> folders = {UserFolder().string(), SystemFolder().string()};
+    const int code = RunDefsCommand({"dump", "--vehicle", "Legacy SS"}, folders);
+    std::fflush(stdout);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(err, "");
+    const CommandResult check = RunDefs({"check", path});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out, path + ": 1 vehicles, 92 parameters, 3 memory maps\n");
+}
+
 TEST_F(DefsCommandTest, CheckNamesFileLineAndFaultAndFailsOnAnyError)
 {
     const std::string good = Write("good.txt", USER_VEHICLE_TEXT);
