@@ -239,4 +239,25 @@ TEST_F(DefsCommandTest, CheckNamesFileLineAndFaultAndFailsOnAnyError)
     EXPECT_EQ(RunDefs({"check"}).exitCode, 2);
 }
 
+// A map is read and written a byte a cell: a wider cell parameter would show
+// bytes of its value and write one byte of it, so the file is refused.
+TEST_F(DefsCommandTest, CheckRefusesAMapCellWiderThanAByte)
+{
+    const std::string path = Write("wide-cell.txt", "vehicle name=\"V\" manufacturer=\"M\" protocol=4\n"
+                                                    "module name=\"ECU\"\n"
+                                                    "parameter name=\"Knock\" address=0x1000 bits=16 scale=1\n"
+                                                    "memoryMap name=\"Knock Map\" baseAddress=0x1000\n"
+                                                    "  rowLabels=\"1\" columnLabels=\"a\",\"b\"\n"
+                                                    "  cell=0\n");
+    const CommandResult r = RunDefs({"check", path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, path + " line 6: memoryMap 'Knock Map' has a cell parameter of bits=16; a map's cells are one "
+                            "byte each, so its cell parameter has bits=1 to 8\n");
+    // The same file with a byte-wide cell checks.
+    std::string text = "vehicle name=\"V\" manufacturer=\"M\" protocol=4\nmodule name=\"ECU\"\n"
+                       "parameter name=\"Knock\" address=0x1000 bits=8 scale=1\n"
+                       "memoryMap name=\"Knock Map\" baseAddress=0x1000 rowLabels=\"1\" columnLabels=\"a\" cell=0\n";
+    EXPECT_EQ(RunDefs({"check", Write("byte-cell.txt", text)}).exitCode, 0);
+}
+
 }  // namespace
