@@ -117,6 +117,7 @@ bool ReadHead(const ILogBytes& source, std::size_t length, std::string& buffer, 
 
 struct LongLineInHead {
     std::size_t start = 0;        // its first byte
+    std::uint64_t bytes = 0;      // its length, line end included
     std::size_t linesBefore = 0;  // lines before it
     bool headIsRest = false;      // the joined head reaches the end of the file
 };
@@ -146,7 +147,8 @@ std::optional<LongLineInHead> FindLongLineInHead(const ILogBytes& source, std::s
     joined.assign(head.substr(0, tail));
     joined += '\n';
     joined += rest;
-    return LongLineInHead{tail, static_cast<std::size_t>(std::count(head.begin(), head.begin() + tail, '\n')),
+    return LongLineInHead{tail, blocks.Done(),
+                          static_cast<std::size_t>(std::count(head.begin(), head.begin() + tail, '\n')),
                           after + got >= size};
 }
 
@@ -219,9 +221,15 @@ LogReadResult ReadLogBytes(const ILogBytes& source, CLogReadControl* pControl)
         if (auto* pError = std::get_if<LogReadError>(&found))
             return binaryInHead ? *binaryInHead : *pError;
         layout = std::get<CsvLayout>(std::move(found));
+        // The rows are read from the long line on when the header is above
+        // it; a header below it is where the file has it, the line's length on.
         if (longLine && layout.dataOffset > longLine->start) {
-            layout.dataOffset = longLine->start;
-            layout.linesBefore = longLine->linesBefore;
+            if (layout.headerLine <= longLine->linesBefore) {
+                layout.dataOffset = longLine->start;
+                layout.linesBefore = longLine->linesBefore;
+            } else {
+                layout.dataOffset += static_cast<std::size_t>(longLine->bytes) - 1;
+            }
         }
         plan.pCsv = &layout;
         plan.dialect = layout.dialect;

@@ -144,9 +144,8 @@ bool CRowParser::Feed(std::string_view lines, bool final)
         return false;
     const char end = m_dialect.lineEnd;
     // A zero byte is no text: what a crash or a power cut leaves. The lines
-    // before the one it is in are read, and the stretch ends there.
-    // The text before it on its line is read as a last line that may have
-    // been cut while it was written.
+    // before it are read, the text before it on its line as a last line that
+    // may have been cut while it was written, and the stretch ends there.
     bool binary = false;
     bool binaryAtLineStart = false;
     if (const void* zero = std::memchr(lines.data(), '\0', lines.size())) {
@@ -192,6 +191,7 @@ bool CRowParser::Feed(std::string_view lines, bool final)
 void CRowParser::SkipLongLine()
 {
     ++m_stretch.lines;
+    m_line = std::string_view();  // passed over unread
     Skip(std::string("a line is longer than ") + MAX_LINE_BYTES_TEXT);
 }
 

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "logfile/LogAssembly.h"
-#include "logfile/LogText.h"
 #include "logfile/LogTimes.h"
 
 namespace {

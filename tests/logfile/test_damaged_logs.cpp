@@ -68,6 +68,8 @@ std::vector<DamagedCase> DamagedCases()
          {"Rows: 3\n", "Skipped: 1 line (line 3: a line is longer than 1 MiB)\n"}},
         {"long-first-row.csv", "Time,RPM\n" + std::string(3 << 20, '7') + "\n1,2\n2,3\n", 2,
          {"Rows: 2\n", "Skipped: 1 line (line 2: a line is longer than 1 MiB)\n"}},
+        {"long-preamble-line.csv", "Logger 2.0\n" + std::string(3 << 20, '*') + "\nTime,RPM\n1,2\n2,3\n", 2,
+         {"  Segment 1: header at line 3, 2 rows", "Rows: 2\n"}},
         {"wide-row.csv", "Time,RPM\n0,1\n1,2,3\n2,3\n", 2,
          {"Rows: 2\n", "Skipped: 1 line (line 3: the row has 3 fields, the header 2)\n"}},
         // The program's own log with a crash's tail.
