@@ -33,7 +33,7 @@ protected:
 TEST_F(SettingsStoreTest, AnUnparsableFileIsKeptAsideAndTheDefaultsAreUsed)
 {
     // An unclosed section header: the settings parser gives up on the file.
-    const QByteArray garbage = QByteArray("[Protocol\nCOM Port=3\n\x01\x02\x03[[[=\n", 32) + QByteArray(2000, '\xff');
+    const QByteArray garbage = QByteArray("[Protocol\nCOM Port=3\n\x01\x02\x03[[[=\n") + QByteArray(2000, '\xff');
     WriteFile(garbage);
     // (No store is opened before: Qt keeps a file it has parsed for the
     // process, and reports the fault to the first reader only.)
