@@ -461,5 +461,12 @@ void CRowParser::Row(bool last, bool terminated)
         }
     }
     run.times.push_back(time);
+    if (run.header == LogRun::CONTINUED && m_pBlocks) {
+        // Up to the last filled field, as a row under a known header is judged.
+        std::size_t filled = n;
+        while (filled > 1 && TrimBlanks(m_fields[filled - 1]).empty())
+            --filled;
+        run.rowFields.push_back(static_cast<std::uint16_t>(filled));
+    }
     m_stretch.last.rowAdded = last;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct LogRun {
     // A continued run of the own format: the first line with more fields
     // than any before, by field count, to check against its header later.
     std::vector<std::size_t> firstLineWithFields;
+    // A continued run of the own format: every row's field count, so that
+    // the rows wider than the header are left out once it is known.
+    std::vector<std::uint16_t> rowFields;
     // The line whose time went back and began this run; 0 for a run that
     // begins at a header or where the stretch begins.
     std::size_t timeWentBackLine = 0;

@@ -39,21 +39,43 @@ void Earliest(std::optional<LogReadError>& fault, std::optional<LogReadError> ot
         fault = std::move(other);
 }
 
-// A row of the own format read before its header was known: no more fields
-// than the header has, and a column for each of its names.
-std::optional<LogReadError> FitToHeader(LogRun& run, std::size_t columns)
+// Rows of the own format read before their header was known: those with
+// more fields than the header has are left out and counted, as the stretch
+// that knows its header skips them; the others get a column for each name.
+void FitToHeader(LogRun& run, std::size_t columns, RowStretch& stretch)
 {
     const std::size_t width = columns + 1;
-    for (std::size_t fields = width + 1; fields < run.firstLineWithFields.size(); ++fields)
-        if (run.firstLineWithFields[fields] != 0)
-            return LogReadError{run.firstLineWithFields[fields], "the row has " + std::to_string(fields) +
-                                                                     " fields, its header " + std::to_string(width)};
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < run.rowFields.size(); ++row) {
+        if (run.rowFields[row] > width)
+            continue;
+        run.times[kept] = run.times[row];
+        for (auto& column : run.values)
+            column[kept] = column[row];
+        ++kept;
+    }
+    if (kept < run.rowFields.size()) {
+        const std::size_t skipped = run.rowFields.size() - kept;
+        run.times.resize(kept);
+        for (auto& column : run.values)
+            column.resize(kept);
+        // The first line wider than the header names them.
+        for (std::size_t fields = width + 1; fields < run.firstLineWithFields.size(); ++fields) {
+            const std::size_t line = run.firstLineWithFields[fields];
+            if (line != 0 && (stretch.skippedLines == 0 || line < stretch.firstSkippedLine)) {
+                stretch.firstSkippedLine = line;
+                stretch.firstSkippedReason =
+                    "the row has " + std::to_string(fields) + " fields, its header " + std::to_string(width);
+            }
+        }
+        stretch.skippedLines += skipped;
+    }
+    std::vector<std::uint16_t>().swap(run.rowFields);
     while (run.values.size() < columns) {
         run.values.emplace_back(run.RowCount(), NO_VALUE);
         run.decimals.push_back(0);
     }
     run.schema = RowSchema::TimeThenValues(columns);
-    return std::nullopt;
 }
 
 // The file's last row when it was cut while written: its last field may be
@@ -163,7 +185,7 @@ LogReadResult JoinStretches(ReadPlan& plan, std::vector<RowStretch>& stretches)
                                                  plan.pBlocks->rowBeforeHeader});
                 continue;
             } else if (!plan.pCsv) {
-                Earliest(fault, FitToHeader(run, inForce.pColumns->size()));
+                FitToHeader(run, inForce.pColumns->size(), stretch);
             }
             // A run that begins where the time went back is a segment of
             // its own under the same header.

@@ -112,6 +112,21 @@ TEST(LogReaderThreads, TwoStretchesReadExactlyWhatWasWritten)
         ASSERT_EQ(log.segments[s].firstRow, s * BLOCK_ROWS) << s;
 }
 
+// A row wider than its header just after the second stretch begins, where
+// the header is not yet known: left out and counted, as in the first.
+TEST(LogReaderThreads, AWideRowInTheSecondStretchIsSkippedNotRefused)
+{
+    std::string bytes = OwnLog(false);
+    const std::size_t at = bytes.find("\r\n", bytes.size() / 2 + 1000);
+    const auto line = static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + at, '\n')) + 2;
+    bytes.insert(at, "\r\n" + bytes.substr(at + 2, 12) + ",1,2,3,4,5,6");
+    const LogData log = ParseOk(bytes);
+    EXPECT_EQ(log.RowCount(), static_cast<std::size_t>(ROWS));
+    EXPECT_EQ(log.skippedLines, 1u);
+    EXPECT_EQ(log.firstSkipped.rfind("line " + std::to_string(line) + ": the row has 7 fields, its header ", 0), 0u)
+        << log.firstSkipped;
+}
+
 TEST(LogReaderThreads, ACsvReadInTwoStretchesMatchesItsRows)
 {
     std::string text = "Logged by a tool\nZeit [s];Drehzahl;Lambda\n";
