@@ -1,13 +1,16 @@
 #include "app/Run.h"
 
 #include <QApplication>
+#include <QString>
 
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/MainFrame.h"
+#include "app/MessageBox.h"
 #include "app/SkippedDefinitions.h"
 #include "definitions/Definitions.h"
 #include "definitions/UserDefinitions.h"
+#include "platform/SettingsStore.h"
 
 int Run()
 {
@@ -16,6 +19,12 @@ int Run()
 
 int Run(const std::vector<std::string>& definitionFolders)
 {
+    // Before anything reads the store: a file Qt cannot parse would read as
+    // empty and be written back over as escaped garbage.
+    const QString settingsProblem = SetAsideUnreadableSettings();
+    if (!settingsProblem.isEmpty())
+        ShowMessageBox(nullptr, settingsProblem, QString());
+
     g_pDatabase = new DefinitionDatabase;
     // A missing or damaged blob leaves the database empty; Log Setup then
     // shows only the vehicles of the user's definitions files, if any.

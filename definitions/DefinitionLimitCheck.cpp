@@ -20,7 +20,7 @@ std::string Hex(int64_t value)
 // "parameter 'Boost'"
 std::string Named(const char* kind, const DefString& name)
 {
-    return std::string(kind) + " '" + ToUtf8(name) + "'";
+    return std::string(kind) + " '" + ShortenForMessage(ToUtf8(name)) + "'";
 }
 
 // Texts longer than their record field are cut as the blob cuts them, so a
@@ -71,8 +71,10 @@ std::string FirstOf(std::initializer_list<std::string> messages)
 
 }  // namespace
 
-DefinitionTextError CDefinitionLimitCheck::Record(DefinitionDatabase& database, const std::string& keyword, int line)
+DefinitionTextError CDefinitionLimitCheck::Record(DefinitionDatabase& database, const std::string& keyword, int line,
+                                                  const std::map<std::string, int>& fieldLines)
 {
+    m_field = nullptr;
     std::string message;
     if (keyword == "unit") {
         message = Unit(database.units.back(), line);
@@ -99,7 +101,16 @@ DefinitionTextError CDefinitionLimitCheck::Record(DefinitionDatabase& database, 
             message = MemoryMap(module, line);
         }
     }
+    if (m_field && !message.empty())
+        if (const auto it = fieldLines.find(m_field); it != fieldLines.end())
+            line = it->second;
     return {line, message};
+}
+
+std::string CDefinitionLimitCheck::AtField(const char* field, std::string message)
+{
+    m_field = field;
+    return message;
 }
 
 DefinitionTextError CDefinitionLimitCheck::End(const DefinitionDatabase& database)
@@ -133,7 +144,7 @@ std::string CDefinitionLimitCheck::Vehicle(VehicleDef& vehicle, int line)
     Fit(vehicle.manufacturer, limits::MAX_MANUFACTURER);
     const std::string record = Named("vehicle", vehicle.name);
     if (vehicle.protocol < 1 || vehicle.protocol > 5)
-        return record + " has protocol=" + std::to_string(vehicle.protocol) + "; protocol is 1 to 5";
+        return AtField("protocol", record + " has protocol=" + std::to_string(vehicle.protocol) + "; protocol is 1 to 5");
     const std::string message =
         FirstOf({Require("vehicle", "name", vehicle.name), Require(record.c_str(), "manufacturer", vehicle.manufacturer)});
     if (!message.empty())
@@ -166,31 +177,32 @@ std::string CDefinitionLimitCheck::Parameter(ParameterDef& p, int line)
     if (!message.empty())
         return message;
     if (p.bits < limits::MIN_BITS || p.bits > limits::MAX_BITS)
-        return record + " has bits=" + std::to_string(p.bits) + "; bits is " + std::to_string(limits::MIN_BITS) +
-               " to " + std::to_string(limits::MAX_BITS);
+        return AtField("bits", record + " has bits=" + std::to_string(p.bits) + "; bits is " +
+                                   std::to_string(limits::MIN_BITS) + " to " + std::to_string(limits::MAX_BITS));
     if (p.decimals < 0 || p.decimals > limits::MAX_DECIMALS)
-        return record + " has decimals=" + std::to_string(p.decimals) + "; decimals is 0 to " +
-               std::to_string(limits::MAX_DECIMALS);
+        return AtField("decimals", record + " has decimals=" + std::to_string(p.decimals) + "; decimals is 0 to " +
+                                       std::to_string(limits::MAX_DECIMALS));
     if (p.address < 0 || p.address > limits::LAST_ADDRESS)
-        return record + " has address=" + Hex(static_cast<uint32_t>(p.address)) + "; an address is 0x0 to " +
-               Hex(limits::LAST_ADDRESS);
+        return AtField("address", record + " has address=" + Hex(static_cast<uint32_t>(p.address)) +
+                                      "; an address is 0x0 to " + Hex(limits::LAST_ADDRESS));
     const int64_t lastByte = int64_t(p.address) + p.ReadByteCount() - 1;
     if (lastByte > limits::LAST_ADDRESS)
-        return record + " has address=" + Hex(p.address) + " and bits=" + std::to_string(p.bits) +
-               ", so its last byte is at " + Hex(lastByte) + "; an address is 0x0 to " + Hex(limits::LAST_ADDRESS);
+        return AtField("bits", record + " has address=" + Hex(p.address) + " and bits=" + std::to_string(p.bits) +
+                                   ", so its last byte is at " + Hex(lastByte) + "; an address is 0x0 to " +
+                                   Hex(limits::LAST_ADDRESS));
     if (p.flags & ~limits::DEFINITION_FLAGS)
-        return record + " has flags=" + Hex(static_cast<uint32_t>(p.flags)) +
-               "; the flags are 0x1 (on/off), 0x4 (writeable) and 0x8 (signed)";
+        return AtField("flags", record + " has flags=" + Hex(static_cast<uint32_t>(p.flags)) +
+                                    "; the flags are 0x1 (on/off), 0x4 (writeable) and 0x8 (signed)");
     // The mask picks bits of the bytes that are read.
     const int readBits = 8 * p.ReadByteCount();
     if (readBits < 32 && (static_cast<uint32_t>(p.mask) >> readBits) != 0)
-        return record + " has mask=" + Hex(static_cast<uint32_t>(p.mask)) + ", wider than the " +
-               std::to_string(p.ReadByteCount()) + " byte(s) it reads";
+        return AtField("mask", record + " has mask=" + Hex(static_cast<uint32_t>(p.mask)) + ", wider than the " +
+                                   std::to_string(p.ReadByteCount()) + " byte(s) it reads");
     if (!(p.flags & PARAM_BOOLEAN) && p.coefficients[1] == 0.0f)
-        return record + " has scale=0; only an on/off parameter (flags 0x1) may have scale 0";
+        return AtField("scale", record + " has scale=0; only an on/off parameter (flags 0x1) may have scale 0");
     if ((p.flags & PARAM_WRITEABLE) && !(p.flags & PARAM_BOOLEAN) && p.bits % 8 != 0)
-        return record + " is writeable (flags 0x4) and has bits=" + std::to_string(p.bits) +
-               "; a write covers whole bytes, so bits is 8, 16, 24 or 32";
+        return AtField("bits", record + " is writeable (flags 0x4) and has bits=" + std::to_string(p.bits) +
+                                   "; a write covers whole bytes, so bits is 8, 16, 24 or 32");
     return CheckUnique(m_parameters, record, p.name, line, " in its module");
 }
 
@@ -223,8 +235,14 @@ std::string CDefinitionLimitCheck::MemoryMap(ModuleDef& module, int line)
         return record + " has " + std::to_string(rows) + " rows of " + std::to_string(columns) +
                " columns; a map has at most " + std::to_string(limits::MAX_MEMORY_MAP_CELLS) + " cells";
     if (map.baseAddress < 0 || map.baseAddress > limits::LAST_ADDRESS)
-        return record + " has baseAddress=" + Hex(static_cast<uint32_t>(map.baseAddress)) + "; an address is 0x0 to " +
-               Hex(limits::LAST_ADDRESS);
+        return AtField("baseAddress", record + " has baseAddress=" + Hex(static_cast<uint32_t>(map.baseAddress)) +
+                                          "; an address is 0x0 to " + Hex(limits::LAST_ADDRESS));
+    // The map is read and written one byte per cell: a wider cell parameter
+    // would show bytes of its value and write one byte of it.
+    if (map.cell && map.cell->bits > limits::MAX_MAP_CELL_BITS)
+        return AtField("cell", record + " has a cell parameter of bits=" + std::to_string(map.cell->bits) +
+                                   "; a map's cells are one byte each, so its cell parameter has bits=1 to " +
+                                   std::to_string(limits::MAX_MAP_CELL_BITS));
     const int64_t lastCell = int64_t(map.baseAddress) + cells - 1;
     if (lastCell > limits::LAST_ADDRESS)
         return record + " runs from " + Hex(map.baseAddress) + " to " + Hex(lastCell) + " (" + std::to_string(rows) +

@@ -14,9 +14,11 @@
 class CDefinitionLimitCheck {
 public:
     // Fits and checks the record of that keyword that was added last to
-    // `database`, read from `line`. An empty message when it is within the
-    // limits.
-    DefinitionTextError Record(DefinitionDatabase& database, const std::string& keyword, int line);
+    // `database`, read from `line`, whose fields begin on `fieldLines`. An
+    // empty message when it is within the limits; else the line of the
+    // field at fault.
+    DefinitionTextError Record(DefinitionDatabase& database, const std::string& keyword, int line,
+                               const std::map<std::string, int>& fieldLines = {});
     // Checks what can only be judged once the text has ended.
     DefinitionTextError End(const DefinitionDatabase& database);
 
@@ -30,7 +32,10 @@ private:
     // A vehicle is complete once the next one starts or the text ends; by
     // then it must have a module.
     static DefinitionTextError HasModules(const VehicleDef& vehicle);
+    // The message, noting the field it concerns.
+    std::string AtField(const char* field, std::string message);
 
+    const char* m_field = nullptr;  // the field of the message returned last
     // Names met so far, with the line that gave them: units of the text,
     // vehicles (manufacturer, name) of the text, modules of the vehicle, and
     // parameters, groups and maps of the module.

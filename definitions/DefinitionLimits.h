@@ -17,6 +17,9 @@ constexpr int64_t LAST_ADDRESS = 0xFFFF;
 constexpr int32_t MIN_BITS = 1;
 constexpr int32_t MAX_BITS = 32;
 
+// A memory map holds one byte per cell (read and written byte by byte).
+constexpr int32_t MAX_MAP_CELL_BITS = 8;
+
 // A float carries about seven significant digits; more decimals only show noise.
 constexpr int32_t MAX_DECIMALS = 9;
 

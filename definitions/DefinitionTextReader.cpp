@@ -1,22 +1,26 @@
 // Reads the definitions text form (see DefinitionText.h) into a database.
 #include <cctype>
+#include <cstdio>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <iterator>
+#include <set>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "definitions/DefinitionLimitCheck.h"
+#include "definitions/DefinitionLimits.h"
 #include "definitions/DefinitionText.h"
 #include "definitions/TextEncoding.h"
 
 namespace {
 
 struct TextValue {
+    int line = 0;  // where the value begins
     bool quoted = false;
     std::string text;  // UTF-8, escapes resolved
 };
@@ -25,9 +29,56 @@ struct TextRecord {
     int line = 0;
     std::string keyword;
     std::string body;  // fields, continuation lines joined
+    // Where each line of the body begins in it, and its line number.
+    std::vector<std::pair<size_t, int>> lineStarts;
+
+    int LineAt(size_t offset) const
+    {
+        int found = line;
+        for (const auto& [start, number] : lineStarts) {
+            if (start > offset)
+                break;
+            found = number;
+        }
+        return found;
+    }
 };
 
 using TextError = DefinitionTextError;
+
+// "0x1F" for a range written in hex, else decimal.
+std::string IntegerText(int64_t value, bool hex)
+{
+    if (!hex || value < 0)
+        return std::to_string(value);
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "0x%llX", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+// The integer fields whose range the program sets (DefinitionLimits.h),
+// in the form they are written in.
+struct FieldRange {
+    const char* name;
+    int64_t min, max;
+    bool hex;
+};
+
+const FieldRange* RangeOf(const std::string& name)
+{
+    namespace limits = definition_limits;
+    static const FieldRange RANGES[] = {
+        {"address", 0, limits::LAST_ADDRESS, true},
+        {"baseAddress", 0, limits::LAST_ADDRESS, true},
+        {"bits", limits::MIN_BITS, limits::MAX_BITS, false},
+        {"decimals", 0, limits::MAX_DECIMALS, false},
+        {"protocol", 1, 5, false},
+    };
+    for (const FieldRange& range : RANGES)
+        if (name == range.name)
+            return &range;
+    return nullptr;
+}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -65,6 +116,7 @@ std::vector<TextRecord> SplitRecords(const std::string& text)
             if (records.empty())
                 throw TextError{lineNumber, "indented line before any record"};
             records.back().body += ' ';
+            records.back().lineStarts.emplace_back(records.back().body.size(), lineNumber);
             records.back().body += line;
             continue;
         }
@@ -92,8 +144,9 @@ public:
             while (m_pos < m_text.size() && IsNameChar(m_text[m_pos]))
                 ++m_pos;
             const std::string name(m_text.substr(begin, m_pos - begin));
+            m_valueLine = m_record.LineAt(begin);
             if (name.empty() || m_pos >= m_text.size() || m_text[m_pos] != '=')
-                Fail("expected name=value, found '" + std::string(m_text.substr(begin, 20)) + "'");
+                Fail("expected name=value, found '" + ShortenForMessage(m_text.substr(begin, 200)) + "'");
             ++m_pos;
             std::vector<TextValue> values;
             values.push_back(ParseValue());
@@ -103,6 +156,7 @@ public:
                 if (m_pos < m_text.size() && m_text[m_pos] == ',') {
                     ++m_pos;
                     SkipSpace();
+                    m_valueLine = m_record.LineAt(m_pos);
                     values.push_back(ParseValue());
                 } else {
                     m_pos = mark;
@@ -110,13 +164,13 @@ public:
                 }
             }
             if (!fields.emplace(name, std::move(values)).second)
-                Fail("field '" + name + "' given twice");
+                Fail("field '" + ShortenForMessage(name) + "' given twice");
         }
         return fields;
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& message) { throw TextError{m_record.line, message}; }
+    [[noreturn]] void Fail(const std::string& message) { throw TextError{m_valueLine, message}; }
 
     void SkipSpace()
     {
@@ -127,6 +181,7 @@ private:
     TextValue ParseValue()
     {
         TextValue value;
+        value.line = m_valueLine;
         if (m_pos < m_text.size() && m_text[m_pos] == '"') {
             value.quoted = true;
             value.text = ParseQuoted();
@@ -188,6 +243,7 @@ private:
     const TextRecord& m_record;
     std::string_view m_text;
     size_t m_pos = 0;
+    int m_valueLine = 0;  // the line of the field being read
 };
 
 class CDefinitionTextReader {
@@ -202,15 +258,18 @@ public:
         for (const TextRecord& record : SplitRecords(text)) {
             m_line = record.line;
             if (!IsRecordKeyword(record.keyword))
-                Fail("unknown record '" + record.keyword + "'");
+                Fail("unknown record '" + ShortenForMessage(record.keyword) + "'");
             m_fields = CFieldParser(record).Parse();
+            std::map<std::string, int> fieldLines;
+            for (const auto& [name, values] : m_fields)
+                fieldLines[name] = values.front().line;
             if (m_bCheckLimits)
                 RequireFields(record.keyword);
             Apply(record.keyword);
             for (const auto& [name, values] : m_fields)
-                Fail("unknown field '" + name + "' in " + record.keyword);
+                FailAt(values.front(), "unknown field '" + ShortenForMessage(name) + "' in " + record.keyword);
             if (m_bCheckLimits)
-                Check(m_limits.Record(m_database, record.keyword, m_line));
+                Check(m_limits.Record(m_database, record.keyword, m_line, fieldLines));
         }
         if (m_bCheckLimits)
             Check(m_limits.End(m_database));
@@ -218,6 +277,11 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& message) { throw TextError{m_line, message}; }
+    // An error of one value names the line the value is on.
+    [[noreturn]] void FailAt(const TextValue& value, const std::string& message)
+    {
+        throw TextError{value.line, message};
+    }
 
     void Check(const DefinitionTextError& error)
     {
@@ -244,7 +308,7 @@ private:
             std::string record = keyword;
             const auto name = m_fields.find("name");
             if (name != m_fields.end() && name->second.size() == 1)
-                record += " '" + name->second.front().text + "'";
+                record += " '" + ShortenForMessage(name->second.front().text) + "'";
             Fail(record + " lacks " + field + "=, which every " + keyword + " needs");
         }
     }
@@ -295,7 +359,7 @@ private:
         if (!values)
             return nullptr;
         if (values->size() != 1)
-            Fail("field '" + name + "' takes one value");
+            FailAt(values->back(), "field '" + name + "' takes one value");
         m_single = std::move(values->front());
         return &m_single;
     }
@@ -303,26 +367,26 @@ private:
     DefString ToText(const TextValue& value, const std::string& name)
     {
         if (!value.quoted)
-            Fail("field '" + name + "' needs a quoted text");
+            FailAt(value, "field '" + name + "' needs a quoted text");
         // Resolve \uXXXX markers after the UTF-8 conversion of the pieces between them.
         DefString out;
         std::string_view rest = value.text;
         for (size_t marker; (marker = rest.find('\x01')) != std::string_view::npos;) {
-            out += Decode(rest.substr(0, marker));
+            out += Decode(rest.substr(0, marker), value);
             unsigned unit = 0;
             std::from_chars(rest.data() + marker + 1, rest.data() + marker + 5, unit, 16);
             out += static_cast<char16_t>(unit);
             rest = rest.substr(marker + 5);
         }
-        out += Decode(rest);
+        out += Decode(rest, value);
         return out;
     }
 
-    DefString Decode(std::string_view utf8)
+    DefString Decode(std::string_view utf8, const TextValue& value)
     {
         std::optional<DefString> text = FromUtf8(utf8);
         if (!text)
-            Fail("text is not valid UTF-8");
+            FailAt(value, "text is not valid UTF-8");
         return *text;
     }
 
@@ -332,7 +396,13 @@ private:
             target = ToText(*value, name);
     }
 
+    // told: the range a message names, in the form the field is written.
     int64_t ToInteger(const TextValue& value, const std::string& name, int64_t min, int64_t max)
+    {
+        return ToInteger(value, name, min, max, FieldRange{name.c_str(), min, max, false});
+    }
+
+    int64_t ToInteger(const TextValue& value, const std::string& name, int64_t min, int64_t max, const FieldRange& told)
     {
         std::string_view text = value.text;
         const bool negative = !text.empty() && text[0] == '-';
@@ -346,8 +416,8 @@ private:
         const int64_t result = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
         if (value.quoted || text.empty() || ec != std::errc() || end != text.data() + text.size() ||
             magnitude > (uint64_t(1) << 40) || result < min || result > max)
-            Fail("field '" + name + "' needs an integer from " + std::to_string(min) + " to " + std::to_string(max) +
-                 ", not '" + value.text + "'");
+            FailAt(value, "field '" + name + "' needs an integer from " + IntegerText(told.min, told.hex) + " to " +
+                              IntegerText(told.max, told.hex) + ", not '" + ShortenForMessage(value.text) + "'");
         return result;
     }
 
@@ -361,7 +431,12 @@ private:
         const bool hex = value->text.starts_with("0x") || value->text.starts_with("0X");
         const int64_t min = std::is_signed_v<T> && !hex ? INT32_MIN : 0;
         const int64_t max = std::is_signed_v<T> && !hex ? INT32_MAX : UINT32_MAX;
-        target = static_cast<T>(ToInteger(*value, name, min, max));
+        // What is read is what the record holds; a value that is no such
+        // integer is told the range the program takes (the limit check
+        // refuses the rest within it with its own words).
+        const FieldRange* range = m_bCheckLimits ? RangeOf(name) : nullptr;
+        const FieldRange told = range ? *range : FieldRange{name.c_str(), min, max, hex};
+        target = static_cast<T>(ToInteger(*value, name, min, max, told));
     }
 
     float ToFloat(const TextValue& value, const std::string& name)
@@ -373,7 +448,7 @@ private:
             ++first;
         const auto [end, ec] = std::from_chars(first, last, result);
         if (value.quoted || ec != std::errc() || end != last)
-            Fail("field '" + name + "' needs a number, not '" + value.text + "'");
+            FailAt(value, "field '" + name + "' needs a number, not '" + ShortenForMessage(value.text) + "'");
         return result;
     }
 
@@ -386,7 +461,7 @@ private:
         }
         if (auto spare = Take("spare")) {
             if (spare->size() != 3)
-                Fail("field 'spare' takes three numbers");
+                FailAt(spare->front(), "field 'spare' takes three numbers");
             for (int i = 0; i < 3; ++i)
                 coefficients[3 + i] = ToFloat((*spare)[i], "spare");
         }
@@ -407,7 +482,7 @@ private:
         // By position in a table of its own: walking the module's list for
         // every reference would make a long file take quadratic time.
         if (static_cast<uint64_t>(index) >= m_moduleParameters.size())
-            Fail("field '" + name + "' refers to parameter " + std::to_string(index) + ", which the module does not have (yet)");
+            FailAt(value, "field '" + name + "' refers to parameter " + std::to_string(index) + ", which the module does not have (yet)");
         return m_moduleParameters[static_cast<size_t>(index)];
     }
 
@@ -424,7 +499,7 @@ private:
                 return nullptr;
             const int64_t index = ToInteger(value, "unit", 0, INT32_MAX);
             if (static_cast<size_t>(index) >= m_database.units.size())
-                Fail("field 'unit' refers to unit " + std::to_string(index) + ", which is not defined (yet)");
+                FailAt(value, "field 'unit' refers to unit " + std::to_string(index) + ", which is not defined (yet)");
             return &*std::next(m_database.units.begin(), index);
         }
         const DefString label = ToText(value, "unit");
@@ -432,7 +507,7 @@ private:
             if (unit.metricName == label)
                 return &unit;
         }
-        Fail("field 'unit' names \"" + value.text + "\", which no unit defined so far has as its metricName");
+        FailAt(value, "field 'unit' names \"" + ShortenForMessage(value.text) + "\", which no unit defined so far has as its metricName");
     }
 
     std::vector<DefString> TakeTextList(const std::string& name)
@@ -492,7 +567,7 @@ private:
         if (const TextValue* index = TakeSingle("index")) {
             const int64_t expected = static_cast<int64_t>(module.parameters.size());
             if (ToInteger(*index, "index", 0, INT32_MAX) != expected)
-                Fail("parameter index " + index->text + " out of order: this is parameter " + std::to_string(expected));
+                FailAt(*index, "parameter index " + ShortenForMessage(index->text) + " out of order: this is parameter " + std::to_string(expected));
         }
         ParameterDef& parameter = module.parameters.emplace_back();
         m_moduleParameters.push_back(&parameter);
@@ -514,8 +589,15 @@ private:
         ParameterGroup& group = module.groups.emplace_back();
         TakeText("name", group.name);
         if (auto members = Take("members")) {
-            for (const TextValue& member : *members)
-                group.parameters.push_back(ToParameter(member, "members", false));
+            std::set<const ParameterDef*> listed;
+            for (const TextValue& member : *members) {
+                ParameterDef* parameter = ToParameter(member, "members", false);
+                // The live list shows, polls and logs a parameter once.
+                if (m_bCheckLimits && !listed.insert(parameter).second)
+                    FailAt(member, "group '" + ShortenForMessage(ToUtf8(group.name)) + "' lists parameter " +
+                                       member.text + " twice");
+                group.parameters.push_back(parameter);
+            }
         }
     }
 
@@ -560,7 +642,7 @@ private:
             return;
         const int64_t count = ToInteger(*value, name, 0, INT32_MAX);
         if (static_cast<uint64_t>(count) != labels)
-            Fail("memoryMap '" + ToUtf8(map.name) + "' has " + name + "=" + value->text + " but " +
+            FailAt(*value, "memoryMap '" + ShortenForMessage(ToUtf8(map.name)) + "' has " + name + "=" + value->text + " but " +
                  std::to_string(labels) + " " + labelField);
     }
 

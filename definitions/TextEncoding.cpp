@@ -1,5 +1,9 @@
 #include "definitions/TextEncoding.h"
 
+#include <algorithm>
+
+#include "definitions/Windows1252.h"
+
 namespace {
 
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -105,4 +109,30 @@ std::optional<DefString> FromUtf8(std::string_view text)
 bool IsUtf8(std::string_view text)
 {
     return DecodeUtf8(text, [](char32_t) {});
+}
+
+std::string ShortenForMessage(std::string_view text)
+{
+    // Enough to recognise the text, short enough that a message stays a line.
+    constexpr std::size_t MOST_CHARACTERS = 40;
+    const std::string utf8 = IsUtf8(text) ? std::string(text) : Windows1252ToUtf8(text);
+    std::string shown;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (characters == MOST_CHARACTERS)
+            return shown + "...";
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        length = std::min(length, utf8.size() - i);
+        // C0 and C1 controls (U+0080..U+009F are C2 80..C2 9F) are not shown.
+        const bool control = lead < 0x20 || lead == 0x7F ||
+                             (lead == 0xC2 && length == 2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0);
+        if (control)
+            shown += '?';
+        else
+            shown.append(utf8, i, length);
+        i += length;
+        ++characters;
+    }
+    return shown;
 }

@@ -17,3 +17,8 @@ void AppendUtf8(std::string& out, char32_t c);
 std::optional<DefString> FromUtf8(std::string_view text);
 // Whether the text is well-formed UTF-8, without converting it.
 bool IsUtf8(std::string_view text);
+
+// A text from a file as a message quotes it: at most 40 characters, control
+// characters and bytes that are no character as '?', "..." when cut. Text
+// that is not UTF-8 is read as Windows-1252.
+std::string ShortenForMessage(std::string_view text);

@@ -22,8 +22,10 @@ bool SameUnit(const UnitDef& a, const UnitDef& b)
 }
 
 // The definitions files of a folder in name order: *.txt, not hidden (an
-// editor's lock or backup file), directories left out. A folder that does not
-// exist has none; one that cannot be listed is a problem.
+// editor's lock or backup file). A folder or a device named *.txt is listed
+// too, so that it is named as skipped rather than passed over without a
+// word. A folder that does not exist has none; one that cannot be listed is
+// a problem.
 std::vector<std::string> FilesIn(const std::string& folder, std::vector<DefinitionFileProblem>& problems)
 {
     std::vector<std::string> files;
@@ -38,8 +40,7 @@ std::vector<std::string> FilesIn(const std::string& folder, std::vector<Definiti
         const fs::path& path = it->path();
         const std::string name = path.filename().string();
         // A link that leads nowhere is listed, and then named as unreadable.
-        std::error_code linkError;
-        if (name.starts_with(".") || path.extension() != DEFINITIONS_EXTENSION || it->is_directory(linkError))
+        if (name.starts_with(".") || path.extension() != DEFINITIONS_EXTENSION)
             continue;
         files.push_back(path.string());
     }

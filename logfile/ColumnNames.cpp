@@ -22,8 +22,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && Lower(a) == Lower(b);
 }
 
-constexpr std::array<std::string_view, 10> TIME_WORDS = {
-    "time", "timestamp", "logtime", "seconds", "sec", "secs", "zeit", "stamp", "elapsed", "t",
+constexpr std::array<std::string_view, 15> TIME_WORDS = {
+    "time", "timestamp", "logtime", "seconds", "sec",   "secs",  "zeit", "stamp",
+    "elapsed", "t", "marke", "zeitstempel", "sekunden", "tiempo", "temps",
 };
 
 // Units that loggers of engine data write (lower case, UTF-8).
@@ -36,6 +37,9 @@ constexpr std::string_view KNOWN_UNITS[] = {
     "kg/h",   "lb/min",  "mg/stk", "mg/str",  "mg/stroke", "km/h", "kmh",    "mph",     "m/s",
     "nm",     "ft-lb",   "lb-ft",  "hp",      "kw",      "ps",     "hz",      "ratio",   "count",
     "counts", "raw",     "bits",   "on/off",  "-",       "x",      "g",       "mg",      "l/h",
+    "/min",
+    // The degree sign as Windows-1252 writes it, for the layout's look at raw bytes.
+    "\xB0" "c", "\xB0" "f", "\xB0",
 };
 
 std::optional<std::string> BracketedUnit(std::string_view text, std::size_t& nameEnd)
@@ -129,6 +133,23 @@ int TimeNameScore(std::string_view name)
     if (isTimeWord(words[0]) && (words.size() == 1 || (words.size() == 2 && TimeFormOfUnit(words[1]))))
         return 3;
     return std::any_of(words.begin(), words.end(), isTimeWord) ? 1 : 0;
+}
+
+std::size_t GluedTimeWordLength(std::string_view name)
+{
+    // A banner is a sentence, not a word before the time ("DateTime").
+    constexpr std::size_t LEAST_BANNER_CHARS = 12;
+    const std::string lower = Lower(TrimBlanks(name));
+    std::size_t longest = 0;
+    for (std::string_view word : TIME_WORDS) {
+        if (word.size() < 2 || lower.size() < word.size() + LEAST_BANNER_CHARS || !lower.ends_with(word))
+            continue;
+        // Glued: no blank or separator mark between banner and word.
+        const auto before = static_cast<unsigned char>(lower[lower.size() - word.size() - 1]);
+        if (std::isalnum(before) || before == '.')
+            longest = std::max(longest, word.size());
+    }
+    return longest;
 }
 
 std::optional<LogTimeForm> TimeFormOfUnit(std::string_view unit)

@@ -28,6 +28,9 @@ bool IsUnitLike(std::string_view cell);
 // ("Time", "STAMP", "Zeit", "Time (sec)" once split), 1 for a time word
 // among others ("LogEntrySeconds"), 0 for none.
 int TimeNameScore(std::string_view name);
+// A name that a banner was glued to ("... www.example.comlogtime"): the
+// length of the time word it ends with, 0 when it ends with none.
+std::size_t GluedTimeWordLength(std::string_view name);
 
 // The time form a unit or a name states ("ms", "sec", "hh:mm:ss.sss",
 // "time_ms"); none when it states none.

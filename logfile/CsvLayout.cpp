@@ -60,20 +60,44 @@ struct Table {
     std::vector<std::vector<std::string>> sampleCells;  // by sample row
 };
 
+std::string HeaderCell(const Table& table, std::size_t row, std::size_t j)
+{
+    const auto& cells = table.headerCells[row - table.structure.firstHeaderRow];
+    return j < cells.size() ? cells[j] : std::string();
+}
+
 // The channel name of column j: its names-row cell, else a filled cell of
-// another header row (a group's name), nearest the names first.
+// another header row (a row of time words below, a group's name above),
+// nearest the names first, below before above.
 std::string NameOf(const Table& table, std::size_t j)
 {
     const CsvStructure& s = table.structure;
-    const auto cell = [&](std::size_t row) -> std::string {
-        const auto& cells = table.headerCells[row - s.firstHeaderRow];
-        return j < cells.size() ? cells[j] : std::string();
-    };
-    std::string name = cell(s.namesRow);
-    for (std::size_t row = s.namesRow + 1; name.empty() && row-- > s.firstHeaderRow;)
-        if (row != s.unitsRow)
-            name = cell(row);
+    const std::size_t last = s.firstHeaderRow + s.headerRows - 1;
+    std::string name = HeaderCell(table, s.namesRow, j);
+    for (std::size_t distance = 1; name.empty() && distance < s.headerRows; ++distance) {
+        const std::size_t below = s.namesRow + distance;
+        if (below <= last && below != s.unitsRow)
+            name = HeaderCell(table, below, j);
+        if (name.empty() && s.namesRow >= s.firstHeaderRow + distance && s.namesRow - distance != s.unitsRow)
+            name = HeaderCell(table, s.namesRow - distance, j);
+    }
     return name;
+}
+
+// The group over column j when a row of group names heads the block (the
+// top row, above the names): the nearest title ending in ':' at or left of
+// it ("Group B:"), without the colon; empty without one.
+std::string GroupOf(const Table& table, std::size_t j)
+{
+    const CsvStructure& s = table.structure;
+    if (s.namesRow == s.firstHeaderRow || s.unitsRow == s.firstHeaderRow)
+        return std::string();
+    for (std::size_t k = j + 1; k-- > 0;) {
+        const std::string cell = HeaderCell(table, s.firstHeaderRow, k);
+        if (cell.size() > 1 && cell.back() == ':')
+            return cell.substr(0, cell.size() - 1);
+    }
+    return std::string();
 }
 
 std::string UnitRowCell(const Table& table, std::size_t j)
@@ -175,6 +199,17 @@ std::variant<CsvLayout, LogReadError> FindCsvLayout(std::string_view head, bool 
     std::vector<bool> dropped(s.width, false);
     for (std::size_t j = 0; j < s.width; ++j) {
         headers[j].name = text(NameOf(table, j));
+        // A banner written straight before the first name, no separator
+        // between: the time word it ends with is the name, the banner goes
+        // to the preamble.
+        if (j == 0 && TimeNameScore(headers[j].name) != 3) {
+            if (const std::size_t word = GluedTimeWordLength(headers[j].name); word > 0) {
+                const std::string banner = headers[j].name.substr(0, headers[j].name.size() - word);
+                headers[j].name.erase(0, banner.size());
+                ++layout.preambleLines;
+                layout.preamble.push_back(std::string(TrimBlanks(banner)));
+            }
+        }
         std::string unit = text(UnitRowCell(table, j));
         LogColumnHeader split = SplitNameAndUnit(headers[j].name);
         headers[j].unit = unit.empty() ? split.unit : unit;
@@ -225,6 +260,11 @@ std::variant<CsvLayout, LogReadError> FindCsvLayout(std::string_view head, bool 
         if (column.name.empty())
             column.name = "Column " + std::to_string(j + 1);
         column.unit = headers[j].unit;
+        // A name met again in another group keeps its group in the name.
+        const bool again = std::any_of(layout.columns.begin(), layout.columns.end(),
+                                       [&](const LogColumnHeader& c) { return c.name == column.name; });
+        if (const std::string group = again ? text(GroupOf(table, j)) : std::string(); !group.empty())
+            column.name += " (" + group + ")";
         layout.columns.push_back(std::move(column));
     }
     layout.schema.groupCount = choice->columns.size();

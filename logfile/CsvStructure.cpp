@@ -11,8 +11,9 @@ namespace {
 
 // Data rows that decide the separator and judge the columns.
 constexpr std::size_t SAMPLE_ROWS = 64;
-// Lines a header block may have: group names, names, units and one spare.
-constexpr std::size_t MOST_HEADER_ROWS = 4;
+// Lines a header block may have: group names, names, a row of time words,
+// units and one spare.
+constexpr std::size_t MOST_HEADER_ROWS = 5;
 // A units row: this share of its filled cells at least reads as units.
 constexpr double UNITS_ROW_SHARE = 0.6;
 
@@ -20,6 +21,7 @@ struct LineClass {
     bool blank = true;
     bool data = false;      // mostly numbers
     bool metadata = false;  // "Key: value", a comment, a banner of marks
+    bool leadingEmpty = false;  // its first field is empty: labels stand over columns
     std::size_t fields = 0;
     std::size_t trimmed = 0;  // fields up to the last one that is filled
     std::size_t numeric = 0;
@@ -59,6 +61,7 @@ LineClass Classify(std::string_view text, char separator, std::vector<std::strin
     c.blank = filled == 0;
     if (c.blank)
         return c;
+    c.leadingEmpty = TrimBlanks(fields[0]).empty();
     c.data = c.fields >= 2 && c.numeric >= 1 && c.numeric * 2 >= filled;
     c.metadata = IsCommentOrMark(text) || firstFilled.back() == ':' || firstFilled.back() == '=' ||
                  firstFilled.find(": ") != std::string_view::npos || firstFilled.find(" = ") != std::string_view::npos;
@@ -75,6 +78,14 @@ double UnitShare(const std::vector<std::string>& cells)
         units += IsUnitLike(cell) ? 1 : 0;
     }
     return filled == 0 ? 0.0 : static_cast<double>(units) / static_cast<double>(filled);
+}
+
+// Filled cells that are no unit: names.
+std::size_t NameCount(const std::vector<std::string>& cells)
+{
+    return static_cast<std::size_t>(std::count_if(cells.begin(), cells.end(), [](const std::string& cell) {
+        return !TrimBlanks(cell).empty() && !IsUnitLike(cell);
+    }));
 }
 
 }  // namespace
@@ -142,6 +153,11 @@ std::optional<CsvStructure> FindCsvStructure(const std::vector<CsvLine>& lines, 
         if (!classes[i].data)
             continue;
         const std::size_t width = classes[i].fields;
+        // The header block right above: blank lines may stand between.
+        std::size_t h = i;
+        while (h > 0 && classes[h - 1].blank)
+            --h;
+        const std::string_view headerText = h > 0 ? TrimBlanks(lines[h - 1].text) : std::string_view();
         // The rows that follow with the same shape.
         std::vector<std::size_t> sample{i};
         std::size_t mostTrimmed = classes[i].trimmed;
@@ -149,7 +165,13 @@ std::optional<CsvStructure> FindCsvStructure(const std::vector<CsvLine>& lines, 
         for (std::size_t k = i + 1; k < lines.size() && sample.size() < SAMPLE_ROWS; ++k) {
             // Lines among the rows that are no row (a comment, a repeated
             // header) are passed over; a row of another shape ends the table.
-            if (classes[k].blank || !classes[k].data)
+            if (classes[k].blank)
+                continue;
+            // Another row of names (not the header repeated) heads a block
+            // of its own: rows of setting names and values above the log.
+            if (!classes[k].data && !classes[k].metadata && TrimBlanks(lines[k].text) != headerText)
+                break;
+            if (!classes[k].data)
                 continue;
             if (classes[k].fields != width && classes[k].trimmed > width)
                 break;
@@ -157,10 +179,6 @@ std::optional<CsvStructure> FindCsvStructure(const std::vector<CsvLine>& lines, 
             mostTrimmed = std::max(mostTrimmed, classes[k].trimmed);
             numeric += classes[k].numeric;
         }
-        // The header block right above: blank lines may stand between.
-        std::size_t h = i;
-        while (h > 0 && classes[h - 1].blank)
-            --h;
         if (h == 0 || classes[h - 1].data || classes[h - 1].metadata ||
             !fits(classes[h - 1], width, mostTrimmed)) {
             if (whyNot.empty()) {
@@ -178,27 +196,34 @@ std::optional<CsvStructure> FindCsvStructure(const std::vector<CsvLine>& lines, 
         found.width = width;
         found.numericCells = numeric;
         std::size_t top = h - 1;
+        // A row of group titles ("Group A:") over their columns looks like a
+        // key-value line but starts with an empty field: it heads the block.
         while (top > 0 && h - top < MOST_HEADER_ROWS && !classes[top - 1].blank && !classes[top - 1].data &&
-               !classes[top - 1].metadata && fits(classes[top - 1], width, mostTrimmed))
+               (!classes[top - 1].metadata || classes[top - 1].leadingEmpty) &&
+               fits(classes[top - 1], width, mostTrimmed))
             --top;
         found.firstHeaderRow = top;
         found.headerRows = h - top;
-        // Which header row names the columns and which gives their units.
+        // Which header row names the columns and which gives their units:
+        // units in the row most of units (the lowest on a tie), names in the
+        // row of most names among the others (the lowest on a tie), so that
+        // a row of group names or of time words above or below is neither.
         const std::size_t bottom = h - 1;
         found.namesRow = bottom;
         if (found.headerRows >= 2) {
-            const double bottomShare = UnitShare(CsvCells(lines[bottom].text, separator));
-            const double aboveShare = UnitShare(CsvCells(lines[bottom - 1].text, separator));
-            if (bottomShare >= UNITS_ROW_SHARE && bottomShare >= aboveShare) {
-                found.unitsRow = bottom;
-                found.namesRow = bottom - 1;
-            } else {
-                for (std::size_t r = bottom; r-- > top;) {
-                    if (UnitShare(CsvCells(lines[r].text, separator)) >= UNITS_ROW_SHARE) {
-                        found.unitsRow = r;
-                        break;
-                    }
-                }
+            double bestShare = 0.0;
+            for (std::size_t r = bottom + 1; r-- > top;) {
+                const double share = UnitShare(CsvCells(lines[r].text, separator));
+                if (share >= UNITS_ROW_SHARE && share > bestShare)
+                    found.unitsRow = r, bestShare = share;
+            }
+            std::size_t mostNames = 0;
+            for (std::size_t r = bottom + 1; r-- > top;) {
+                if (found.unitsRow && r == *found.unitsRow)
+                    continue;
+                const std::size_t names = NameCount(CsvCells(lines[r].text, separator));
+                if (names > mostNames)
+                    found.namesRow = r, mostNames = names;
             }
         }
         best = std::move(found);

@@ -91,6 +91,7 @@ void AssembleRuns(std::vector<AssemblyRun>& runs, LogData& log, std::vector<std:
         if (run.headerId != lastHeaderId || log.segments.empty()) {
             LogSegment segment;
             segment.headerLine = run.headerLine;
+            segment.timeWentBackLine = run.timeWentBackLine;
             segment.firstRow = rows;
             segment.channels = channels;
             log.segments.push_back(std::move(segment));

@@ -15,6 +15,7 @@ struct AssemblyRun {
     std::size_t headerId = 0;  // runs under one header block share it
     std::size_t headerLine = 0;
     const std::vector<LogColumnHeader>* pColumns = nullptr;  // by value column
+    std::size_t timeWentBackLine = 0;  // the run begins a segment where the time went back
 };
 
 // Moves the runs' rows into log (times, channels, segments); groupTimes gets

@@ -37,6 +37,9 @@ struct LogChannel {
 
 struct LogSegment {
     std::size_t headerLine = 0;  // 1-based line of the segment's header
+    // The line where the time went back and this segment began (its times
+    // moved on to follow the segment before); 0 when a header began it.
+    std::size_t timeWentBackLine = 0;
     std::size_t firstRow = 0;
     std::size_t rowCount = 0;
     std::vector<std::size_t> channels;  // the segment's columns, in order
@@ -66,6 +69,9 @@ struct LogData {
     std::vector<std::string> preamble;
     // The last line ended inside a row: its whole fields were kept.
     bool lastRowCut = false;
+    // The line where binary data began (zero bytes a crash left, garbage):
+    // the log ends before it. 0 when there is none.
+    std::size_t binaryLine = 0;
     // Lines among the rows that hold no readable time (a comment, a
     // repeated header, a damaged line): left out, the first one named.
     std::size_t skippedLines = 0;

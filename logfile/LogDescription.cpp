@@ -1,10 +1,15 @@
 #include "logfile/LogDescription.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "logfile/LogText.h"
 
 namespace {
+
+// Significant digits a figure is printed with at most.
+constexpr int MOST_FIGURE_DIGITS = 16;
 
 std::string SeparatorName(char separator)
 {
@@ -55,7 +60,17 @@ std::string FigureText(double value, int decimals)
 {
     if (std::isinf(value))
         return value > 0 ? "inf" : "-inf";
-    return FormatFixed(value, decimals);
+    std::string text = FormatFixed(value, decimals);
+    // Past the digits a double holds, fixed-point prints noise (1e308 has
+    // 309 digits): those figures are written with an exponent.
+    if (std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) > MOST_FIGURE_DIGITS) {
+        char buffer[32];
+        const auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, MOST_FIGURE_DIGITS);
+        if (ec == std::errc())
+            text.assign(buffer, end);
+    }
+    return text;
 }
 
 std::string LogTimeText(const LogData& log, double seconds)
@@ -88,14 +103,21 @@ std::vector<std::string> DescribeLog(const LogData& log)
                         ", " + std::to_string(segment.channels.size()) + " channels");
     }
     lines.push_back("Rows: " + std::to_string(log.RowCount()) + (log.lastRowCut ? " (last row cut short)" : ""));
+    for (const LogSegment& segment : log.segments)
+        if (segment.timeWentBackLine != 0)
+            lines.push_back("Damaged: time went back at line " + std::to_string(segment.timeWentBackLine) +
+                            ": new segment");
+    if (log.binaryLine != 0)
+        lines.push_back("Damaged: line " + std::to_string(log.binaryLine) + ": binary data; the " +
+                        std::to_string(log.RowCount()) + " rows before it are read");
     if (log.skippedLines > 0)
-        lines.push_back("Skipped: " + Plural(log.skippedLines, "line", "lines") + " without a time (" +
-                        log.firstSkipped + ")");
+        lines.push_back("Skipped: " + Plural(log.skippedLines, "line", "lines") + " (" + log.firstSkipped + ")");
     const double first = log.times.front();
     const double last = log.times.back();
     lines.push_back("First: " + LogTimeText(log, first));
     lines.push_back("Last: " + LogTimeText(log, last));
-    lines.push_back("Duration: " + FigureText(last - first, 3) + " s");
+    const double duration = last - first;
+    lines.push_back("Duration: " + (std::isfinite(duration) ? FigureText(duration, 3) + " s" : std::string("\u2014")));
     lines.push_back("Channels: " + std::to_string(log.channels.size()));
     return lines;
 }

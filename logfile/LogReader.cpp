@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "logfile/CsvLayout.h"
@@ -76,6 +77,10 @@ void ReadStretch(const ILogBytes& source, std::uint64_t begin, std::uint64_t end
             const CLineBlocks::Step step = blocks.Next(lines, final, error);
             if (step == CLineBlocks::Step::Done)
                 return;
+            if (step == CLineBlocks::Step::LongLine) {
+                parser.SkipLongLine();
+                continue;
+            }
             if (step == CLineBlocks::Step::Fault) {
                 parser.SetFault(parser.Lines() + 1, error);
                 return;
@@ -110,6 +115,43 @@ bool ReadHead(const ILogBytes& source, std::size_t length, std::string& buffer, 
     return true;
 }
 
+struct LongLineInHead {
+    std::size_t start = 0;        // its first byte
+    std::uint64_t bytes = 0;      // its length, line end included
+    std::size_t linesBefore = 0;  // lines before it
+    bool headIsRest = false;      // the joined head reaches the end of the file
+};
+
+// The head's last line when it runs on past MAX_LINE_BYTES: joined is then
+// the head before it, an empty line, and the bytes after it up to a head's
+// length. None when the head ends otherwise; error when it cannot be read.
+std::optional<LongLineInHead> FindLongLineInHead(const ILogBytes& source, std::string_view head, std::uint64_t size,
+                                                 std::string& joined, std::string& error)
+{
+    const std::size_t tail = head.find_last_of('\n') + 1;  // 0 for none
+    if (tail == 0 || head.size() - tail < HEAD_BYTES / 2)
+        return std::nullopt;
+    CLineBlocks blocks(source, tail, size, '\n');
+    std::string_view lines;
+    bool final = false;
+    const CLineBlocks::Step step = blocks.Next(lines, final, error);
+    if (step != CLineBlocks::Step::LongLine)
+        return std::nullopt;
+    const std::uint64_t after = tail + blocks.Done();
+    const auto restLength = static_cast<std::size_t>(std::min<std::uint64_t>(size - after, HEAD_BYTES - tail));
+    std::string rest(restLength, '\0');
+    std::size_t got = 0;
+    if (!source.ReadAt(after, rest.data(), restLength, got, error))
+        return std::nullopt;
+    rest.resize(got);
+    joined.assign(head.substr(0, tail));
+    joined += '\n';
+    joined += rest;
+    return LongLineInHead{tail, blocks.Done(),
+                          static_cast<std::size_t>(std::count(head.begin(), head.begin() + tail, '\n')),
+                          after + got >= size};
+}
+
 }  // namespace
 
 LogReadResult ReadLogBytes(const ILogBytes& source, CLogReadControl* pControl)
@@ -128,14 +170,39 @@ LogReadResult ReadLogBytes(const ILogBytes& source, CLogReadControl* pControl)
     if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"))
         if (std::memchr(head.data(), '\0', std::min<std::size_t>(head.size(), 64)))
             return LogReadError{1, "the text is UTF-16; save the log as UTF-8 or ANSI text"};
-    // Text has no zero bytes; a file with them is binary (or not a log).
+    // Text has no zero bytes: a file that starts with them is binary (or not
+    // a log); zero bytes after whole lines are a damaged tail, which the
+    // layout is found without and the rows end at.
+    bool wholeText = wholeFile;
+    std::optional<LogReadError> binaryInHead;
     if (const void* zero = std::memchr(head.data(), '\0', head.size())) {
         const auto at = static_cast<std::size_t>(static_cast<const char*>(zero) - head.data());
-        return LogReadError{static_cast<std::size_t>(std::count(head.begin(), head.begin() + at, '\n')) + 1,
-                            "binary data (a zero byte), not a text log"};
+        const std::size_t lineStart = head.substr(0, at).find_last_of("\r\n") + 1;
+        if (head.substr(0, lineStart).find_first_not_of(" \t\r\n") == std::string_view::npos)
+            return LogReadError{static_cast<std::size_t>(std::count(head.begin(), head.begin() + at, '\n')) + 1,
+                                "binary data (a zero byte), not a text log"};
+        head = head.substr(0, lineStart);
+        wholeText = true;
+        binaryInHead = LogReadError{static_cast<std::size_t>(std::count(head.begin(), head.end(), '\n')) + 1,
+                                    "binary data (a zero byte), not a text log"};
     }
     if (!wholeFile && head.find('\n') == std::string_view::npos && head.find('\r') == std::string_view::npos)
         return LogReadError{1, std::string("a line is longer than ") + MAX_LINE_BYTES_TEXT + "; not a log"};
+    // A line past the limit within the head (say right after the header):
+    // the layout is found in the head with that line as an empty one and
+    // what follows it, and the rows are read from it on, so that it is
+    // passed over and counted like any other.
+    std::string joinedHead;
+    std::optional<LongLineInHead> longLine;
+    if (!wholeText) {
+        longLine = FindLongLineInHead(source, head, size, joinedHead, error);
+        if (!error.empty())
+            return LogReadError{0, error};
+        if (longLine) {
+            head = joinedHead;
+            wholeText = longLine->headIsRest;
+        }
+    }
 
     ReadPlan plan;
     CsvLayout layout;
@@ -150,10 +217,20 @@ LogReadResult ReadLogBytes(const ILogBytes& source, CLogReadControl* pControl)
         const auto lines = std::count(head.begin(), head.end(), '\n');
         bytesPerRow = static_cast<double>(head.size()) / static_cast<double>(std::max<std::ptrdiff_t>(lines, 1));
     } else {
-        auto found = FindCsvLayout(head, wholeFile);
+        auto found = FindCsvLayout(head, wholeText);
         if (auto* pError = std::get_if<LogReadError>(&found))
-            return *pError;
+            return binaryInHead ? *binaryInHead : *pError;
         layout = std::get<CsvLayout>(std::move(found));
+        // The rows are read from the long line on when the header is above
+        // it; a header below it is where the file has it, the line's length on.
+        if (longLine && layout.dataOffset > longLine->start) {
+            if (layout.headerLine <= longLine->linesBefore) {
+                layout.dataOffset = longLine->start;
+                layout.linesBefore = longLine->linesBefore;
+            } else {
+                layout.dataOffset += static_cast<std::size_t>(longLine->bytes) - 1;
+            }
+        }
         plan.pCsv = &layout;
         plan.dialect = layout.dialect;
         plan.linesBefore = layout.linesBefore;

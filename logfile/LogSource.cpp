@@ -133,10 +133,34 @@ CLineBlocks::Step CLineBlocks::Next(std::string_view& lines, bool& final, std::s
             m_pos += lines.size();
             return Step::Lines;
         }
-        if (want >= MAX_LINE_BYTES + 1) {
-            error = std::string("a line is longer than ") + MAX_LINE_BYTES_TEXT + "; not a log";
-            return Step::Fault;
-        }
+        if (want >= MAX_LINE_BYTES + 1)
+            return PassLongLine(error);
         want = static_cast<std::size_t>(std::min<std::uint64_t>(MAX_LINE_BYTES + 1, m_end - m_pos));
     }
+}
+
+CLineBlocks::Step CLineBlocks::PassLongLine(std::string& error)
+{
+    // Block by block to the line's end, or to the end of the stretch.
+    while (m_pos < m_end) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK_BYTES, m_end - m_pos));
+        std::string_view bytes;
+        if (!m_source.View(m_pos, want, bytes)) {
+            m_buffer.resize(want);
+            std::size_t got = 0;
+            if (!m_source.ReadAt(m_pos, m_buffer.data(), want, got, error))
+                return Step::Fault;
+            if (got == 0)
+                break;
+            bytes = std::string_view(m_buffer.data(), got);
+        }
+        const std::size_t brk = bytes.find(m_lineEnd);
+        if (brk != std::string_view::npos) {
+            m_pos += brk + 1;
+            return Step::LongLine;
+        }
+        m_pos += bytes.size();
+    }
+    m_pos = m_end;
+    return Step::LongLine;
 }

@@ -68,14 +68,17 @@ public:
 
     CLineBlocks(const ILogBytes& source, std::uint64_t begin, std::uint64_t end, char lineEnd);
 
-    enum class Step { Lines, Done, Fault };
+    enum class Step { Lines, LongLine, Done, Fault };
     // The next block of whole lines; final on the block that reaches end,
-    // whose last line may have no line end. Fault: error says why.
+    // whose last line may have no line end. LongLine: a line longer than
+    // MAX_LINE_BYTES was passed over. Fault: error says why.
     Step Next(std::string_view& lines, bool& final, std::string& error);
     // Bytes handed out so far.
     std::uint64_t Done() const { return m_pos - m_begin; }
 
 private:
+    Step PassLongLine(std::string& error);
+
     const ILogBytes& m_source;
     std::uint64_t m_begin;
     std::uint64_t m_pos;  // the first byte not handed out

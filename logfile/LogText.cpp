@@ -197,27 +197,7 @@ bool ParseTimeOfDay(std::string_view field, double& seconds)
 
 std::string QuoteForMessage(std::string_view text)
 {
-    constexpr std::size_t MOST_CHARACTERS = 40;
-    const std::string utf8 = IsUtf8(text) ? std::string(text) : Windows1252ToUtf8(text);
-    std::string quoted = "\"";
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-        if (characters == MOST_CHARACTERS)
-            return quoted + "...\"";
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        length = std::min(length, utf8.size() - i);
-        // C0 and C1 controls (U+0080..U+009F are C2 80..C2 9F) are not shown.
-        const bool control = lead < 0x20 || lead == 0x7F ||
-                             (lead == 0xC2 && length == 2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0);
-        if (control)
-            quoted += '?';
-        else
-            quoted.append(utf8, i, length);
-        i += length;
-        ++characters;
-    }
-    return quoted + "\"";
+    return "\"" + ShortenForMessage(text) + "\"";
 }
 
 std::string FormatTimeOfDay(double seconds)

@@ -19,6 +19,9 @@ constexpr double NO_VALUE = std::numeric_limits<double>::quiet_NaN();
 // A room of rows a new header's columns are given before they grow: the
 // rows left in the stretch at the bytes a row takes.
 constexpr std::size_t LEAST_ROWS_RESERVED = 64;
+// A run begun where the time went back grows as it needs: a log whose time
+// keeps going back must not reserve a stretch's rows for every run.
+constexpr std::size_t ROWS_RESERVED_AFTER_TIME_BACK = 0;
 
 bool IsBlank(char c)
 {
@@ -137,14 +140,20 @@ void CRowParser::SetFault(std::size_t line, std::string reason)
 
 bool CRowParser::Feed(std::string_view lines, bool final)
 {
-    if (m_stretch.fault)
+    if (m_stretch.fault || m_ended)
         return false;
     const char end = m_dialect.lineEnd;
+    // A zero byte is no text: what a crash or a power cut leaves. The lines
+    // before it are read, the text before it on its line as a last line that
+    // may have been cut while it was written, and the stretch ends there.
+    bool binary = false;
+    bool binaryAtLineStart = false;
     if (const void* zero = std::memchr(lines.data(), '\0', lines.size())) {
-        const auto* at = static_cast<const char*>(zero);
-        const auto breaks = static_cast<std::size_t>(std::count(lines.data(), at, end));
-        SetFault(m_stretch.lines + breaks + 1, "binary data (a zero byte), not a text log");
-        return false;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(zero) - lines.data());
+        binary = true;
+        binaryAtLineStart = at == 0 || lines[at - 1] == end;
+        lines = lines.substr(0, at);
+        final = true;
     }
     // On the final piece, the start of the last line that is not blank: the
     // file's last row, which may have been cut while it was written.
@@ -167,12 +176,52 @@ bool CRowParser::Feed(std::string_view lines, bool final)
         if (end == '\n' && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         Line(line, pos == lastStart, brk != nullptr);
-        if (m_stretch.fault)
+        if (m_stretch.fault || m_ended)
             return false;
         pos += length + (brk ? 1 : 0);
     }
     m_bytesSeen += lines.size();
+    if (binary) {
+        EndAtBinary(m_stretch.lines + (binaryAtLineStart ? 1 : 0));
+        return false;
+    }
     return true;
+}
+
+void CRowParser::SkipLongLine()
+{
+    ++m_stretch.lines;
+    m_line = std::string_view();  // passed over unread
+    Skip(std::string("a line is longer than ") + MAX_LINE_BYTES_TEXT);
+}
+
+bool CRowParser::EndIfBinary(std::string_view line)
+{
+    // Controls that no text holds (tab, the line ends, form feed and escape
+    // may be met in text).
+    const bool binary = std::any_of(line.begin(), line.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x01 && byte <= 0x08) || (byte >= 0x0E && byte <= 0x1F && byte != 0x1B);
+    });
+    if (binary)
+        EndAtBinary(m_stretch.lines);
+    return binary;
+}
+
+void CRowParser::EndAtBinary(std::size_t line)
+{
+    // The lines of noise just before are the start of the binary data: no
+    // longer counted as skipped.
+    if (m_skipRun.count > 0 && m_skipRun.last + 1 >= line) {
+        line = m_skipRun.first;
+        m_stretch.skippedLines -= m_skipRun.count;
+        if (m_stretch.skippedLines == 0) {
+            m_stretch.firstSkippedLine = 0;
+            m_stretch.firstSkippedReason.clear();
+        }
+    }
+    m_stretch.binaryLine = line;
+    m_ended = true;
 }
 
 void CRowParser::Line(std::string_view line, bool last, bool terminated)
@@ -189,7 +238,10 @@ void CRowParser::Line(std::string_view line, bool last, bool terminated)
         m_namesPending = true;
         return;
     }
+    m_line = line;
     if (!m_pRun) {
+        if (EndIfBinary(line))
+            return;
         SetFault(m_stretch.lines, m_pBlocks ? m_pBlocks->rowBeforeHeader : "a data row comes before the header");
         return;
     }
@@ -213,11 +265,12 @@ void CRowParser::HeaderBlock(std::string_view units)
     StartRun(m_stretch.headers.size() - 1, RowSchema::TimeThenValues(m_stretch.headers.back().columns.size()));
 }
 
-void CRowParser::StartRun(std::size_t header, const RowSchema& schema)
+void CRowParser::StartRun(std::size_t header, const RowSchema& schema, std::optional<std::size_t> rows)
 {
     const double left = static_cast<double>(m_stretchBytes > m_bytesSeen ? m_stretchBytes - m_bytesSeen : 0);
     const std::size_t reserve =
-        std::max(LEAST_ROWS_RESERVED, static_cast<std::size_t>(left / std::max(m_bytesPerRow, 1.0) * 1.1));
+        rows ? *rows
+             : std::max(LEAST_ROWS_RESERVED, static_cast<std::size_t>(left / std::max(m_bytesPerRow, 1.0) * 1.1));
     LogRun& run = m_stretch.runs.emplace_back();
     run.header = header;
     run.schema = schema;
@@ -266,30 +319,38 @@ bool CRowParser::Cell(std::string_view field, double& value, int& decimals)
 
 void CRowParser::Skip(std::string reason)
 {
+    if (EndIfBinary(m_line))
+        return;
+    if (m_skipRun.count > 0 && m_skipRun.last + 1 == m_stretch.lines) {
+        ++m_skipRun.count;
+    } else {
+        m_skipRun.first = m_stretch.lines;
+        m_skipRun.count = 1;
+    }
+    m_skipRun.last = m_stretch.lines;
     if (m_stretch.skippedLines++ == 0) {
         m_stretch.firstSkippedLine = m_stretch.lines;
         m_stretch.firstSkippedReason = std::move(reason);
     }
 }
 
-void CRowParser::CheckTime(std::size_t group, double time, std::string_view field)
+bool CRowParser::CheckTime(std::size_t group, double time)
 {
     if (m_stretch.firstTimes.size() <= group) {
         m_stretch.firstTimes.resize(group + 1, NO_VALUE);
         m_stretch.lastTimes.resize(group + 1, NO_VALUE);
         m_stretch.firstTimeLines.resize(group + 1, 0);
-        m_stretch.firstTimeTexts.resize(group + 1);
     }
+    // Times of day wrap at midnight and are mended after; a count of
+    // seconds that goes back starts a new segment (a logger restarted).
+    const bool back = !std::isnan(m_stretch.firstTimes[group]) && time < m_stretch.lastTimes[group] &&
+                      m_dialect.time.form != LogTimeForm::TimeOfDay;
     if (std::isnan(m_stretch.firstTimes[group])) {
         m_stretch.firstTimes[group] = time;
         m_stretch.firstTimeLines[group] = m_stretch.lines;
-        m_stretch.firstTimeTexts[group] = TrimBlanks(field);
-    } else if (time < m_stretch.lastTimes[group] && m_dialect.time.form != LogTimeForm::TimeOfDay) {
-        // Times of day wrap at midnight and are mended after; a count of
-        // seconds that goes back is a damaged log.
-        SetFault(m_stretch.lines, "the time goes back (" + QuoteForMessage(TrimBlanks(field)) + ")");
     }
     m_stretch.lastTimes[group] = time;
+    return !back;
 }
 
 void CRowParser::Row(bool last, bool terminated)
@@ -319,9 +380,8 @@ void CRowParser::Row(bool last, bool terminated)
     } else if (n > schema.fields.size()) {
         for (std::size_t k = schema.fields.size(); k < n; ++k) {
             if (!TrimBlanks(m_fields[k]).empty()) {
-                SetFault(m_stretch.lines, "the row has " + std::to_string(n) + " fields, " +
-                                              (m_pBlocks ? "its header " : "the header ") +
-                                              std::to_string(schema.fields.size()));
+                Skip("the row has " + std::to_string(n) + " fields, " + (m_pBlocks ? "its header " : "the header ") +
+                     std::to_string(schema.fields.size()));
                 return;
             }
         }
@@ -346,9 +406,20 @@ void CRowParser::Row(bool last, bool terminated)
                  (m_dialect.time.form == LogTimeForm::TimeOfDay ? " of day" : ""));
         return;
     }
-    CheckTime(0, time, m_fields[timeField]);
-    if (m_stretch.fault)
+    // A last line cut inside its time: "10.0" of "10.05" may well read as a
+    // time, but nothing of the row is whole.
+    if (maybeCut && timeField + 1 == n) {
+        m_stretch.last.timeCut = true;
         return;
+    }
+    if (!CheckTime(0, time)) {
+        // The row is read again into a run of its own (run is moved then).
+        const RowSchema continuing = schema;
+        StartRun(run.header, continuing, ROWS_RESERVED_AFTER_TIME_BACK);
+        m_pRun->timeWentBackLine = m_stretch.lines;
+        Row(last, terminated);
+        return;
+    }
     for (std::size_t k = 0; k < schema.fields.size(); ++k) {
         const FieldRole role = schema.fields[k];
         const bool present = k < n;
@@ -380,9 +451,7 @@ void CRowParser::Row(bool last, bool terminated)
             if (role.index > 0) {
                 double groupTime = NO_VALUE;
                 if (present && m_dialect.time.Parse(m_fields[k], groupTime)) {
-                    CheckTime(role.index, groupTime, m_fields[k]);
-                    if (m_stretch.fault)
-                        return;
+                    CheckTime(role.index, groupTime);
                 } else {
                     groupTime = NO_VALUE;
                 }
@@ -392,5 +461,12 @@ void CRowParser::Row(bool last, bool terminated)
         }
     }
     run.times.push_back(time);
+    if (run.header == LogRun::CONTINUED && m_pBlocks) {
+        // Up to the last filled field, as a row under a known header is judged.
+        std::size_t filled = n;
+        while (filled > 1 && TrimBlanks(m_fields[filled - 1]).empty())
+            --filled;
+        run.rowFields.push_back(static_cast<std::uint16_t>(filled));
+    }
     m_stretch.last.rowAdded = last;
 }

@@ -2,10 +2,12 @@
 // block at a time, it splits fields, parses numbers and times, and keeps one
 // growing column per value, so that two stretches of one file can be read
 // on two threads and joined after. A cell that is no number is a gap; a row
-// whose time cannot be read is left out and counted.
+// whose time cannot be read is left out and counted; a time that goes back
+// starts a new run; binary data ends the stretch where it begins.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,12 @@ struct LogRun {
     // A continued run of the own format: the first line with more fields
     // than any before, by field count, to check against its header later.
     std::vector<std::size_t> firstLineWithFields;
+    // A continued run of the own format: every row's field count, so that
+    // the rows wider than the header are left out once it is known.
+    std::vector<std::uint16_t> rowFields;
+    // The line whose time went back and began this run; 0 for a run that
+    // begins at a header or where the stretch begins.
+    std::size_t timeWentBackLine = 0;
 
     std::size_t RowCount() const { return times.size(); }
 };
@@ -68,12 +76,14 @@ struct RowStretch {
     std::size_t firstSkippedLine = 0;
     std::string firstSkippedReason;
     bool usedDecimalComma = false;
+    // The line where binary data (a crash's zero bytes, garbage) began: the
+    // stretch, and the log, end before it. 0 when there is none.
+    std::size_t binaryLine = 0;
     LastLine last;
     // Per time group: the first row's time and line, the last row's time;
     // to check that times do not go back where two stretches meet.
     std::vector<double> firstTimes, lastTimes;
     std::vector<std::size_t> firstTimeLines;
-    std::vector<std::string> firstTimeTexts;
 };
 
 class CRowParser {
@@ -90,6 +100,8 @@ public:
     // line may lack it. False once the stretch has a fault.
     bool Feed(std::string_view lines, bool final);
     void SetFault(std::size_t line, std::string reason);
+    // A line past the longest the reader takes, passed over whole.
+    void SkipLongLine();
     std::size_t Lines() const { return m_stretch.lines; }
     RowStretch Take() { return std::move(m_stretch); }
 
@@ -97,10 +109,15 @@ private:
     void Line(std::string_view line, bool last, bool terminated);
     void HeaderBlock(std::string_view units);
     void Row(bool last, bool terminated);
-    void StartRun(std::size_t header, const RowSchema& schema);
+    // rows: the rows to reserve room for; by default those left in the stretch.
+    void StartRun(std::size_t header, const RowSchema& schema, std::optional<std::size_t> rows = std::nullopt);
     bool Cell(std::string_view field, double& value, int& decimals);
     void Skip(std::string reason);
-    void CheckTime(std::size_t group, double time, std::string_view field);
+    // False when the time of the main group went back.
+    bool CheckTime(std::size_t group, double time);
+    // Ends the stretch when the line holds bytes no text has.
+    bool EndIfBinary(std::string_view line);
+    void EndAtBinary(std::size_t line);
 
     LogDialect m_dialect;
     const HeaderBlockRules* m_pBlocks;
@@ -108,6 +125,12 @@ private:
     LogRun* m_pRun = nullptr;
     std::string m_pendingNames;  // a names line waiting for its units line
     bool m_namesPending = false;
+    std::string_view m_line;  // the line being read
+    bool m_ended = false;     // binary data ended the stretch
+    // The lines skipped one after another last: first, last, how many.
+    struct {
+        std::size_t first = 0, last = 0, count = 0;
+    } m_skipRun;
     std::size_t m_stretchBytes;
     double m_bytesPerRow;
     std::size_t m_bytesSeen = 0;

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "logfile/LogAssembly.h"
-#include "logfile/LogText.h"
 #include "logfile/LogTimes.h"
 
 namespace {
@@ -20,12 +19,17 @@ void ShiftLines(RowStretch& stretch, std::size_t by)
         header.line += by;
     if (stretch.skippedLines > 0)
         stretch.firstSkippedLine += by;
+    if (stretch.binaryLine != 0)
+        stretch.binaryLine += by;
     for (std::size_t& line : stretch.firstTimeLines)
         line += by;
-    for (LogRun& run : stretch.runs)
+    for (LogRun& run : stretch.runs) {
         for (std::size_t& line : run.firstLineWithFields)
             if (line != 0)
                 line += by;
+        if (run.timeWentBackLine != 0)
+            run.timeWentBackLine += by;
+    }
 }
 
 // Keeps the fault of the earliest line.
@@ -35,21 +39,43 @@ void Earliest(std::optional<LogReadError>& fault, std::optional<LogReadError> ot
         fault = std::move(other);
 }
 
-// A row of the own format read before its header was known: no more fields
-// than the header has, and a column for each of its names.
-std::optional<LogReadError> FitToHeader(LogRun& run, std::size_t columns)
+// Rows of the own format read before their header was known: those with
+// more fields than the header has are left out and counted, as the stretch
+// that knows its header skips them; the others get a column for each name.
+void FitToHeader(LogRun& run, std::size_t columns, RowStretch& stretch)
 {
     const std::size_t width = columns + 1;
-    for (std::size_t fields = width + 1; fields < run.firstLineWithFields.size(); ++fields)
-        if (run.firstLineWithFields[fields] != 0)
-            return LogReadError{run.firstLineWithFields[fields], "the row has " + std::to_string(fields) +
-                                                                     " fields, its header " + std::to_string(width)};
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < run.rowFields.size(); ++row) {
+        if (run.rowFields[row] > width)
+            continue;
+        run.times[kept] = run.times[row];
+        for (auto& column : run.values)
+            column[kept] = column[row];
+        ++kept;
+    }
+    if (kept < run.rowFields.size()) {
+        const std::size_t skipped = run.rowFields.size() - kept;
+        run.times.resize(kept);
+        for (auto& column : run.values)
+            column.resize(kept);
+        // The first line wider than the header names them.
+        for (std::size_t fields = width + 1; fields < run.firstLineWithFields.size(); ++fields) {
+            const std::size_t line = run.firstLineWithFields[fields];
+            if (line != 0 && (stretch.skippedLines == 0 || line < stretch.firstSkippedLine)) {
+                stretch.firstSkippedLine = line;
+                stretch.firstSkippedReason =
+                    "the row has " + std::to_string(fields) + " fields, its header " + std::to_string(width);
+            }
+        }
+        stretch.skippedLines += skipped;
+    }
+    std::vector<std::uint16_t>().swap(run.rowFields);
     while (run.values.size() < columns) {
         run.values.emplace_back(run.RowCount(), NO_VALUE);
         run.decimals.push_back(0);
     }
     run.schema = RowSchema::TimeThenValues(columns);
-    return std::nullopt;
 }
 
 // The file's last row when it was cut while written: its last field may be
@@ -88,6 +114,30 @@ bool CutLastRow(const LastLine& last, LogRun& run, const LogDialect& dialect)
     return true;
 }
 
+// Each segment begun where the time went back is moved to start where the
+// one before ended, so that the log's times never decrease; the steps
+// within it stay as written.
+void RunOnAfterTimeBack(std::vector<AssemblyRun>& runs)
+{
+    double shift = 0.0;
+    double lastTime = NO_VALUE;
+    for (AssemblyRun& assembly : runs) {
+        LogRun& run = *assembly.pRun;
+        if (run.RowCount() == 0)
+            continue;
+        if (run.timeWentBackLine != 0 && !std::isnan(lastTime))
+            shift = lastTime - run.times.front();
+        if (shift != 0.0) {
+            for (double& time : run.times)
+                time += shift;
+            for (auto& times : run.groupTimes)
+                for (double& time : times)
+                    time += shift;
+        }
+        lastTime = run.times.back();
+    }
+}
+
 }  // namespace
 
 LogReadResult JoinStretches(ReadPlan& plan, std::vector<RowStretch>& stretches)
@@ -98,8 +148,22 @@ LogReadResult JoinStretches(ReadPlan& plan, std::vector<RowStretch>& stretches)
         ShiftLines(stretch, offset);
         offset += stretch.lines;
     }
+    // Binary data ends the log: nothing after it is read.
+    if (stretches.front().binaryLine != 0)
+        stretches.resize(1);
     if (stretches.front().fault)
         return *stretches.front().fault;
+    const bool countedTimes = plan.dialect.time.form != LogTimeForm::TimeOfDay;
+    // Where two stretches meet, a time that goes back starts a segment too.
+    if (stretches.size() == 2 && countedTimes) {
+        const RowStretch& a = stretches[0];
+        RowStretch& b = stretches[1];
+        if (!a.lastTimes.empty() && !b.firstTimes.empty() && b.firstTimes[0] < a.lastTimes[0]) {
+            const auto first = std::find_if(b.runs.begin(), b.runs.end(), [](const LogRun& r) { return r.RowCount() > 0; });
+            if (first != b.runs.end() && first->timeWentBackLine == 0)
+                first->timeWentBackLine = b.firstTimeLines[0];
+        }
+    }
 
     // The header of every run; a continued run is under the header in force
     // where the stretch before ended.
@@ -121,24 +185,23 @@ LogReadResult JoinStretches(ReadPlan& plan, std::vector<RowStretch>& stretches)
                                                  plan.pBlocks->rowBeforeHeader});
                 continue;
             } else if (!plan.pCsv) {
-                Earliest(fault, FitToHeader(run, inForce.pColumns->size()));
+                FitToHeader(run, inForce.pColumns->size(), stretch);
             }
+            // A run that begins where the time went back is a segment of
+            // its own under the same header.
+            if (run.timeWentBackLine != 0 && run.RowCount() > 0)
+                inForce.headerId = nextHeaderId++;
             inForce.pRun = &run;
+            inForce.timeWentBackLine = run.timeWentBackLine;
             runs.push_back(inForce);
         }
-    }
-    // Where two stretches meet, times must not go back either.
-    if (stretches.size() == 2 && plan.dialect.time.form != LogTimeForm::TimeOfDay) {
-        const RowStretch& a = stretches[0];
-        const RowStretch& b = stretches[1];
-        for (std::size_t g = 0; g < std::min(a.lastTimes.size(), b.firstTimes.size()); ++g)
-            if (b.firstTimes[g] < a.lastTimes[g])
-                Earliest(fault, LogReadError{b.firstTimeLines[g],
-                                             "the time goes back (" + QuoteForMessage(b.firstTimeTexts[g]) + ")"});
     }
     if (fault)
         return *fault;
 
+    if (countedTimes)
+        RunOnAfterTimeBack(runs);
+    log.binaryLine = stretches.back().binaryLine;
     for (const RowStretch& stretch : stretches) {
         log.skippedLines += stretch.skippedLines;
         if (log.firstSkipped.empty() && stretch.skippedLines > 0)
@@ -154,6 +217,8 @@ LogReadResult JoinStretches(ReadPlan& plan, std::vector<RowStretch>& stretches)
     std::vector<std::vector<double>> groupTimes;
     AssembleRuns(runs, log, groupTimes);
     if (log.times.empty()) {
+        if (log.binaryLine != 0)
+            return LogReadError{log.binaryLine, "binary data, not a text log"};
         if (log.skippedLines > 0)
             return LogReadError{0, "no row has a time that can be read (" + log.firstSkipped + ")"};
         if (plan.pCsv)

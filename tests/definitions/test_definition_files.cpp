@@ -49,7 +49,7 @@ std::string Text(const DefinitionDatabase& db)
 struct BadFile {
     const char* what;
     std::string bytes;
-    const char* reason;  // as the window shows it
+    std::string reason;  // as the window shows it
 };
 
 TEST_F(DefinitionFilesTest, EveryFaultIsRefusedWithFileLineAndReason)
@@ -128,6 +128,21 @@ TEST_F(DefinitionFilesTest, EveryFaultIsRefusedWithFileLineAndReason)
          "bad.txt line 3: memoryMap 'Knock' has rows=2 but 1 rowLabels"},
         {"map without labels", VEHICLE "memoryMap name=\"Knock\" baseAddress=0x1000 rowLabels=\"1\"\n",
          "bad.txt line 3: memoryMap 'Knock' lacks columnLabels=, which every memoryMap needs"},
+        {"map cell wider than a byte", VEHICLE "parameter name=\"Knock\" address=1 bits=16 scale=1\n"
+                                               "memoryMap name=\"Knock\" baseAddress=0x1000\n  cell=0 rowLabels=\"1\" "
+                                               "columnLabels=\"a\"\n",
+         "bad.txt line 5: memoryMap 'Knock' has a cell parameter of bits=16; a map's cells are one byte each, so its "
+         "cell parameter has bits=1 to 8"},
+        {"member twice", VEHICLE "parameter name=\"a\" address=1 scale=1\ngroup name=\"g\"\n  members=0,\n  0\n",
+         "bad.txt line 6: group 'g' lists parameter 0 twice"},
+        {"address past 32 bits", VEHICLE "parameter name=\"a\" address=0x100000000 scale=1\n",
+         "bad.txt line 3: field 'address' needs an integer from 0x0 to 0xFFFF, not '0x100000000'"},
+        {"bits on the next line", VEHICLE "parameter name=\"Boost\" address=1\n  scale=1\n  bits=40\n",
+         "bad.txt line 5: parameter 'Boost' has bits=40; bits is 1 to 32"},
+        {"value on the next line", VEHICLE "parameter name=\"Boost\"\n  address=x1\n",
+         "bad.txt line 4: field 'address' needs an integer from 0x0 to 0xFFFF, not 'x1'"},
+        {"a line of 100,000 characters", VEHICLE + std::string(100'000, 'x') + "\n",
+         "bad.txt line 3: unknown record '" + std::string(40, 'x') + "...'"},
         {"no vehicle", RPM, "bad.txt: defines no vehicle"},
         {"empty", "", "bad.txt: defines no vehicle"},
         {"UTF-16", std::string("\xFF\xFE" "v\0e\0", 6), "bad.txt line 1: the file is in UTF-16 or UTF-32; save it as UTF-8"},
@@ -290,6 +305,7 @@ TEST_F(UserFoldersTest, TheUsersFolderWinsAndABrokenFileIsSkippedWhole)
     const std::string c = WriteDefinitionsFile(User(), "c.txt", USER_VEHICLE_TEXT);
     WriteDefinitionsFile(User(), ".#a.txt", "lock file of an editor");
     WriteDefinitionsFile(User(), "a.txt~", "backup");
+    fs::create_directories(User() / "folder.txt");
     const std::string distributed = WriteDefinitionsFile(System(), "distributed.txt", USER_VEHICLE_TEXT);
 
     DefinitionDatabase db;
@@ -297,10 +313,12 @@ TEST_F(UserFoldersTest, TheUsersFolderWinsAndABrokenFileIsSkippedWhole)
     ASSERT_EQ(db.vehicles.size(), 8u);
     EXPECT_EQ(db.vehicles.back().source, a);
     EXPECT_EQ(Find(db, u"Legacy RS Other"), nullptr) << "never half-loaded";
-    ASSERT_EQ(db.sources.skipped.size(), 2u);
+    // A folder named like a definitions file is named, not passed over.
+    ASSERT_EQ(db.sources.skipped.size(), 3u);
     EXPECT_EQ(db.sources.skipped[0].Text(), "b.txt line 31: vehicle 'Broken' has no module");
     EXPECT_EQ(db.sources.skipped[1].Text(),
               "c.txt line 8: vehicle 'Legacy RS Turbo' of 'Subaru' is already defined in a.txt line 8");
+    EXPECT_EQ(db.sources.skipped[2].Text(), "folder.txt: is not a regular file");
     EXPECT_EQ(db.sources.files, (std::vector<std::string>{a, distributed}));
     ASSERT_EQ(db.sources.replaced.size(), 1u);
     EXPECT_EQ(db.sources.replaced.front().source, distributed);

@@ -194,6 +194,33 @@ TEST_F(DefsCommandTest, OneVehiclesDumpIsAFileThatChecks)
     EXPECT_EQ(RunDefs({"dump", "--vehicle"}).exitCode, 2);
 }
 
+// The README's first step: the shell makes the empty file in the folder
+// before the command reads the folder; that file is the command's output,
+// not a definitions file to warn about.
+TEST_F(DefsCommandTest, DumpIntoTheDefinitionsFolderDoesNotWarnAboutItsOwnOutput)
+{
+    std::filesystem::create_directories(UserFolder());
+    const std::string path = (UserFolder() / "my.txt").string();
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+    testing::internal::CaptureStderr();
+    const std::vector<std::string> folders = {UserFolder().string(), SystemFolder().string()};
+    const int code = RunDefsCommand({"dump", "--vehicle", "Legacy SS"}, folders);
+    std::fflush(stdout);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(err, "");
+    const CommandResult check = RunDefs({"check", path});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out, path + ": 1 vehicles, 92 parameters, 3 memory maps\n");
+}
+
 TEST_F(DefsCommandTest, CheckNamesFileLineAndFaultAndFailsOnAnyError)
 {
     const std::string good = Write("good.txt", USER_VEHICLE_TEXT);
@@ -210,6 +237,27 @@ TEST_F(DefsCommandTest, CheckNamesFileLineAndFaultAndFailsOnAnyError)
                          (m_dir / "missing.txt").string() + ": cannot be read: No such file or directory\n");
     EXPECT_EQ(RunDefs({"check", good}).exitCode, 0);
     EXPECT_EQ(RunDefs({"check"}).exitCode, 2);
+}
+
+// A map is read and written a byte a cell: a wider cell parameter would show
+// bytes of its value and write one byte of it, so the file is refused.
+TEST_F(DefsCommandTest, CheckRefusesAMapCellWiderThanAByte)
+{
+    const std::string path = Write("wide-cell.txt", "vehicle name=\"V\" manufacturer=\"M\" protocol=4\n"
+                                                    "module name=\"ECU\"\n"
+                                                    "parameter name=\"Knock\" address=0x1000 bits=16 scale=1\n"
+                                                    "memoryMap name=\"Knock Map\" baseAddress=0x1000\n"
+                                                    "  rowLabels=\"1\" columnLabels=\"a\",\"b\"\n"
+                                                    "  cell=0\n");
+    const CommandResult r = RunDefs({"check", path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, path + " line 6: memoryMap 'Knock Map' has a cell parameter of bits=16; a map's cells are one "
+                            "byte each, so its cell parameter has bits=1 to 8\n");
+    // The same file with a byte-wide cell checks.
+    std::string text = "vehicle name=\"V\" manufacturer=\"M\" protocol=4\nmodule name=\"ECU\"\n"
+                       "parameter name=\"Knock\" address=0x1000 bits=8 scale=1\n"
+                       "memoryMap name=\"Knock Map\" baseAddress=0x1000 rowLabels=\"1\" columnLabels=\"a\" cell=0\n";
+    EXPECT_EQ(RunDefs({"check", Write("byte-cell.txt", text)}).exitCode, 0);
 }
 
 }  // namespace

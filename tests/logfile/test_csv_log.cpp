@@ -110,8 +110,6 @@ TEST(CsvLog, BrokenFilesSayWhichLineAndWhy)
     };
     const Case cases[] = {
         {"Time,RPM\n", 1, "no data rows"},
-        {"Time,RPM\n0,800\n1,810,5\n", 3, "3 fields"},
-        {"Time,RPM\n5,800\n4,810\n", 3, "the time goes back"},
         {"just one column\n1\n", 1, "one column"},
     };
     for (const Case& c : cases) {
@@ -125,7 +123,7 @@ TEST(CsvLog, BrokenFilesSayWhichLineAndWhy)
 TEST(CsvLog, EqualTimesAreAllowed)
 {
     // Loggers that stamp rows by the whole second write one time twice;
-    // only a time that goes back is refused.
+    // only a time that goes back starts a new segment.
     const LogData log = ParseOk("Time,RPM\n0,800\n0,810\n1,820\n");
     EXPECT_EQ(log.times, (std::vector<double>{0, 0, 1}));
     EXPECT_EQ(log.channels[0].values, (std::vector<double>{800, 810, 820}));

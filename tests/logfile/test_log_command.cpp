@@ -67,7 +67,7 @@ TEST_F(LogCommandTest, FilesItCannotReadExitWithOne)
     };
     const Case cases[] = {
         {"empty.csv", "", "the file is empty"},
-        {"rows.csv", "Time,A\n0,1\n1,2,3\n", "line 3: the row has 3 fields, the header 2"},
+        {"rows.csv", "Time,A\n", "line 1: the header has no data rows after it"},
     };
     for (const Case& c : cases) {
         const std::string path = Write(c.name, c.bytes);
@@ -117,9 +117,11 @@ TEST_F(LogCommandTest, FiguresTooLargeForADoubleSayWhatTheyAre)
     const std::string path = Write("huge.csv", "Time,Big\n-1e308,1e308\n1e308,1.7e308\n");
     const CommandResult r = Run({"info", path});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("Duration: inf s\n"), std::string::npos) << r.out;
+    // A duration past the largest double is no figure; figures keep to 16
+    // significant digits, not 309.
+    EXPECT_NE(r.out.find("First: -1e+308 s\nLast: 1e+308 s\nDuration: \u2014\n"), std::string::npos) << r.out;
     // The mean of values near the largest double is a number, not an overflow.
-    EXPECT_NE(r.out.find(", mean 1349999999999999"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  Big: min 1e+308, max 1.7e+308, mean 1.35e+308\n"), std::string::npos) << r.out;
 }
 
 TEST_F(LogCommandTest, InfoOnAnotherLoggersLog)

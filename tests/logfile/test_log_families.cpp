@@ -170,6 +170,60 @@ const Family FAMILIES[] = {
      3,
      {n, 3.1, n, 3.4, n, 3.9},
      1},
+    {"rows of setting names over rows of setting values above the header",
+     "Logger,Version,Date,Rate,Channels,Vehicle\r\n"
+     "DataPro,3.2,4/15//5,20,3,Wagon\r\n"
+     "Gain,Offset,Filter,Mode,Units,Probe\r\n"
+     "1.5,0.25,8,2,1,4\r\n"
+     "Time,RPM,MAP,Coolant,Battery,Lambda\r\n"
+     "0.00,850,32.5,85,13.9,1.01\r\n"
+     "0.05,870,33.0,85,13.9,1.00\r\n"
+     "0.10,900,34.5,86,14.0,0.99\r\n",
+     "CSV, commas, UTF-8, time in seconds (column 1)",
+     {"RPM", "MAP", "Coolant", "Battery", "Lambda"},
+     {0.0, 0.05, 0.10},
+     0,
+     {850, 870, 900},
+     4},
+    {"measuring blocks: group titles, names, time words and units above the rows",
+     ",Group A:,'115,,,Group B:,'002,,\r\n"
+     ",,RPM,Load,Absolute Pres.,,RPM,Load,Injection\r\n"
+     "Marker,TIME,,,,TIME,,,\r\n"
+     ",STAMP, /min, %, mbar,STAMP, /min, %, ms\r\n"
+     ",0.20,850,25.6,990,0.45,850,21.1,2.55\r\n"
+     ",1.20,870,26.0,1000,1.45,880,22.0,2.60\r\n"
+     ",2.20,900,27.5,1010,2.45,910,23.4,2.70\r\n",
+     "CSV, commas, UTF-8, time in seconds (columns 2, 6)",
+     {"Marker", "RPM (/min)", "Load (%)", "Absolute Pres. (mbar)", "RPM (Group B) (/min)", "Load (Group B) (%)",
+      "Injection (ms)"},
+     {0.20, 0.45, 1.20, 1.45, 2.20, 2.45},
+     4,
+     {n, 850, n, 880, n, 910}},
+    {"measuring blocks written in German, Windows-1252",
+     ",Gruppe A:,'004,,,Gruppe B:,'005,,\r\n"
+     ",,Drehzahl,Batteriespannung,K\xFC" "hlmitteltemp.,,Drehzahl,Last,Ansauglufttemp.\r\n"
+     "Markierung,Zeit,,,,Zeit,,,\r\n"
+     ",MARKE, /min, V, \xB0" "C,MARKE, /min, %, \xB0" "C\r\n"
+     ",0.10,850,13.9,85,0.55,850,21.1,30\r\n"
+     ",1.10,870,14.0,86,1.55,880,22.0,31\r\n"
+     ",2.10,900,14.1,87,2.55,910,23.4,31\r\n",
+     "CSV, commas, Windows-1252, time in seconds (columns 2, 6)",
+     {"Markierung", "Drehzahl (/min)", "Batteriespannung (V)", "K\xC3\xBC" "hlmitteltemp. (\xC2\xB0" "C)",
+      "Drehzahl (Gruppe B) (/min)", "Last (%)", "Ansauglufttemp. (\xC2\xB0" "C)"},
+     {0.10, 0.55, 1.10, 1.55, 2.10, 2.55},
+     3,
+     {85, n, 86, n, 87, n}},
+    {"a banner glued to the first name",
+     "DataLog Recorder v1.1 - www.example.comlogtime, TimeStamp, nmot_w, rl_w, tmot\r\n"
+     "0.000, 100, 850, 25.3, 85\r\n"
+     "0.050, 150, 870, 26.1, 85\r\n"
+     "0.100, 200, 900, 27.0, 86\r\n",
+     "CSV, commas, UTF-8, time in seconds (column 1)",
+     {"TimeStamp", "nmot_w", "rl_w", "tmot"},
+     {0.0, 0.05, 0.10},
+     1,
+     {850, 870, 900},
+     1},
 };
 
 void ExpectValues(const std::vector<double>& got, const std::vector<double>& want)
@@ -282,11 +336,9 @@ TEST(LogFamilies, FilesThatHoldNoLogSayWhy)
 TEST(LogFamilies, MessagesQuoteAtMostFortyPrintableCharacters)
 {
     const std::string longField(100'000, '7');
-    const LogReadError back = ParseFails("Time,RPM\n9,1\n 5 ,2\n");
-    EXPECT_EQ(back.Message(), "line 3: the time goes back (\"5\")");
-    const LogReadError wide = ParseFails("Time,RPM\n0,800\n1,2,\x01" + longField + "\n");
-    EXPECT_EQ(wide.Message(), "line 3: the row has 3 fields, the header 2");
-    const LogData skipped = ParseOk("Time,RPM\n0,800\n\x01\x02" + longField + ",5\n1,810\n");
+    const LogData wide = ParseOk("Time,RPM\n0,800\n1,2," + longField + "\n");
+    EXPECT_EQ(wide.firstSkipped, "line 3: the row has 3 fields, the header 2");
+    const LogData skipped = ParseOk("Time,RPM\n0,800\n\x7f\x7f" + longField + ",5\n1,810\n");
     EXPECT_EQ(skipped.firstSkipped, "line 3: \"??" + std::string(38, '7') + "...\" is not a time");
 }
 

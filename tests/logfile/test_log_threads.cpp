@@ -112,6 +112,21 @@ TEST(LogReaderThreads, TwoStretchesReadExactlyWhatWasWritten)
         ASSERT_EQ(log.segments[s].firstRow, s * BLOCK_ROWS) << s;
 }
 
+// A row wider than its header just after the second stretch begins, where
+// the header is not yet known: left out and counted, as in the first.
+TEST(LogReaderThreads, AWideRowInTheSecondStretchIsSkippedNotRefused)
+{
+    std::string bytes = OwnLog(false);
+    const std::size_t at = bytes.find("\r\n", bytes.size() / 2 + 1000);
+    const auto line = static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + at, '\n')) + 2;
+    bytes.insert(at, "\r\n" + bytes.substr(at + 2, 12) + ",1,2,3,4,5,6");
+    const LogData log = ParseOk(bytes);
+    EXPECT_EQ(log.RowCount(), static_cast<std::size_t>(ROWS));
+    EXPECT_EQ(log.skippedLines, 1u);
+    EXPECT_EQ(log.firstSkipped.rfind("line " + std::to_string(line) + ": the row has 7 fields, its header ", 0), 0u)
+        << log.firstSkipped;
+}
+
 TEST(LogReaderThreads, ACsvReadInTwoStretchesMatchesItsRows)
 {
     std::string text = "Logged by a tool\nZeit [s];Drehzahl;Lambda\n";
@@ -132,14 +147,18 @@ TEST(LogReaderThreads, ACsvReadInTwoStretchesMatchesItsRows)
         ASSERT_EQ(log.channels[0].values[row], 800 + row % 5000);
         ASSERT_NEAR(log.channels[1].values[row], 1 + (row % 1000) / 1000.0, 1e-12);
     }
-    // A time that goes back exactly where the second stretch begins is still
-    // found, at its line.
+    // A time that goes back about where the second stretch begins starts a
+    // segment at its line, whichever stretch holds it, and the times after
+    // it run on from where they were.
     const std::size_t middle = text.find('\n', text.size() / 2) + 1;
     std::string back = text;
     back.insert(middle, "0;1;1\n");
-    const LogReadError error = ParseFails(back);
-    EXPECT_NE(error.reason.find("the time goes back"), std::string::npos) << error.Message();
-    EXPECT_EQ(error.line, static_cast<std::size_t>(std::count(text.begin(), text.begin() + middle, '\n')) + 1);
+    const LogData restarted = ParseOk(back);
+    ASSERT_EQ(restarted.segments.size(), 2u);
+    EXPECT_EQ(restarted.segments[1].timeWentBackLine,
+              static_cast<std::size_t>(std::count(text.begin(), text.begin() + middle, '\n')) + 1);
+    EXPECT_EQ(restarted.RowCount(), static_cast<std::size_t>(CSV_ROWS) + 1);
+    EXPECT_TRUE(std::is_sorted(restarted.times.begin(), restarted.times.end()));
 }
 
 TEST(LogReaderThreads, ACancelledReadingEndsPromptly)

@@ -157,7 +157,6 @@ TEST(RecordedLog, BrokenFilesSayWhichLineAndWhy)
     };
     const std::string A = Block({{u"A", u""}});
     const Case cases[] = {
-        {"too many fields", A + Row({10, 0, 0, 0}, {"1"}) + Line("10:00:00.250,1,2"), 6, "3 fields"},
         {"header without rows", A, 0, "no data rows"},
         {"units line missing", "\r\n\r\nTime,\"A\"\r\nhh:mm:ss.sss,\"\"\r\n\r\n\r\nTime,\"B\"\r\n10:00:00.000,1", 8,
          "units line"},

@@ -301,10 +301,10 @@ TEST_F(LogViewerTest, ScatterPlotsTheZoomedRange)
 TEST_F(LogViewerTest, AFileItCannotReadGivesTheLineAndTheReason)
 {
     Open();
-    Write("Time,A\n0,1\n1,2,3\n");
+    Write(std::string("Time,A\n\0\0\0", 10));
     const auto error = m_window.OpenFile(QString::fromStdString(m_path));
     ASSERT_TRUE(error);
-    EXPECT_EQ(*error, "line 3: the row has 3 fields, the header 2");
+    EXPECT_EQ(*error, "line 2: binary data (a zero byte), not a text log");
     EXPECT_EQ(Chart().StripCount(), 3);  // what it showed stays
 }
 
@@ -380,16 +380,16 @@ TEST_F(LogViewerTest, AWindowClosedWhileItReadsGoesAway)
 
 TEST_F(LogViewerTest, ANewWindowForAFileItCannotReadSaysWhyAndCloses)
 {
-    Write("Time,A\n0,1\n1,2,3\n");
+    Write(std::string("Time,A\n\0\0\0", 10));
     QPointer<CLogViewerWindow> pWindow = CLogViewerWindow::OpenInNewWindow(QString::fromStdString(m_path));
-    EXPECT_EQ(WaitForOpen(*pWindow), "line 3: the row has 3 fields, the header 2");
+    EXPECT_EQ(WaitForOpen(*pWindow), "line 2: binary data (a zero byte), not a text log");
     QTRY_VERIFY_WITH_TIMEOUT(pWindow.isNull(), 10'000);
     QMessageBox* pBox = nullptr;
     for (QWidget* pWidget : QApplication::topLevelWidgets())
         if (auto* pCandidate = qobject_cast<QMessageBox*>(pWidget); pCandidate && pCandidate->isVisible())
             pBox = pCandidate;
     ASSERT_NE(pBox, nullptr);
-    EXPECT_TRUE(pBox->text().contains("line 3: the row has 3 fields, the header 2"));
+    EXPECT_TRUE(pBox->text().contains("line 2: binary data (a zero byte), not a text log"));
     pBox->close();
 }
 
