@@ -212,7 +212,7 @@ TEST_F(LogRecorderTest, WidebandOnlyLogRecordsRows)
     // A silent sensor adds no rows.
     aux.SetLinkUp(false);
     const int nRows = view.GetRowCount();
-    QTest::qWait(300);
+    ASSERT_TRUE(RunEventLoopPast(300));
     EXPECT_EQ(view.GetRowCount(), nRows);
     view.SetGroup(nullptr);
     view.SetLinks({.pProtocol = &protocol});
@@ -651,7 +651,7 @@ TEST_F(LogRecorderTest, ChannelsGoOnWhileTheVehicleLinkIsDown)
     protocol.SetConnected(true);
     LinkUp();  // the vehicle's replies drive the cycles again
     const std::size_t nClocked = (File().size() - polled.size()) / clocked.size();
-    QTest::qWait(400);
+    ASSERT_TRUE(RunEventLoopPast(400));
     EXPECT_EQ((File().size() - polled.size()) / clocked.size(), nClocked);
     view.StopRecording();
     const std::string file = File();
