@@ -7,7 +7,8 @@
 #                         the whole test suite
 #   bash build.sh build   install and build only
 #
-# BUILD_DIR, BUILD_TYPE and CMAKE_ARGS may be set to change the build.
+# BUILD_DIR, BUILD_TYPE and CMAKE_ARGS may be set to change the build;
+# BUILD_TARGETS (space-separated) builds only those targets and what they need.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -48,7 +49,9 @@ build() {
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   # shellcheck disable=SC2086
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${launcher[@]}" "$@" ${CMAKE_ARGS:-}
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+  local targets=()
+  for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
 }
 
 case "${1:-}" in

@@ -189,6 +189,8 @@ void CMainFrame::CreateStatusBar()
     }
     // The wideband's pane shows while an input is chosen.
     m_pStatusPanes[4]->hide();
+    m_noAnswerTimer.setParent(this);
+    m_noAnswerTimer.setObjectName(QStringLiteral("noAnswerTimer"));
     m_noAnswerTimer.setSingleShot(true);
     m_noAnswerTimer.setInterval(NO_ANSWER_MS);
     connect(&m_noAnswerTimer, &QTimer::timeout, this, &CMainFrame::OnNoAnswer);

@@ -19,6 +19,7 @@ public:
     // report's own arguments keep their places.
     CReportRun(std::string name, int& argc, char** argv);
 
+    const std::string& Name() const { return m_name; }
     bool IsSmoke() const { return m_bSmoke; }
     // The full length of a phase, or its short one in a smoke run.
     template <typename T>

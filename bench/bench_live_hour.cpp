@@ -28,6 +28,7 @@
 #include "bench/ProgramProcess.h"
 #include "bench/ReportLogView.h"
 #include "bench/ReportRun.h"
+#include "bench/ReportStart.h"
 #include "definitions/Definitions.h"
 #include "platform/MessagePump.h"
 #include "protocols/Protocol.h"
@@ -113,15 +114,14 @@ int main(int argc, char** argv)
 {
     CReportRun report("bench_live_hour", argc, argv);
     const int minutes = report.Length(argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_MINUTES, 1);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::PreferOffscreenPlatform();
     QApplication app(argc, argv);
     CMessagePump pump;
-    DefinitionDatabase database;
-    if (!database.LoadFromResource(206))
+    bench::ReportVehicle loaded;
+    if (!bench::LoadReportVehicle(report, loaded))
         return 1;
-    VehicleDef& vehicle = database.vehicles.front();
-    ModuleDef& module = vehicle.modules.front();
+    VehicleDef& vehicle = *loaded.pVehicle;
+    ModuleDef& module = *loaded.pModule;
 
     CReportLogView view;
     // Counted before the chart hears of the value, so that the chart reads

@@ -25,6 +25,7 @@
 
 #include "bench/GeneratedLog.h"
 #include "bench/ReportRun.h"
+#include "bench/ReportStart.h"
 #include "views/LogViewerWindow.h"
 #include "views/StripChart.h"
 
@@ -94,8 +95,7 @@ bool BestInTurns(const std::string& first, const std::string& second, int runs, 
 int main(int argc, char** argv)
 {
     bench::CReportRun report("bench_log_reader", argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::PreferOffscreenPlatform();
     const long rows = report.Length(argc > 1 ? std::atol(argv[1]) : DEFAULT_ROWS, SMOKE_ROWS);
     const std::string path = bench::WriteGeneratedLog("bench-log-reader", rows);
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);

@@ -23,6 +23,7 @@
 
 #include "bench/ReportLogView.h"
 #include "bench/ReportRun.h"
+#include "bench/ReportStart.h"
 #include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "platform/MessagePump.h"
@@ -95,15 +96,14 @@ int main(int argc, char** argv)
 
     const double cliRate = CliCycleRate(strPort, report.Length(CLI_RUN, SMOKE_CLI_RUN));
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::PreferOffscreenPlatform();
     QApplication app(argc, argv);
     CMessagePump pump;
-    DefinitionDatabase database;
-    if (!database.LoadFromResource(206))
+    bench::ReportVehicle loaded;
+    if (!bench::LoadReportVehicle(report, loaded))
         return 1;
-    VehicleDef& vehicle = database.vehicles.front();
-    ModuleDef& module = vehicle.modules.front();
+    VehicleDef& vehicle = *loaded.pVehicle;
+    ModuleDef& module = *loaded.pModule;
 
     CReportLogView view;
     CProtocolSSM1 ssm1(view.GetHwnd(), strPort, &vehicle, &module);

@@ -22,6 +22,7 @@
 #include "logfile/LogReader.h"
 #include "bench/GeneratedLog.h"
 #include "bench/ReportRun.h"
+#include "bench/ReportStart.h"
 #include "views/LogViewerWindow.h"
 #include "views/StripChart.h"
 
@@ -66,8 +67,7 @@ double RedrawMilliseconds(CStripChart& chart)
 int main(int argc, char** argv)
 {
     bench::CReportRun report("bench_logviewer", argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::PreferOffscreenPlatform();
     const long rows = report.Length(argc > 1 ? std::atol(argv[1]) : DEFAULT_ROWS, SMOKE_ROWS);
     const std::string path = bench::WriteGeneratedLog("bench-logviewer", rows);
     std::printf("log: %ld rows, %d channels, %.1f MB\n", rows, CHANNELS,

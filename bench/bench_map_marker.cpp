@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 
 #include "bench/ReportRun.h"
+#include "bench/ReportStart.h"
 #include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "platform/MessagePump.h"
@@ -102,19 +103,16 @@ double ProcessCpuSeconds()
 int main(int argc, char** argv)
 {
     bench::CReportRun report("bench_map_marker", argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::PreferOffscreenPlatform();
     QApplication app(argc, argv);
     CMessagePump pump;
     const int runs = report.Length(argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_RUNS, 1);
     const int seconds = report.Length(argc > 2 ? std::max(1, std::atoi(argv[2])) : DEFAULT_SECONDS, 1);
 
-    DefinitionDatabase database;
-    if (!database.LoadFromResource(206)) {
-        std::fprintf(stderr, "the embedded definitions cannot be read\n");
+    bench::ReportVehicle loaded;
+    if (!bench::LoadReportVehicle(report, loaded))
         return 1;
-    }
-    ModuleDef& module = database.vehicles.front().modules.front();
+    ModuleDef& module = *loaded.pModule;
     ParameterGroup& group = module.groups.front();
     const MemoryMapDef& knockCounts = module.memoryMaps.at(2);
     CPacedProtocol protocol(&module);

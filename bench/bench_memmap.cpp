@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/ReportRun.h"
+#include "bench/ReportStart.h"
 #include "platform/MessagePump.h"
 #include "protocols/ProtocolSSM1.h"
 #include "tests/support/EmbeddedDefinitions.h"
@@ -74,8 +75,7 @@ double TimeCommand(const std::string& command)
 int main(int argc, char** argv)
 {
     bench::CReportRun report("bench_memmap", argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::PreferOffscreenPlatform();
     QApplication app(argc, argv);
     CMessagePump pump;
 

@@ -32,6 +32,7 @@
 
 #include "bench/ProgramProcess.h"
 #include "bench/ReportRun.h"
+#include "bench/ReportStart.h"
 #include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
@@ -227,14 +228,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_ssm1_line: the simulator did not start\n");
         return 1;
     }
-    DefinitionDatabase database;
-    if (!database.LoadFromResource(IDR_DEFINITIONS) || database.vehicles.empty() ||
-        database.vehicles.front().modules.empty()) {
-        std::fprintf(stderr, "bench_ssm1_line: the embedded definitions cannot be read\n");
+    bench::ReportVehicle loaded;
+    if (!bench::LoadReportVehicle(report, loaded))
         return 1;
-    }
-    VehicleDef& vehicle = database.vehicles.front();
-    ModuleDef& module = vehicle.modules.front();
+    VehicleDef& vehicle = *loaded.pVehicle;
+    ModuleDef& module = *loaded.pModule;
     const std::vector<const ParameterDef*> params = FindParameters(module);
     if (params.size() != std::size(PARAMETER_NAMES)) {
         std::fprintf(stderr, "bench_ssm1_line: the first vehicle lacks a polled parameter\n");

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/ReportRun.h"
+#include "bench/ReportStart.h"
 #include "bench/SimulatorProcess.h"
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
@@ -303,14 +304,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    DefinitionDatabase database;
-    if (!database.LoadFromResource(IDR_DEFINITIONS) || database.vehicles.empty() ||
-        database.vehicles.front().modules.empty()) {
-        std::fprintf(stderr, "bench_ssm1_poll: the embedded definitions cannot be read\n");
+    bench::ReportVehicle loaded;
+    if (!bench::LoadReportVehicle(report, loaded))
         return 1;
-    }
-    VehicleDef& vehicle = database.vehicles.front();
-    ModuleDef& module = vehicle.modules.front();
+    VehicleDef& vehicle = *loaded.pVehicle;
+    ModuleDef& module = *loaded.pModule;
     std::vector<const ParameterDef*> params;
     for (const char16_t* name : PARAMETER_NAMES) {
         auto found = std::find_if(module.parameters.begin(), module.parameters.end(),

@@ -35,6 +35,7 @@ struct FakeMtsState {
     // OpenDevice in the worker blocks like a driver waiting for its device,
     // until Wake (or ten seconds, so that a broken test still ends).
     bool blockWorkerOpen = false;
+    int openWaitsRunOut = 0;  // blocked opens that nothing woke
 
     std::mutex mutex;
     std::condition_variable woken;
@@ -73,6 +74,11 @@ struct FakeMtsState {
         std::lock_guard<std::mutex> lock(mutex);
         return opens;
     }
+    int OpenWaitsRunOut()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return openWaitsRunOut;
+    }
     int Closes()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -102,8 +108,10 @@ public:
             std::unique_lock<std::mutex> lock(m_state->mutex);
             ++m_state->opens;
             if (m_state->blockWorkerOpen && m_state->opens > 1) {
-                if (!m_state->woken.wait_for(lock, std::chrono::seconds(10), [this] { return m_state->bWoken; }))
+                if (!m_state->woken.wait_for(lock, std::chrono::seconds(10), [this] { return m_state->bWoken; })) {
+                    ++m_state->openWaitsRunOut;
                     return MTS_E_FAIL;
+                }
                 return MTS_E_ABORT;
             }
             result = m_state->openResult;

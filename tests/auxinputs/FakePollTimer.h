@@ -44,8 +44,10 @@ public:
         if (!goesOn()) {
             m_bAtEnd = true;
             m_changed.notify_all();
-            if (!m_changed.wait_for(lock, std::chrono::seconds(10), goesOn))
+            if (!m_changed.wait_for(lock, std::chrono::seconds(10), goesOn)) {
+                ++m_nHoldsRunOut;
                 return true;
+            }
         }
         if (m_bStopped)
             return true;
@@ -71,6 +73,13 @@ public:
         return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_bAtEnd; });
     }
 
+    // Holds at the end that nothing ended: neither Stop nor RunUntil.
+    int HoldsRunOut()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nHoldsRunOut;
+    }
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -78,4 +87,5 @@ private:
     std::uint32_t m_nowMs = 0;
     bool m_bStopped = false;
     bool m_bAtEnd = false;
+    int m_nHoldsRunOut = 0;
 };

@@ -34,7 +34,7 @@ std::shared_ptr<FakeMtsState> ChainOfFour()
 bool WaitForPolls(FakeMtsState& state, int count)
 {
     const int target = state.samplesRead + count;
-    return WaitFor([&] { return state.samplesRead >= target; }, std::chrono::seconds(2));
+    return WaitFor([&] { return state.samplesRead >= target; });
 }
 
 }  // namespace
@@ -160,11 +160,9 @@ TEST(ProtocolMTS, ConnectTwiceStartsOneWorkerAndDisconnectEndsItsRestAtOnce)
         EXPECT_EQ(state->Opens(), 2 + round) << "one worker opened the device once";
         EXPECT_EQ(mts.GetInputState(), AuxInputState::Live);
 
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(mts.Disconnect());
-        // Waiting the rest out would take the ten seconds; three leave room
-        // for a loaded machine and a sanitizer.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << round;
+        // Disconnect ended the rest: the worker did not wait it out.
+        EXPECT_EQ(timer.HoldsRunOut(), 0) << round;
         EXPECT_EQ(mts.GetInputState(), AuxInputState::Stopped);
         EXPECT_FALSE(mts.IsConnected());
         EXPECT_TRUE(mts.Disconnect()) << "no worker";
@@ -375,18 +373,10 @@ TEST(ProtocolMTS, DisconnectWakesADriverThatWaitsForItsDevice)
     CProtocolMTS mts(NULL_HWND, 0);
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(mts.Connect());
-        for (int i = 0; i < 200; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                if (state->opens == 2 + round)
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitFor([&] { return state->Opens() == 2 + round; })) << round;
         EXPECT_TRUE(mts.Disconnect());
-        // Far below the driver's own ten seconds; room for a loaded machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)) << round;
+        // Disconnect woke the driver: its wait for the device did not run out.
+        EXPECT_EQ(state->OpenWaitsRunOut(), 0) << round;
         EXPECT_FALSE(mts.IsConnected());
     }
 }

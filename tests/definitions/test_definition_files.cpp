@@ -166,6 +166,22 @@ TEST_F(DefinitionFilesTest, EveryFaultIsRefusedWithFileLineAndReason)
     }
 }
 
+// The last addresses are legal: a two-byte value at 0xFFFE ends at 0xFFFF.
+TEST_F(DefinitionFilesTest, ValuesThatEndAtTheLastAddressAreAccepted)
+{
+    const std::string path = WriteDefinitionsFile(m_dir, "edge.txt",
+                                                  VEHICLE "parameter name=\"Wide\" address=0xFFFE bits=16 scale=1\n"
+                                                          "parameter name=\"Last\" address=0xFFFF bits=8 scale=1\n");
+    DefinitionDatabase db;
+    DefinitionFileProblem problem;
+    ASSERT_TRUE(ReadDefinitionFile(path, db, problem)) << problem.Text();
+    const ModuleDef& module = db.vehicles.front().modules.front();
+    ASSERT_EQ(module.parameters.size(), 2u);
+    EXPECT_EQ(module.GetParameter(0)->address, 0xFFFE);
+    EXPECT_EQ(module.GetParameter(0)->ReadByteCount(), 2);
+    EXPECT_EQ(module.GetParameter(1)->address, 0xFFFF);
+}
+
 TEST_F(DefinitionFilesTest, TooLargeOrNoFileIsRefusedWithoutReadingItAll)
 {
     // Sparse: a hundred megabytes that take no room on the disk.

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "logfile/CsvLayout.h"
 #include "logfile/LogDescription.h"
 #include "logfile/LogReader.h"
 #include "tests/logfile/LogFixtures.h"
@@ -224,6 +226,27 @@ const Family FAMILIES[] = {
      1,
      {850, 870, 900},
      1},
+    {"integer times stepping exactly ten are milliseconds",
+     "timestamp,RPM\n0,800\n10,810\n20,820\n",
+     "CSV, commas, UTF-8, time in milliseconds (column 1)",
+     {"RPM"},
+     {0.0, 0.01, 0.02},
+     0,
+     {800, 810, 820}},
+    {"integer times stepping exactly a thousand are milliseconds",
+     "timestamp,RPM\n0,800\n1000,810\n2000,820\n",
+     "CSV, commas, UTF-8, time in milliseconds (column 1)",
+     {"RPM"},
+     {0.0, 1.0, 2.0},
+     0,
+     {800, 810, 820}},
+    {"tabs with a decimal comma",
+     "Zeit\tDrehzahl\tLambda\n0,00\t800\t0,98\n0,05\t810\t1,02\n",
+     "CSV, tabs, decimal comma, UTF-8, time in seconds (column 1)",
+     {"Drehzahl", "Lambda"},
+     {0.0, 0.05},
+     1,
+     {0.98, 1.02}},
 };
 
 void ExpectValues(const std::vector<double>& got, const std::vector<double>& want)
@@ -331,6 +354,22 @@ TEST(LogFamilies, FilesThatHoldNoLogSayWhy)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseFails(c.text).Message().substr(0, std::string(c.message).size()), c.message);
     }
+}
+
+// A file of one column is no log, however good a time that column is; one
+// more column of numbers makes it one.
+TEST(LogFamilies, OneColumnIsRefusedAsSuch)
+{
+    const auto oneColumn = FindCsvLayout("Time\n0.0\n0.5\n1.0\n", true);
+    ASSERT_TRUE(std::holds_alternative<LogReadError>(oneColumn));
+    const LogReadError& error = std::get<LogReadError>(oneColumn);
+    EXPECT_EQ(error.line, 1u);
+    EXPECT_EQ(error.reason, "the header names one column; a log needs a time column and at least one more");
+
+    const auto twoColumns = FindCsvLayout("Time,RPM\n0.0,800\n0.5,810\n1.0,820\n", true);
+    ASSERT_TRUE(std::holds_alternative<CsvLayout>(twoColumns)) << std::get<LogReadError>(twoColumns).Message();
+    EXPECT_EQ(std::get<CsvLayout>(twoColumns).timeColumns, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(std::get<CsvLayout>(twoColumns).columns.size(), 1u);
 }
 
 TEST(LogFamilies, MessagesQuoteAtMostFortyPrintableCharacters)

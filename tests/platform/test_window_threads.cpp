@@ -51,15 +51,24 @@ TEST(WindowThreads, PostingToAWindowClosedMeanwhileIsSafe)
         while (!stop.load())
             PostMessage(HWND{target.load()}, 1, 0, 0);
     });
+    HWND last;
     for (int i = 0; i < 200; ++i) {
         CRecordingReceiver receiver;
         CWindowRegistration registration(&receiver);
-        target = registration.Handle().id;
+        last = registration.Handle();
+        target = last.id;
         DispatchMessages();
     }
     stop = true;
     poster.join();
-    EXPECT_GE(DispatchMessages(), 0);  // whatever is left goes nowhere
+    // Every window is closed: what is still queued was for them and goes
+    // nowhere, and a late post is refused.
+    CRecordingReceiver bystander;
+    CWindowRegistration open(&bystander);
+    EXPECT_FALSE(IsWindow(last));
+    EXPECT_FALSE(PostMessage(last, 1, 0, 0));
+    EXPECT_EQ(DispatchMessages(), 0);
+    EXPECT_TRUE(bystander.m_received.empty());
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ void ReadAvailable(int& fd, std::string& into)
 
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, int timeoutMs, const std::function<bool()>& inChild)
+ProcessResult RunProcess(const std::vector<std::string>& argv, int timeoutMs, const std::function<bool()>& inChild,
+                         const std::function<void(const ProcessResult& soFar)>& onOutput)
 {
     ProcessResult result;
     int outPipe[2], errPipe[2];
@@ -78,6 +79,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, int timeoutMs, co
             ReadAvailable(outFd, result.out);
         if (errFd >= 0 && fds[1].revents)
             ReadAvailable(errFd, result.err);
+        if (onOutput)
+            onOutput(result);
     }
     if (outFd >= 0)
         ::close(outFd);

@@ -17,6 +17,8 @@ struct ProcessResult {
 
 // argv[0] is the program's path. inChild runs in the child before the
 // program starts (for instance to drop to another user); when it returns
-// false the child exits with 127.
+// false the child exits with 127. onOutput, when given, sees what the program
+// has written so far each time more arrives, on the calling thread.
 ProcessResult RunProcess(const std::vector<std::string>& argv, int timeoutMs,
-                         const std::function<bool()>& inChild = {});
+                         const std::function<bool()>& inChild = {},
+                         const std::function<void(const ProcessResult& soFar)>& onOutput = {});

@@ -23,3 +23,25 @@ bool WaitForCondition(Done done, int limitMs, int checkMs = 10)
     loop.exec();
     return done();
 }
+
+// Runs the event loop until a marker timer started now, ms away, has fired.
+// A thread's timers fire in the order they fall due, so every timer due
+// before the marker has had its turn by then, however late a loaded machine
+// runs them: a check that nothing happened means something afterwards.
+// False when the marker did not come within limitMs (a stuck loop).
+inline bool RunEventLoopPast(int ms, int limitMs = 60000)
+{
+    bool bArrived = false;
+    QEventLoop loop;
+    QTimer marker;
+    marker.setSingleShot(true);
+    marker.setTimerType(Qt::PreciseTimer);  // never earlier than asked
+    QObject::connect(&marker, &QTimer::timeout, &loop, [&] {
+        bArrived = true;
+        loop.quit();
+    });
+    marker.start(ms);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return bArrived;
+}

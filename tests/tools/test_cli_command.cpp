@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +22,6 @@
 
 #include <QTemporaryDir>
 
-#include "serial/PortAccess.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DeviceLink.h"
 #include "tests/support/UserDefinitionTexts.h"
@@ -280,17 +281,32 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// Waits (bounded) until a program other than this one has the device open.
-bool HeldByAnother(const std::string& device)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (FindPortHolder(device).empty()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// What a program running on another thread has written so far, for the test
+// to wait on.
+class COutputWatch {
+public:
+    void Update(const ProcessResult& soFar)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_out = soFar.out;
+            m_err = soFar.err;
+        }
+        m_changed.notify_all();
     }
-    return true;
-}
+    // Waits (bounded) until done(out, err) holds.
+    template <typename Done>
+    bool WaitFor(Done done)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(RUN_BOUND_MS), [&] { return done(m_out, m_err); });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_out, m_err;
+};
 
 // A simulated wideband on a new terminal behind the link; none when it fails.
 using PlugInSim = std::function<std::unique_ptr<CStreamingSimulator>(CDeviceLink& link, bool bAgain)>;
@@ -313,18 +329,21 @@ ProcessResult RunAuxThroughAnUnplug(const char* input, CDeviceLink& link, const 
     if (!sim)
         return r;
     // First the values, then "--" for each channel, then the new values.
-    std::thread cli([&] { r = RunCli({"aux", input, "--port", link.Path(), "--updates", "3"}); });
-    // Once the port is open the values show within a fraction of a second;
-    // the rest is room for a slow start under a sanitizer on a busy machine.
-    const bool bReading = HeldByAnother(sim->SlavePath());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    COutputWatch watch;
+    std::thread cli([&] {
+        r = RunProcess({VORNETH_CLI_PATH, "aux", input, "--port", link.Path(), "--updates", "3"}, RUN_BOUND_MS, {},
+                       [&](const ProcessResult& soFar) { watch.Update(soFar); });
+    });
+    const bool bReading = watch.WaitFor([](const std::string& out, const std::string&) { return !Lines(out).empty(); });
     link.Remove();
     sim->Stop();
-    // Out for longer than a value stays fresh and than a reopening waits.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Out until the values went stale and the reopening failed, as said.
+    const bool bOut = watch.WaitFor([](const std::string& out, const std::string& err) {
+        return Lines(out).size() >= 2 && err.find("was unplugged") != std::string::npos;
+    });
     sim = plugIn(link, true);
     cli.join();
-    if (!bReading || !sim)
+    if (!bReading || !bOut || !sim)
         r.bStarted = false;
     return r;
 }

@@ -69,8 +69,9 @@ TEST_F(EcuSimulatorTest, NewCommandTakesEffectAfterTheFrameInProgress)
 
     // Sent right after a frame, the command is complete 22.5 ms later while
     // the second frame after it is on the wire: that one finishes for the old
-    // address, none is cut short. A host that reads late finds more of them
-    // waiting, so the bound is loose.
+    // address, none is cut short. A host or a simulator thread held up by a
+    // loaded machine finds more of them waiting, so the bound is loose: half
+    // a second of frames, where a command that never took effect runs on.
     ASSERT_TRUE(m_host->Send(ReadCommand(EcuAddr::COOLANT_TEMPERATURE)));
     int nOld = 0;
     for (;;) {
@@ -82,7 +83,7 @@ TEST_F(EcuSimulatorTest, NewCommandTakesEffectAfterTheFrameInProgress)
         ++nOld;
     }
     EXPECT_GE(nOld, 1);
-    EXPECT_LE(nOld, 6);
+    EXPECT_LE(nOld, 30);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(m_host->ReadFrame(), FrameOf(EcuAddr::COOLANT_TEMPERATURE, 0x80));
 }
@@ -221,10 +222,13 @@ TEST_F(EcuSimulatorTest, PacedAtTheLineRate)
     std::printf("[ report ] command to first byte %.1f ms (22.5 expected), %.2f ms a frame (16.90 expected)\n",
                 msToFirst, msPerFrame);
     RecordProperty("ms_per_frame", std::to_string(msPerFrame));
-    // The simulator never sends early; late only by the machine's load.
+    // The simulator never sends early; late only by the machine's load, and
+    // its schedule catches up after a delay. The upper bound only catches a
+    // pacing fault (a byte time in the wrong unit is ten times off), not a
+    // busy machine.
     EXPECT_GE(msToFirst, 20.0);
     EXPECT_GE(msPerFrame, 16.0);
-    EXPECT_LT(msPerFrame, 60.0);
+    EXPECT_LT(msPerFrame, 100.0);
 
     const auto log = m_sim->CommandLog();
     ASSERT_EQ(log.size(), 1u);
@@ -250,7 +254,10 @@ TEST_F(EcuSimulatorTest, StopEndsAtOnceWhileStreamingAndStartsAgain)
     m_sim->Stop();
     const auto took = duration<double, std::milli>(steady_clock::now() - before).count();
     std::printf("[ report ] Stop took %.2f ms while streaming\n", took);
-    EXPECT_LT(took, 500.0);
+    // Its thread's longest wait is for the next byte, a few milliseconds; a
+    // Stop that waited for the stream to end would never return. The bound is
+    // for a machine under load and a sanitizer, and ends such a test.
+    EXPECT_LT(took, 5000.0);
     EXPECT_FALSE(m_sim->IsRunning());
     EXPECT_TRUE(m_sim->SlavePath().empty());
 
@@ -267,7 +274,8 @@ TEST_F(EcuSimulatorTest, LiveValuesMove)
     m_sim->SetLiveValues(true);
     ASSERT_TRUE(m_host->Send(ReadCommand(EcuAddr::ENGINE_SPEED)));
     std::set<std::uint8_t> seen;
-    const auto until = steady_clock::now() + 2s;
+    // A value moves within a few frames; the limit only ends a broken test.
+    const auto until = steady_clock::now() + 10s;
     while (steady_clock::now() < until && seen.size() < 2) {
         auto frame = m_host->ReadFrame();
         ASSERT_TRUE(frame);

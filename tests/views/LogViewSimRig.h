@@ -12,6 +12,7 @@
 
 class LogViewSimulatorTest : public LogViewTest {
 protected:
+    explicit LogViewSimulatorTest(EcuSimulatorOptions options = {}) : sim(options) {}
     void SetUp() override
     {
         LogViewTest::SetUp();

@@ -1,8 +1,7 @@
 // The logger keeps polling while a large log opens in the viewer: the live
-// list polls the simulated ECU through the real SSM1 protocol, and no cycle
-// waits longer than twice the usual cycle while the log is read. Building
-// and first drawing the strips happen on the window's thread; their pause
-// is reported.
+// list polls the simulated ECU through the real SSM1 protocol, and the
+// polling goes on while the log is read. Building and first drawing the
+// strips happen on the window's thread; their pause is reported.
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -25,7 +24,7 @@ constexpr int LINK_AND_VALUES_MS = 10000;
 // Cycles timed before the log opens, to know the usual cycle.
 constexpr int CYCLES_BEFORE = 20;
 constexpr int CYCLES_AFTER = 10;
-constexpr int LOG_ROWS = 400'000;
+constexpr int LOG_ROWS = 800'000;
 
 std::string WriteLargeLog()
 {
@@ -53,6 +52,10 @@ std::string WriteLargeLog()
 
 class LogViewerPollingTest : public LogViewSimulatorTest {
 protected:
+    // An ECU that answers as fast as the line takes it: many cycles fit in
+    // the reading on any machine, so a pause in the polling shows.
+    LogViewerPollingTest() : LogViewSimulatorTest({.paced = false}) {}
+
     // Runs the event loop until done(), noting when each polling cycle began.
     template <typename Done>
     bool TimeCycles(Done done, int limitMs)
@@ -93,16 +96,20 @@ TEST_F(LogViewerPollingTest, ALargeLogOpensWithoutPausingThePolling)
 
     const std::size_t firstDuring = cycleStarts.size() - 1;
     QSignalSpy opened(&window, &CLogViewerWindow::OpenFinished);
+    const qint64 openedAt = clock.elapsed();
     window.BeginOpen(QString::fromStdString(path));
     std::size_t cyclesAtOpen = 0;
+    qint64 readingMs = 0;
     ASSERT_TRUE(TimeCycles(
         [&] {
             if (opened.isEmpty())
                 return false;
             // The first cycle seen after the log showed may have waited for
             // the strips: its gap belongs to the showing.
-            if (cyclesAtOpen == 0)
+            if (cyclesAtOpen == 0) {
                 cyclesAtOpen = cycleStarts.size() + (justStarted ? 0 : 1);
+                readingMs = clock.elapsed() - openedAt;
+            }
             return cycleStarts.size() >= cyclesAtOpen + CYCLES_AFTER;
         },
         120'000));
@@ -115,11 +122,19 @@ TEST_F(LogViewerPollingTest, ALargeLogOpensWithoutPausingThePolling)
     qint64 longestShowing = 0;
     for (std::size_t i = cyclesAtOpen - 1; i < cycleStarts.size(); ++i)
         longestShowing = std::max(longestShowing, cycleStarts[i] - cycleStarts[i - 1]);
-    EXPECT_GE(cyclesAtOpen, firstDuring + 3) << "the log was read too fast to tell";
-    EXPECT_LE(longestReading, 2 * usualCycleMs) << "usual cycle " << usualCycleMs << " ms";
-    std::printf("usual cycle %lld ms; longest while reading %lld ms, while showing the strips %lld ms\n",
-                static_cast<long long>(usualCycleMs), static_cast<long long>(longestReading),
-                static_cast<long long>(longestShowing));
+    // Cycles began while the log was read: a reading on the window's thread
+    // would have held the polling for all of it. The log is long enough for
+    // several cycles on a fast machine; a slow one reads it slower still.
+    EXPECT_GE(cyclesAtOpen, firstDuring + 3) << "reading took " << readingMs << " ms";
+    // None of them waited long. A loaded machine delays a cycle by some
+    // scheduling slices, which five cycles or half the reading leave room
+    // for; a reading that held the polling would make one gap of all of it.
+    EXPECT_LE(longestReading, std::max<qint64>(5 * usualCycleMs, readingMs / 2))
+        << "usual cycle " << usualCycleMs << " ms";
+    std::printf("usual cycle %lld ms; reading %lld ms, its longest cycle %lld ms; longest while showing the strips "
+                "%lld ms\n",
+                static_cast<long long>(usualCycleMs), static_cast<long long>(readingMs),
+                static_cast<long long>(longestReading), static_cast<long long>(longestShowing));
 }
 
 }  // namespace

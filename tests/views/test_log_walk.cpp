@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LogViewRig.h"
+#include "tests/support/EventLoopWait.h"
 #include "views/LogWalk.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST_F(LogWalkTest, ChannelsGoOnByTheClockWhileTheVehicleLinkIsDown)
     walk.SetAuxInput(&aux);
     Mark(ROW_ENGINE_SPEED);
     QSignalSpy cycles(&walk, &CLogWalk::CycleStarted);
-    QTest::qWait(3 * CLogWalk::CHANNEL_ONLY_CYCLE_MS);
+    ASSERT_TRUE(RunEventLoopPast(3 * CLogWalk::CHANNEL_ONLY_CYCLE_MS));
     EXPECT_EQ(cycles.size(), 0);  // the vehicle's replies drive them
 
     protocol.SetConnected(false);
@@ -118,7 +119,7 @@ TEST_F(LogWalkTest, ChannelsGoOnByTheClockWhileTheVehicleLinkIsDown)
     protocol.SetConnected(true);
     walk.Restart();
     cycles.clear();
-    QTest::qWait(3 * CLogWalk::CHANNEL_ONLY_CYCLE_MS);
+    ASSERT_TRUE(RunEventLoopPast(3 * CLogWalk::CHANNEL_ONLY_CYCLE_MS));
     EXPECT_EQ(cycles.size(), 0);
     walk.SetAuxInput(nullptr);
 }

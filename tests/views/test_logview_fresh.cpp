@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LogViewRig.h"
+#include "tests/support/EventLoopWait.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
     void Age(std::uint32_t dwMs)
     {
         g_dwRigTick += dwMs;
-        QTest::qWait(FRESHNESS_SETTLE_MS);
+        ASSERT_TRUE(RunEventLoopPast(FRESHNESS_SETTLE_MS));
     }
     bool ChartGotGapFor(const ParameterDef* pParam) const
     {

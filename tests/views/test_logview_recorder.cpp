@@ -94,6 +94,8 @@ TEST_F(LogRecorderTest, SpeedAndCoolantFileByteForByte)
     EXPECT_EQ(view.GetCycleCount(), 3);
 }
 
+// What the file held stays, also when the end of this recording is cut back
+// to its last whole row.
 TEST_F(LogRecorderTest, ExistingFileIsAppendedTo)
 {
     {
@@ -103,6 +105,12 @@ TEST_F(LogRecorderTest, ExistingFileIsAppendedTo)
     RecordSpeedAndCoolant();
     Reply(100);
     EXPECT_EQ(File(), "earlier log" + SPEED_AND_COOLANT_HEADER + "\r\n 9:41:07.250,2500");
+    Reply(135);
+    g_dwRigTick += 200;  // cycles of 200 ms
+    Reply(101);          // a row that does not finish
+    view.StopRecording();
+    ASSERT_TRUE(WaitForCondition([&] { return !view.IsLogFileOpen(); }, 5000));
+    EXPECT_EQ(File(), "earlier log" + SPEED_AND_COOLANT_HEADER + "\r\n 9:41:07.250,2500,85");
 }
 
 TEST_F(LogRecorderTest, CheckMarkChangeStartsANewHeaderBlock)
@@ -212,7 +220,7 @@ TEST_F(LogRecorderTest, WidebandOnlyLogRecordsRows)
     // A silent sensor adds no rows.
     aux.SetLinkUp(false);
     const int nRows = view.GetRowCount();
-    QTest::qWait(300);
+    ASSERT_TRUE(RunEventLoopPast(300));
     EXPECT_EQ(view.GetRowCount(), nRows);
     view.SetGroup(nullptr);
     view.SetLinks({.pProtocol = &protocol});
@@ -512,14 +520,18 @@ TEST_F(LogRecorderTest, RowInterruptedByALostLinkGetsEmptyFields)
                           "\r\n 9:41:07.250,2500,85\r\n 9:41:07.250,2525,\r\n 9:41:09.000,2575,87");
 }
 
-// The file removed or renamed while recording: noticed within about a second
-// of writes, recording stops and the user hears how many rows it got.
+// The file removed, renamed, or renamed with another file put at its path
+// while recording: noticed within about a second of writes, recording stops
+// and the user hears how many rows it got.
 TEST_F(LogRecorderTest, FileDeletedOrMovedStopsRecordingAndSaysSo)
 {
-    for (const bool bMove : {false, true}) {
-        SCOPED_TRACE(bMove ? "moved" : "deleted");
+    enum class Gone { Deleted, Moved, Replaced };
+    for (const Gone gone : {Gone::Deleted, Gone::Moved, Gone::Replaced}) {
+        const bool bMove = gone != Gone::Deleted;
+        const char* name = gone == Gone::Deleted ? "deleted" : gone == Gone::Moved ? "moved" : "replaced";
+        SCOPED_TRACE(name);
         QSignalSpy failures(&view, &CLogView::LogFileFailed);
-        path = dir.filePath(bMove ? "moved-from.csv" : "deleted.csv");
+        path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".csv"));
         view.strPromptAnswer = path;
         RecordSpeedAndCoolant();
         Reply(100);
@@ -527,10 +539,13 @@ TEST_F(LogRecorderTest, FileDeletedOrMovedStopsRecordingAndSaysSo)
         Reply(101);
         Reply(136);
         const QString other = dir.filePath("elsewhere.csv");
+        const std::string newcomer = "another program's file";
         if (bMove)
             ASSERT_TRUE(QFile::rename(path, other));
         else
             ASSERT_TRUE(QFile::remove(path));
+        if (gone == Gone::Replaced)
+            std::ofstream(path.toStdString(), std::ios::binary) << newcomer;
         // Rows go on until the recorder looks, at most a second after the last look.
         for (int i = 0; i < 200 && view.IsRecording(); ++i) {
             Reply(102);
@@ -543,7 +558,10 @@ TEST_F(LogRecorderTest, FileDeletedOrMovedStopsRecordingAndSaysSo)
         EXPECT_TRUE(message.startsWith(QStringLiteral("The log file %1 was deleted or moved while recording; ").arg(path)))
             << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral(" rows were written to it. Recording is off."))) << message.toStdString();
-        EXPECT_FALSE(QFile::exists(path));  // not made again behind the user's back
+        if (gone == Gone::Replaced)
+            EXPECT_EQ(File(), newcomer);  // not written to
+        else
+            EXPECT_FALSE(QFile::exists(path));  // not made again behind the user's back
         if (bMove) {
             // The moved file holds whole rows only, as many as the message says.
             const std::string moved = ReadFile(other);
@@ -554,6 +572,7 @@ TEST_F(LogRecorderTest, FileDeletedOrMovedStopsRecordingAndSaysSo)
                 << message.toStdString();
             QFile::remove(other);
         }
+        QFile::remove(path);
         view.StopRecording();
         Check(ROW_ENGINE_SPEED, false);
         Check(ROW_COOLANT, false);
@@ -651,7 +670,7 @@ TEST_F(LogRecorderTest, ChannelsGoOnWhileTheVehicleLinkIsDown)
     protocol.SetConnected(true);
     LinkUp();  // the vehicle's replies drive the cycles again
     const std::size_t nClocked = (File().size() - polled.size()) / clocked.size();
-    QTest::qWait(400);
+    ASSERT_TRUE(RunEventLoopPast(400));
     EXPECT_EQ((File().size() - polled.size()) / clocked.size(), nClocked);
     view.StopRecording();
     const std::string file = File();

@@ -5,33 +5,25 @@
 
 #include <memory>
 
-#include "protocols/ProtocolSSM1.h"
-#include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/QtPrinters.h"
 #include "tools/ecusim/EcuAddresses.h"
-#include "tools/ecusim/EcuSimulator.h"
 #include "views/MemMapView.h"
+#include "EcuSimRig.h"
 
 namespace {
 
 // The link's start-up and a whole map, with room for a loaded machine.
 constexpr int LINK_AND_MAP_MS = 20000;
 
-class CNoFrame : public IMessageReceiver {
-public:
-    void OnMessage(std::uint32_t, WPARAM, LPARAM) override {}
-    CWindowRegistration registration{this};
-};
-
-class MemMapEcuTest : public ::testing::Test {
+class MemMapEcuTest : public SimulatedEcuTest {
 protected:
+    MemMapEcuTest() : SimulatedEcuTest({.paced = false}) {}
     void SetUp() override
     {
-        ASSERT_TRUE(sim.Start()) << sim.LastError();
-        sim.SetLiveValues(false);
-        pSsm1 = std::make_unique<CProtocolSSM1>(frame.registration.Handle(), sim.SlavePath(),
-                                                &EmbeddedDatabase().vehicles.front(), &FirstEmbeddedModule());
+        SimulatedEcuTest::SetUp();
+        if (HasFatalFailure())
+            return;
         view.SetLinks({.pProtocol = pSsm1.get()});
         view.resize(1000, 400);
         view.show();
@@ -41,11 +33,7 @@ protected:
     void TearDown() override
     {
         view.SetLinks({});
-        if (pSsm1)
-            pSsm1->Disconnect();
-        pSsm1.reset();
-        sim.Stop();
-        DispatchMessages();
+        SimulatedEcuTest::TearDown();
     }
 
     // Reads the map and waits until every cell holds a text again.
@@ -68,9 +56,6 @@ protected:
         return static_cast<std::uint16_t>(base + row * EcuAddr::MAP_COLUMNS + col);
     }
 
-    CEcuSimulator sim{{.paced = false}};
-    CNoFrame frame;
-    std::unique_ptr<CProtocolSSM1> pSsm1;
     CMemMapView view;
 };
 

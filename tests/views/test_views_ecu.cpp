@@ -8,15 +8,13 @@
 
 #include <memory>
 
-#include "protocols/ProtocolSSM1.h"
-#include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/QtPrinters.h"
 #include "tools/ecusim/EcuAddresses.h"
-#include "tools/ecusim/EcuSimulator.h"
 #include "views/BalloonTip.h"
 #include "views/ErrorView.h"
 #include "views/MemMapView.h"
+#include "EcuSimRig.h"
 
 namespace {
 
@@ -26,42 +24,9 @@ constexpr int LINK_AND_REPLIES_MS = 20000;
 // Once the queue is empty, the request taken last is answered within this.
 constexpr int LAST_REPLY_MS = 500;
 
-class CFrameStandIn : public IMessageReceiver {
-public:
-    void OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_PROTOCOL_CONNECTED && pVisibleView)
-            pVisibleView->OnMessage(message, wParam, lParam);
-    }
-    IMessageReceiver* pVisibleView = nullptr;
-    CWindowRegistration registration{this};
-};
-
-class ViewsEcuTest : public ::testing::Test {
+class ViewsEcuTest : public SimulatedEcuTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim.Start()) << sim.LastError();
-        sim.SetLiveValues(false);
-        pSsm1 = std::make_unique<CProtocolSSM1>(frame.registration.Handle(), sim.SlavePath(),
-                                                &EmbeddedDatabase().vehicles.front(), &FirstEmbeddedModule());
-    }
-    void TearDown() override
-    {
-        // The test's view is gone; the lost link's notice must not reach it.
-        frame.pVisibleView = nullptr;
-        if (pSsm1)
-            pSsm1->Disconnect();
-        pSsm1.reset();
-        sim.Stop();
-        DispatchMessages();
-    }
-
     bool QueueEmpty() { return pSsm1->PendingRequests().empty(); }
-
-    CEcuSimulator sim;
-    CFrameStandIn frame;
-    std::unique_ptr<CProtocolSSM1> pSsm1;
 };
 
 // Double-clicks a cell of the map's list (headers at row and column 0).
