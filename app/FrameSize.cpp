@@ -20,6 +20,10 @@ constexpr int UNITS_MARGIN_PX = 8;
 constexpr int FRAME_HEIGHT_WITH_CHART_PX = 760;
 // The module tree's share of the window (the frame opens it at 25%).
 constexpr int MODULES_SHARE_PCT = 25;
+// Rows a map pane opens with, room allowing, and the rows the live list
+// above it keeps in any case.
+constexpr int MAP_ROWS_SHOWN = 8;
+constexpr int LIST_ROWS_KEPT = 5;
 
 }  // namespace
 
@@ -56,4 +60,20 @@ void CMainFrame::OpenWideEnoughForChart()
     if (const QScreen* pScreen = screen() ? screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(pScreen->availableGeometry().size());
     resize(size);
+}
+
+void CMainFrame::GiveMapPaneRoom()
+{
+    const int nRoom = m_horizontal.height() - m_horizontal.handleWidth();
+    if (nRoom <= 0)
+        return;
+    const int nWanted = m_errorPane.TitleBarHeight() +
+                        m_memMapView.PreferredHeight(std::min(m_memMapView.GetRows(), MAP_ROWS_SHOWN));
+    const int nListKept = m_loggingPane.TitleBarHeight() + m_logView.horizontalHeader()->sizeHint().height() +
+                          LIST_ROWS_KEPT * m_logView.verticalHeader()->defaultSectionSize() +
+                          2 * m_logView.frameWidth();
+    const int nBottom = std::min(nWanted, nRoom - nListKept);
+    // A pane the user made larger stays so.
+    if (m_horizontal.sizes().value(1) < nBottom)
+        m_horizontal.SetSplitterPos(nRoom - nBottom);
 }

@@ -23,7 +23,8 @@
 #include "views/UiText.h"
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
-#include "serial/PortNames.h"
+#include "serial/PortList.h"
+#include "views/ElidedComboBox.h"
 
 namespace {
 
@@ -40,8 +41,13 @@ const VehicleDef* VehicleOfItem(const QListWidgetItem* pItem)
 
 }  // namespace
 
-CLogSetupWindow::CLogSetupWindow(CLogSetupDlg& selection, QWidget* pOwner)
-    : QDialog(pOwner), m_selection(selection)
+std::vector<SerialPortInfo> CLogSetupWindow::ListMachinePorts()
+{
+    return NumberAndListSerialPorts().ports;
+}
+
+CLogSetupWindow::CLogSetupWindow(CLogSetupDlg& selection, QWidget* pOwner, PortLister lister)
+    : QDialog(pOwner), m_selection(selection), m_listPorts(std::move(lister))
 {
     setWindowTitle(QStringLiteral("Log Setup"));
     CreateControls();
@@ -60,7 +66,8 @@ void CLogSetupWindow::CreateControls()
         return p;
     };
     auto combo = [&](const char* name, QRect r) {
-        auto* p = new QComboBox(this);
+        // A long entry (a port's device path) is elided in the box, whole in its tip.
+        auto* p = new CElidedComboBox(this);
         p->setObjectName(QString::fromLatin1(name));
         p->setGeometry(r.x(), r.y(), r.width(), p->sizeHint().height());
         return p;
@@ -114,7 +121,7 @@ void CLogSetupWindow::OnInitDialog()
             move(pScreen->availableGeometry().center() - rect().center());
     }
 
-    FillPortList(m_pPortList, m_selection.m_nComPort);
+    FillPortList(m_pPortList, m_selection.m_nComPort, true);
 
     for (int n = PROTOCOL_ALDL_C3; n < PROTOCOL_COUNT; ++n)
         m_pProtocolList->addItem(QString::fromLatin1(ProtocolName(n)));
@@ -140,17 +147,16 @@ void CLogSetupWindow::OnInitDialog()
     m_pPortList->setFocus();
 }
 
-void CLogSetupWindow::FillPortList(QComboBox* pList, int nPort)
+void CLogSetupWindow::FillPortList(QComboBox* pList, int nPort, bool bVehicle)
 {
-    std::vector<int> ports;
-    std::vector<std::u16string> descriptions;
-    EnumerateSerialPorts(ports, descriptions);
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-        const QString description = i < descriptions.size() ? QString::fromStdU16String(descriptions[i]) : QString();
-        const QString text = QStringLiteral("COM%1 %2").arg(ports[i]).arg(description);
-        pList->addItem(text, ports[i]);
+    const std::vector<SerialPortInfo> ports = m_listPorts ? m_listPorts() : std::vector<SerialPortInfo>{};
+    for (const SerialPortInfo& port : ports) {
+        const QString text = QStringLiteral("COM%1 %2").arg(port.nPort).arg(QString::fromStdString(DescribePort(port)));
+        pList->addItem(text, port.nPort);
         pList->setItemData(pList->count() - 1, text, Qt::ToolTipRole);
     }
+    if (nPort == 0 && bVehicle && !ports.empty())
+        nPort = MostLikelyPort(ports);
     pList->setCurrentIndex(nPort == 0 ? (pList->count() > 0 ? 0 : NO_ENTRY) : pList->findData(nPort));
     // The box keeps the layout's width; its open list shows every port's
     // whole description, however long the device path.
@@ -207,7 +213,7 @@ void CLogSetupWindow::OnAuxChanged()
     const int nType = SelectedValue(m_pAuxTypeList);
     // Both inputs read a serial port: the chain's COM number selects it.
     if (bEnabled && (nType == AUX_ZT2 || nType == AUX_MTS))
-        FillPortList(m_pAuxPortList, m_selection.m_nAuxPort);
+        FillPortList(m_pAuxPortList, m_selection.m_nAuxPort, false);
     m_pAuxTypeList->setEnabled(bEnabled);
     m_pAuxPortList->setEnabled(bEnabled);
 }

@@ -4,6 +4,11 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <vector>
+
+#include "serial/PortList.h"
+
 class CLogSetupDlg;
 class QCheckBox;
 class QComboBox;
@@ -14,7 +19,11 @@ class QRadioButton;
 class CLogSetupWindow : public QDialog {
     Q_OBJECT
 public:
-    CLogSetupWindow(CLogSetupDlg& selection, QWidget* pOwner);
+    // The machine's serial ports; tests hand the window a list of their own.
+    using PortLister = std::function<std::vector<SerialPortInfo>()>;
+    static std::vector<SerialPortInfo> ListMachinePorts();
+
+    CLogSetupWindow(CLogSetupDlg& selection, QWidget* pOwner, PortLister lister = ListMachinePorts);
 
     void accept() override;
 
@@ -24,12 +33,15 @@ private:
     void OnProtocolChanged();
     void OnVehicleChanged();
     void OnAuxChanged();
-    // Fills a port list from the enumeration and preselects nPort (0: the first entry).
-    static void FillPortList(QComboBox* pList, int nPort);
+    // Fills a port list from the enumeration and preselects nPort; with 0,
+    // the vehicle's list proposes the most likely port, the auxiliary one
+    // its first entry.
+    void FillPortList(QComboBox* pList, int nPort, bool bVehicle);
     // The value kept with the selected entry, -1 when none is selected.
     static int SelectedValue(const QComboBox* pList);
 
     CLogSetupDlg& m_selection;
+    PortLister m_listPorts;
     QComboBox* m_pPortList = nullptr;
     QComboBox* m_pProtocolList = nullptr;
     QListWidget* m_pVehicleList = nullptr;

@@ -97,6 +97,8 @@ bool CMainFrame::Create()
     LinkViews();
     if (g_LogSetupDlg.m_pVehicle)
         SetupVehicle();
+    UpdateEmptyHint();
+    RestoreMapPane();
     OpenWideEnoughForChart();
     // The first paint already shows the panes' texts, not blanks until the loop idles.
     OnIdle();
@@ -201,9 +203,9 @@ void CMainFrame::CreatePanes()
     m_tree.setObjectName(QStringLiteral("moduleTree"));
     m_tree.setHeaderHidden(true);
     m_tree.setRootIsDecorated(true);
-    // Long map names scroll sideways rather than being cut short with an ellipsis.
-    m_tree.header()->setStretchLastSection(false);
-    m_tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // A name longer than the pane is elided in the middle, where it keeps its
+    // distinguishing end ("Memory - Sp...nce Trim"); its tip says it whole.
+    m_tree.setTextElideMode(Qt::ElideMiddle);
     m_tree.setContextMenuPolicy(Qt::CustomContextMenu);
     m_modulesPane.setObjectName(QStringLiteral("modulesPane"));
     m_modulesPane.SetClient(&m_tree);
@@ -421,6 +423,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     StoreWindowState();
+    StoreMapPane();
     OnDestroy();
     event->accept();
     QCoreApplication::exit(EXIT_CODE_CLOSED);

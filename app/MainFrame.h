@@ -108,6 +108,9 @@ private:
     // for both.
     void FitListBesideChart();
     void OpenWideEnoughForChart();
+    // The map pane opens tall enough for a handful of the map's rows while
+    // the live list above keeps a few of its own (FrameSize.cpp).
+    void GiveMapPaneRoom();
     void SetTitleFromLog();
     // Empties and closes the bottom pane (trouble codes or memory map).
     void ClearModulePane();
@@ -145,6 +148,15 @@ private:
     // Hands the views the current protocol objects and unit choice.
     void LinkViews();
 
+    // A first start that leads (FirstStart.cpp): while no vehicle is chosen
+    // the empty list says where to choose one, and Connect opens Log Setup;
+    // the map pane shown at the last close opens again.
+    void UpdateEmptyHint();
+    // Log Setup for a Connect without a vehicle; true when it built a protocol.
+    bool ChooseVehicleFirst();
+    void StoreMapPane() const;
+    void RestoreMapPane();
+
     // Module tree (ModuleTree.cpp).
     void FillTree();
     void OnTreeSelChanged(QTreeWidgetItem* pItem);
@@ -171,6 +183,7 @@ private:
     CMemMapView m_memMapView;
 
     QMenu* m_pModuleMenu = nullptr;
+    QLabel* m_pEmptyHint = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pStatusPanes[STATUS_PANE_COUNT] = {};
     QTimer m_noAnswerTimer;

@@ -37,8 +37,12 @@ void CMainFrame::FillTree()
                                    QString::fromLatin1(UiText::MODULE_TOOLTIP_SUFFIX));
         if (!module.troubleCodes.empty())
             AddChild(pModule, u"Error Codes", TREE_KIND_ERRORS);
-        for (std::size_t i = 0; i < module.groups.size(); ++i)
-            AddChild(pModule, module.groups[i].name, int(i << TREE_INDEX_SHIFT) | TREE_KIND_GROUP);
+        for (std::size_t i = 0; i < module.groups.size(); ++i) {
+            // The whole name, for a pane too narrow to show it.
+            QTreeWidgetItem* pGroup =
+                AddChild(pModule, module.groups[i].name, int(i << TREE_INDEX_SHIFT) | TREE_KIND_GROUP);
+            pGroup->setToolTip(0, pGroup->text(0));
+        }
         for (std::size_t i = 0; i < module.memoryMaps.size(); ++i) {
             const MemoryMapDef& map = module.memoryMaps[i];
             QTreeWidgetItem* pMap = AddChild(pModule, map.name, int(i << TREE_INDEX_SHIFT) | TREE_KIND_MAP);
@@ -99,6 +103,7 @@ void CMainFrame::ShowMapView(const ModuleDef& module, int nMap)
     m_memMapView.show();
     m_horizontal.SetSinglePaneMode(CSplitterWindow::SPLIT_PANE_NONE);
     m_errorPane.SetClient(&m_memMapView);
+    GiveMapPaneRoom();
     m_memMapView.Refresh();
 }
 

@@ -32,6 +32,16 @@ void CSplitterWindow::SetSplitterPosPct(int nPercent)
     ApplyProportion();
 }
 
+void CSplitterWindow::SetSplitterPos(int nFirstPixels)
+{
+    const int room = (orientation() == Qt::Horizontal ? width() : height()) - handleWidth();
+    if (room <= 0)
+        return;
+    m_nProportion = int(qint64(qBound(0, nFirstPixels, room)) * PROPORTION_WHOLE / room);
+    m_nFirstPaneSize = 0;
+    ApplyProportion();
+}
+
 void CSplitterWindow::SetFirstPaneSize(int nPixels)
 {
     m_nFirstPaneSize = qMax(0, nPixels);

@@ -17,6 +17,8 @@ public:
     // Share of the first pane, in percent of the room both panes have.
     void SetSplitterPosPct(int nPercent);
     int GetSplitterPosPct() const;
+    // The first pane's size in pixels now, kept as a ratio from then on.
+    void SetSplitterPos(int nFirstPixels);
     // The first pane's size in pixels as far as the room allows; the second
     // pane takes the rest at every resize. Dragging the bar or setting a
     // ratio ends it.

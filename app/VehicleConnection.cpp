@@ -48,6 +48,7 @@ void CMainFrame::SetupVehicle()
     m_loggingPane.SetTitle(pGroup ? QString::fromStdU16String(pGroup->name) : QString::fromLatin1(UiText::LOGGING_PANE));
     FillTree();
     FitListBesideChart();
+    UpdateEmptyHint();
     m_bRebuilding = false;
 }
 
@@ -134,6 +135,9 @@ void CMainFrame::LinkViews()
 
 void CMainFrame::OnConnect()
 {
+    // No vehicle yet: Log Setup picks the port and the vehicle first.
+    if (!g_pProtocol && !g_LogSetupDlg.m_pVehicle && !ChooseVehicleFirst())
+        return;
     if (!g_pProtocol)
         return;
     g_pProtocol->Disconnect();

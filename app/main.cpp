@@ -1,5 +1,6 @@
-// The program takes no options beyond --help and --version: whatever else is
-// on the command line is ignored.
+// The program takes no options beyond --help and --version (and the
+// toolkit's own, such as -platform); any other switch is refused with the
+// usage and exit code 2.
 #include <QApplication>
 
 #include <clocale>
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     if (const auto exitCode = AnswerInfoSwitch(argc, argv, PROGRAM))
         return *exitCode;
     QApplication app(argc, argv);
+    if (const auto exitCode = RejectUnknownSwitch(argc, argv, PROGRAM))
+        return *exitCode;
     // QApplication takes the C locale from the environment; numbers in the
     // C library must keep their point under de_DE or fr_FR.
     std::setlocale(LC_NUMERIC, "C");

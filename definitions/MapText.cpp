@@ -1,6 +1,7 @@
 #include "definitions/MapText.h"
 
 #include "definitions/TextEncoding.h"
+#include "definitions/ValueRange.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ DefString MapCellTitle(const MemoryMapDef& map, bool bImperial)
     return bBlankUnit ? map.cell->name : MapAxisTitle(map.cell, bImperial);
 }
 
+std::string FormatMapCellValue(const ParameterDef& cell, float value, bool bImperial)
+{
+    return FormatStepValue(value, GetValueRange(cell, bImperial).step, cell.decimals);
+}
+
 float MetricValue(const ParameterDef& parameter, float shown, bool bImperial)
 {
     return parameter.unit && bImperial ? parameter.unit->ToMetric(shown) : shown;
@@ -63,8 +69,10 @@ MapReadText DescribeMapRead(const MemoryMapDef& map, std::span<const std::option
     for (const DefString& label : map.columnLabels)
         text.columnLabels.push_back(ToUtf8(label));
     text.cells.reserve(bytes.size());
+    const float step = map.cell ? GetValueRange(*map.cell, bImperial).step : 0.0f;
     for (const std::optional<std::uint8_t>& byte : bytes)
-        text.cells.push_back(byte && map.cell ? FormatDecimal(map.cell->RawToValue(*byte, bImperial), map.cell->decimals)
-                                              : std::string());
+        text.cells.push_back(byte && map.cell
+                                 ? FormatStepValue(map.cell->RawToValue(*byte, bImperial), step, map.cell->decimals)
+                                 : std::string());
     return text;
 }

@@ -41,8 +41,14 @@ DefString MapCellTitle(const MemoryMapDef& map, bool bImperial);
 // in the definitions' metric units.
 float MetricValue(const ParameterDef& parameter, float shown, bool bImperial);
 
+// A cell's value as a map shows it: with the cell parameter's decimals, and
+// more where its raw steps need them, so the text is the value the control
+// unit holds (12.25 in steps of 0.25, not 12.2). Only map cells do this; the
+// live data list and the log keep the parameter's decimals.
+std::string FormatMapCellValue(const ParameterDef& cell, float value, bool bImperial);
+
 // A read of a map's cells as the map view shows them: titles, labels, and
-// each cell's value text by the cell parameter (empty where no byte came).
+// each cell's value text by FormatMapCellValue (empty where no byte came).
 struct MapReadText {
     std::string name;
     std::string rowTitle;

@@ -12,6 +12,8 @@ namespace {
 constexpr double DATA_MARGIN_SHARE = 0.08;
 // A channel's last decimal times this is the least span it is drawn over.
 constexpr double RESOLUTION_STEPS_IN_MIN_SPAN = 10.0;
+// Value ticks a strip shows at the least, however short it is.
+constexpr double MIN_TICKS_PER_STRIP = 2.0;
 
 struct UnitSpan {
     std::string_view unit;
@@ -29,6 +31,16 @@ constexpr std::array UNIT_SPANS{
     UnitSpan{"kPa", 10.0},   UnitSpan{"psig", 1.5},    UnitSpan{"psi", 1.5},    UnitSpan{"bar", 0.1},
     UnitSpan{"AFR", 1.0},    UnitSpan{"lambda", 0.1},  UnitSpan{"on/off", 1.0},
 };
+
+// The 1, 2 or 5 times a power of ten that is largest but not over limit.
+double LargestStepNotOver(double limit)
+{
+    const double decade = std::pow(10.0, std::floor(std::log10(limit)));
+    for (double mantissa : {5.0, 2.0, 1.0})
+        if (mantissa * decade <= limit * (1 + 1e-9))
+            return mantissa * decade;
+    return decade;
+}
 
 bool SameUnit(std::string_view a, std::string_view b)
 {
@@ -72,13 +84,19 @@ double ValueTickStep(double span, double pixels, double minGapPixels, int decima
     if (!(span > 0.0) || !(pixels > 0.0) || !std::isfinite(span))
         return resolution;
     const double least = std::max(span * minGapPixels / pixels, resolution);
+    // A step of half the span at most puts two ticks in every range, so a
+    // short strip still has a scale to read; labels then stand closer.
+    const double most = std::max(span / MIN_TICKS_PER_STRIP, resolution);
     double decade = std::pow(10.0, std::floor(std::log10(least)));
     for (;;) {
         for (double mantissa : {1.0, 2.0, 5.0}) {
             const double step = mantissa * decade;
             // A hair of rounding in the powers of ten must not skip a step.
-            if (step >= least * (1 - 1e-9))
-                return std::max(step, resolution);
+            if (step >= least * (1 - 1e-9)) {
+                if (step <= most * (1 + 1e-9))
+                    return std::max(step, resolution);
+                return std::max(LargestStepNotOver(most), resolution);
+            }
         }
         decade *= 10.0;
     }

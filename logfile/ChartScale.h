@@ -19,5 +19,6 @@ std::pair<double, double> ValueAxisRange(double lo, double hi, double minSpan);
 // The step between value ticks over `span` drawn on `pixels`: 1, 2 or 5
 // times a power of ten, so that ticks stand at least minGapPixels apart and
 // every tick is a multiple of the last decimal (labels with that many decimals
-// are exact and distinct).
+// are exact and distinct). Never more than half the span, so that every
+// range shows two ticks at least, closer than minGapPixels where it must.
 double ValueTickStep(double span, double pixels, double minGapPixels, int decimals);

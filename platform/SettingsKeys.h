@@ -26,6 +26,14 @@ inline constexpr const char* CHART_PANE = "Chart Pane";
 inline constexpr const char* CHART_WINDOW = "Chart Window";
 // The memory map's cells coloured by value, 1 on, 0 off.
 inline constexpr const char* MAP_COLOURS = "Map Colours";
+// The memory map shown when the window was closed: "module/map" by name;
+// empty when the bottom pane showed none.
+inline constexpr const char* MAP_PANE = "Map Pane";
+
+// The folder each kind of file was last chosen in, in a group of its own.
+inline constexpr const char* FOLDERS_GROUP = "Folders";
+inline constexpr const char* LOG_FOLDER = "Log";
+inline constexpr const char* EXPORT_FOLDER = "Export";
 
 // Where the main window was and how its panes were split, in a group of its
 // own: the frame's position and size in pixels (of the normal window when it

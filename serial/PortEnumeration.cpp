@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -339,7 +340,32 @@ PortListing NumberAndListSerialPorts(const PortTree& tree)
     }
     for (const auto& [nPort, day] : numbering.seenDays)
         SetPortAliasSeen(nPort, day);
-    return {ListSerialPorts(aliases, tree), std::move(numbering.notes)};
+    std::vector<SerialPortInfo> ports = ListSerialPorts(aliases, tree);
+    for (SerialPortInfo& port : ports)
+        port.bProgramAlias = aliases.count(port.nPort) != 0 && IsProgramPortAlias(port.nPort);
+    return {std::move(ports), std::move(numbering.notes)};
+}
+
+int MostLikelyPort(const std::vector<SerialPortInfo>& ports)
+{
+    // A cable to a car is a USB adapter: its chip's vendor is known, or it
+    // is of the USB families.
+    auto isUsb = [](const SerialPortInfo& port) {
+        const PortFamily* pFamily = FamilyOfPort(FamilyPortOfName(fs::path(port.device).filename().string()));
+        return !port.adapter.vendorId.empty() ||
+               (pFamily && (std::string(pFamily->prefix) == "ttyUSB" || std::string(pFamily->prefix) == "ttyACM"));
+    };
+    for (const SerialPortInfo& port : ports)
+        if (isUsb(port))
+            return port.nPort;
+    // A simulator takes the lowest free number, so the newest is the highest.
+    int nNewest = 0;
+    for (const SerialPortInfo& port : ports)
+        if (port.bProgramAlias)
+            nNewest = std::max(nNewest, port.nPort);
+    if (nNewest != 0)
+        return nNewest;
+    return ports.empty() ? 0 : ports.front().nPort;
 }
 
 std::string DescribePort(const SerialPortInfo& port)

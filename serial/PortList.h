@@ -20,6 +20,8 @@ struct SerialPortInfo {
     std::string device;      // the terminal device, links followed
     std::string stablePath;  // /dev/serial/by-id/... (by-path for twins); empty when none
     SerialAdapter adapter;
+    // An alias a program (the simulator) registered for a device of its own.
+    bool bProgramAlias = false;
 };
 
 // Present terminal devices of the families and the aliases (COM number to
@@ -63,9 +65,14 @@ struct PortListing {
 
 // The port list as the user sees it: the stored alias table with what
 // NumberPresentPorts gives stored first (a store that cannot be written
-// still lists every device, numbered for this time). Writes nothing when
-// nothing changed.
+// still lists every device, numbered for this time), each port marked when
+// a program registered it. Writes nothing when nothing changed.
 PortListing NumberAndListSerialPorts(const PortTree& tree = {});
+
+// The port a user most likely means when none is chosen yet: a USB serial
+// adapter (the cable to a car), else the newest (highest) COM number a
+// simulator registered, else the first of the list; 0 for an empty list.
+int MostLikelyPort(const std::vector<SerialPortInfo>& ports);
 
 // "FT232R USB UART (FTDI, ftdi_sio) /dev/serial/by-id/..." with a warning
 // when the chip cannot make 1953 baud: the port list's entry text.

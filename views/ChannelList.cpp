@@ -2,12 +2,15 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "logfile/SampleSource.h"
 #include "views/StripChart.h"
@@ -47,6 +50,11 @@ CChannelList::CChannelList(CStripLayout& layout, QWidget* pParent) : QWidget(pPa
     m_pSeparate = new QPushButton(tr("&Separate"));
     m_pSeparate->setToolTip(tr("Give each selected channel a strip of its own"));
 
+    m_pRefusal = new QLabel;
+    m_pRefusal->setObjectName(QStringLiteral("combineRefusal"));
+    m_pRefusal->setWordWrap(true);
+    m_pRefusal->hide();
+
     auto* pButtons = new QHBoxLayout;
     pButtons->addWidget(m_pCombine);
     pButtons->addWidget(m_pSeparate);
@@ -54,6 +62,7 @@ CChannelList::CChannelList(CStripLayout& layout, QWidget* pParent) : QWidget(pPa
     pLayout->setContentsMargins(0, 0, 0, 0);
     pLayout->addWidget(m_pTree);
     pLayout->addLayout(pButtons);
+    pLayout->addWidget(m_pRefusal);
 
     connect(m_pCombine, &QPushButton::clicked, this, &CChannelList::CombineSelected);
     connect(m_pSeparate, &QPushButton::clicked, this, &CChannelList::SeparateSelected);
@@ -65,6 +74,8 @@ void CChannelList::SetSource(const ISampleSource* pSource)
 {
     m_filling = true;
     m_pTree->clear();
+    m_units.clear();
+    m_pRefusal->hide();
     const std::size_t count = pSource ? pSource->ChannelCount() : 0;
     for (std::size_t channel = 0; channel < count; ++channel) {
         const SourceChannel info = pSource->Channel(channel);
@@ -72,6 +83,7 @@ void CChannelList::SetSource(const ISampleSource* pSource)
         pItem->setText(COLUMN_CHANNEL, QString::fromStdString(info.name));
         pItem->setToolTip(COLUMN_CHANNEL, pItem->text(COLUMN_CHANNEL));
         pItem->setText(COLUMN_UNIT, QString::fromStdString(info.unit));
+        m_units.push_back(QString::fromStdString(info.unit));
         pItem->setIcon(COLUMN_CHANNEL, Swatch(CStripChart::ChannelColour(channel)));
         pItem->setData(COLUMN_CHANNEL, Qt::UserRole, static_cast<qulonglong>(channel));
         pItem->setFlags(pItem->flags() | Qt::ItemIsUserCheckable);
@@ -98,9 +110,35 @@ void CChannelList::CombineSelected()
     const std::vector<std::size_t> channels = SelectedChannels();
     if (channels.size() < 2)
         return;
-    m_layout.Combine(channels);
+    // The units of the strip as it would be, in the order they come.
+    CStripLayout combined = m_layout;
+    combined.Combine(channels);
+    QStringList units;
+    for (const std::vector<std::size_t>& strip : combined.Strips()) {
+        if (std::find(strip.begin(), strip.end(), channels.front()) == strip.end())
+            continue;
+        for (std::size_t channel : strip) {
+            const QString unit = channel < m_units.size() ? m_units[channel] : QString();
+            if (!units.contains(unit, Qt::CaseInsensitive))
+                units << unit;
+        }
+    }
+    if (units.size() > MAX_UNITS_PER_STRIP) {
+        m_pRefusal->setText(tr("Not combined: a strip has an axis on each side, so it shows two units at most "
+                               "(here %1).")
+                                .arg(units.join(QStringLiteral(", "))));
+        m_pRefusal->show();
+        return;
+    }
+    m_pRefusal->hide();
+    m_layout = combined;
     UpdateStripColumn();
     emit LayoutChanged();
+}
+
+QString CChannelList::Refusal() const
+{
+    return m_pRefusal->isVisibleTo(this) ? m_pRefusal->text() : QString();
 }
 
 void CChannelList::SeparateSelected()

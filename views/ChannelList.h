@@ -11,6 +11,7 @@
 #include "views/StripLayout.h"
 
 class ISampleSource;
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -27,6 +28,11 @@ public:
     void SeparateSelected();
 
     QTreeWidget* Tree() const { return m_pTree; }
+    // Why the last Combine did nothing; empty after one that did.
+    QString Refusal() const;
+
+    // A strip has a value axis on each side, so it shows two units at most.
+    static constexpr int MAX_UNITS_PER_STRIP = 2;
 
 signals:
     void LayoutChanged();
@@ -38,8 +44,10 @@ private:
     void OnContextMenu(const QPoint& pos);
 
     CStripLayout& m_layout;
+    std::vector<QString> m_units;  // per channel
     QTreeWidget* m_pTree = nullptr;
     QPushButton* m_pCombine = nullptr;
     QPushButton* m_pSeparate = nullptr;
+    QLabel* m_pRefusal = nullptr;
     bool m_filling = false;
 };

@@ -20,3 +20,18 @@ std::optional<int> AnswerInfoSwitch(int argc, const char* const* argv, const Pro
     }
     return std::nullopt;
 }
+
+std::optional<int> RejectUnknownSwitch(int argc, const char* const* argv, const ProgramInfo& program)
+{
+    constexpr int EXIT_USAGE = 2;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg.size() > 1 && arg.front() == '-') {
+            std::fprintf(stderr, "%s: unknown option '%s'\n\n%s", program.name, argv[i], program.usage);
+            return EXIT_USAGE;
+        }
+    }
+    return std::nullopt;
+}

@@ -6,14 +6,9 @@
 #include <QMessageBox>
 #include <QSaveFile>
 
-namespace {
+#include "platform/RecentFolders.h"
 
-// The folder of the last export in this run; the home folder at first.
-QString& LastExportFolder()
-{
-    static QString folder = QDir::homePath();
-    return folder;
-}
+namespace {
 
 // A map or channel name may hold characters a file name cannot.
 QString FileNameOf(QString strName)
@@ -29,14 +24,14 @@ QString FileNameOf(QString strName)
 
 QString AskCsvExportPath(QWidget* pParent, const QString& strName)
 {
-    QFileDialog dialog(pParent, QObject::tr("Export"), QDir(LastExportFolder()).filePath(FileNameOf(strName) + ".csv"));
+    QFileDialog dialog(pParent, QObject::tr("Export"), QDir(RecentFolder(FileKind::Export)).filePath(FileNameOf(strName) + ".csv"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.setNameFilters({QObject::tr("Comma separated values (*.csv)"), QObject::tr("All Files (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     const QString path = dialog.selectedFiles().constFirst();
-    LastExportFolder() = QFileInfo(path).absolutePath();
+    RememberFolderOf(FileKind::Export, path);
     return path;
 }
 

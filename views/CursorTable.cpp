@@ -1,21 +1,25 @@
 #include "views/CursorTable.h"
 
 #include <QHeaderView>
-#include <QLabel>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "logfile/LogData.h"
 #include "logfile/LogStatistics.h"
 #include "logfile/LogText.h"
 #include "logfile/SampleSource.h"
+#include "views/ElidedLabel.h"
 
 namespace {
 
 enum Column { COLUMN_CHANNEL, COLUMN_CURSOR, COLUMN_MARKER, COLUMN_MIN, COLUMN_MAX, COLUMN_MEAN, COLUMN_COUNT };
 const char* const NO_VALUE = "";
+// A name keeps at least this many characters' room, elided in the middle.
+constexpr int NAME_MIN_CHARS = 12;
 
 QString Fixed(double value, int decimals)
 {
@@ -26,9 +30,9 @@ QString Fixed(double value, int decimals)
 
 CCursorTable::CCursorTable(QWidget* pParent) : QWidget(pParent)
 {
-    m_pSummary = new QLabel;
+    // The summary never widens the pane; a long one is elided, whole in its tip.
+    m_pSummary = new CElidedLabel(Qt::ElideRight);
     m_pSummary->setObjectName(QStringLiteral("cursorSummary"));
-    m_pSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_pTable = new QTableWidget(0, COLUMN_COUNT);
     m_pTable->setObjectName(QStringLiteral("cursorTable"));
     m_pTable->setHorizontalHeaderLabels({tr("Channel"), tr("Cursor"), tr("Marker"), tr("Min"), tr("Max"), tr("Mean")});
@@ -37,9 +41,8 @@ CCursorTable::CCursorTable(QWidget* pParent) : QWidget(pParent)
     m_pTable->setSelectionMode(QAbstractItemView::NoSelection);
     // A long name keeps its start and its unit; the whole is its tooltip.
     m_pTable->setTextElideMode(Qt::ElideMiddle);
-    m_pTable->horizontalHeader()->setSectionResizeMode(COLUMN_CHANNEL, QHeaderView::Stretch);
-    for (int column = COLUMN_CURSOR; column < COLUMN_COUNT; ++column)
-        m_pTable->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    m_pTable->horizontalHeader()->setStretchLastSection(false);
+    m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 4);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +66,31 @@ void CCursorTable::SetSource(const ISampleSource* pSource)
             m_pTable->setItem(row, column, pItem);
         }
     }
+    // Other channels: the figures' columns start again from their headings.
+    for (int column = COLUMN_CURSOR; column < COLUMN_COUNT; ++column)
+        m_pTable->setColumnWidth(column, 0);
     Update(std::nullopt, std::nullopt);
+}
+
+void CCursorTable::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitColumns();
+}
+
+void CCursorTable::FitColumns()
+{
+    const QAbstractItemView& view = *m_pTable;  // the table keeps the size hints protected
+    const QHeaderView& header = *m_pTable->horizontalHeader();
+    int figures = 0;
+    for (int column = COLUMN_CURSOR; column < COLUMN_COUNT; ++column) {
+        const int wanted = std::max(view.sizeHintForColumn(column), header.sectionSizeHint(column));
+        if (wanted > m_pTable->columnWidth(column))
+            m_pTable->setColumnWidth(column, wanted);
+        figures += m_pTable->columnWidth(column);
+    }
+    const int nameMin = m_pTable->fontMetrics().averageCharWidth() * NAME_MIN_CHARS;
+    m_pTable->setColumnWidth(COLUMN_CHANNEL, std::max(nameMin, m_pTable->viewport()->width() - figures));
 }
 
 QString CCursorTable::TimeText(double time) const
@@ -101,4 +128,5 @@ void CCursorTable::Update(std::optional<double> cursor, std::optional<double> ma
         m_pTable->item(row, COLUMN_MEAN)->setText(figures ? Fixed(stats.mean, decimals + MEAN_EXTRA_DECIMALS)
                                                           : QString());
     }
+    FitColumns();
 }

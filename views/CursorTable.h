@@ -7,8 +7,8 @@
 
 #include <optional>
 
+class CElidedLabel;
 class ISampleSource;
-class QLabel;
 class QTableWidget;
 
 class CCursorTable : public QWidget {
@@ -20,12 +20,20 @@ public:
     void Update(std::optional<double> cursor, std::optional<double> marker);
 
     QTableWidget* Table() const { return m_pTable; }
-    QLabel* Summary() const { return m_pSummary; }
+    CElidedLabel* Summary() const { return m_pSummary; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString TimeText(double time) const;
+    // The figures' columns as wide as their texts (never narrower while the
+    // channels stay), the names in the room that is left but never under a
+    // dozen characters, elided in the middle; the table never asks the pane
+    // for more width.
+    void FitColumns();
 
     const ISampleSource* m_pSource = nullptr;
-    QLabel* m_pSummary = nullptr;
+    CElidedLabel* m_pSummary = nullptr;
     QTableWidget* m_pTable = nullptr;
 };

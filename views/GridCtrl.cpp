@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 #include "views/UiText.h"
 
@@ -31,6 +32,9 @@ CGridCtrl::CGridCtrl(QWidget* pParent)
     m_list.show();
     m_strTitleX = QString::fromLatin1(UiText::GRID_TITLE_X);
     m_strTitleY = QString::fromLatin1(UiText::GRID_TITLE_Y);
+    // The editor moves with its cell when the cells scroll.
+    for (QScrollBar* pBar : {m_list.horizontalScrollBar(), m_list.verticalScrollBar()})
+        connect(pBar, &QScrollBar::valueChanged, this, &CGridCtrl::FollowEditedCell);
 }
 
 CGridCtrl::~CGridCtrl() = default;
@@ -123,6 +127,30 @@ void CGridCtrl::StyleCell(int row, int col, QStyleOptionViewItem& option) const
 
 void CGridCtrl::PaintCellOverlay(QPainter&, const QRect&, int, int) const {}
 
+void CGridCtrl::PaintOverCells(QPainter&) const {}
+
+void CGridCtrl::ScrollToCell(int row, int col)
+{
+    const QModelIndex index = m_list.model()->index(row, col);
+    if (!index.isValid())
+        return;
+    const QRect cell = m_list.visualRect(index);
+    const QRect area = m_list.viewport()->rect();
+    // Row 0 and column 0 cover the cells under them.
+    const int top = row > 0 ? m_list.rowHeight(0) : 0;
+    const int left = col > 0 ? m_list.columnWidth(0) : 0;
+    QScrollBar* pVertical = m_list.verticalScrollBar();
+    if (cell.top() < top)
+        pVertical->setValue(pVertical->value() - (top - cell.top()));
+    else if (cell.bottom() > area.bottom())
+        pVertical->setValue(pVertical->value() + std::min(cell.bottom() - area.bottom(), cell.top() - top));
+    QScrollBar* pHorizontal = m_list.horizontalScrollBar();
+    if (cell.left() < left)
+        pHorizontal->setValue(pHorizontal->value() - (left - cell.left()));
+    else if (cell.right() > area.right())
+        pHorizontal->setValue(pHorizontal->value() + std::min(cell.right() - area.right(), cell.left() - left));
+}
+
 void CGridCtrl::SetListText(int row, int col, const QString& strText)
 {
     if (row < 0 || col < 0 || row >= m_list.rowCount() || col >= m_list.columnCount())
@@ -198,14 +226,26 @@ bool CGridCtrl::OnBeginCellEdit(const GridEditInfo&)
     const int row = m_list.m_nAnchorRow;
     if (col == 0 || row == 0)
         return true;
-    const QRect rcCell = m_list.visualRect(m_list.model()->index(row, col));
-    const QRect rcEdit(rcCell.left(), rcCell.top() - GRID_EDIT_RAISE_PX, m_list.columnWidth(col),
-                       rcCell.height() + GRID_EDIT_RAISE_PX + GRID_EDIT_LOWER_PX);
-    m_rcEdit = rcEdit;
     m_nEditCol = col;
     m_nEditRow = row;
+    m_rcEdit = EditRectOfCell();
     m_edit.Attach(m_rcEdit, GetListText(row, col).left(CGridEdit::MAX_TEXT));
     return false;
+}
+
+QRect CGridCtrl::EditRectOfCell() const
+{
+    const QRect rcCell = m_list.visualRect(m_list.model()->index(m_nEditRow, m_nEditCol));
+    return QRect(rcCell.left(), rcCell.top() - GRID_EDIT_RAISE_PX, m_list.columnWidth(m_nEditCol),
+                 rcCell.height() + GRID_EDIT_RAISE_PX + GRID_EDIT_LOWER_PX);
+}
+
+void CGridCtrl::FollowEditedCell()
+{
+    if (!m_edit.IsAttached())
+        return;
+    m_rcEdit = EditRectOfCell();
+    m_edit.setGeometry(m_rcEdit);
 }
 
 bool CGridCtrl::OnEndCellEdit(const GridEditInfo& info)
@@ -235,19 +275,24 @@ void CGridCtrl::paintEvent(QPaintEvent*)
     const QRect inner = InnerRect();
     painter.translate(inner.topLeft());
 
+    // The titles keep to the grid's own room: one longer than that is
+    // elided rather than drawn over the lines above the grid.
+    painter.setClipRect(QRect(QPoint(0, 0), inner.size()));
     painter.setFont(m_fontTitle);
     const QFontMetrics fm(m_fontTitle);
-    const int w = fm.horizontalAdvance(m_strTitleX);
+    const QString strTitleX = fm.elidedText(m_strTitleX, Qt::ElideRight, inner.width());
+    const int w = fm.horizontalAdvance(strTitleX);
     const int h = fm.height();
     // Text is placed by its top-left corner, as the titles' layout expects.
-    painter.drawText((inner.width() - w) / 2, h / 2 + fm.ascent(), m_strTitleX);
+    painter.drawText((inner.width() - w) / 2, h / 2 + fm.ascent(), strTitleX);
 
     painter.setFont(m_fontTitleV);
     const QFontMetrics fmV(m_fontTitleV);
-    const int w2 = fmV.horizontalAdvance(m_strTitleY);
+    const QString strTitleY = fmV.elidedText(m_strTitleY, Qt::ElideRight, inner.height());
+    const int w2 = fmV.horizontalAdvance(strTitleY);
     painter.translate(h / 2, (inner.height() + w2) / 2);
     painter.rotate(-90.0);
-    painter.drawText(0, fmV.ascent(), m_strTitleY);
+    painter.drawText(0, fmV.ascent(), strTitleY);
 }
 
 void CGridCtrl::resizeEvent(QResizeEvent* event)

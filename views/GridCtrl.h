@@ -49,6 +49,10 @@ class CGridCtrl : public QWidget {
 public:
     // The list of cells. It never shows a selection of its own: the grid
     // keeps a rectangle from the anchor cell to the end cell instead.
+    //
+    // The header row and the header column stay in place while the cells
+    // scroll: copies of them (views of the same cells) lie over the list's
+    // top and left edges, and the mouse finds a header there.
     class CGridChild : public QTableWidget {
     public:
         explicit CGridChild(CGridCtrl& grid);
@@ -58,14 +62,29 @@ public:
         int m_nEndCol = -1;
         int m_nEndRow = -1;
 
+        // The list cell at a point of the viewport, the frozen headers
+        // included; invalid over no cell.
+        QModelIndex CellAt(const QPoint& pos) const;
+        // The frozen header row, header column and corner, for tests.
+        QTableView* FrozenRow() const { return m_pFrozenRow; }
+        QTableView* FrozenColumn() const { return m_pFrozenColumn; }
+
     protected:
         void keyPressEvent(QKeyEvent* event) override;
         void mousePressEvent(QMouseEvent* event) override;
         void mouseMoveEvent(QMouseEvent* event) override;
         void mouseDoubleClickEvent(QMouseEvent* event) override;
+        void paintEvent(QPaintEvent* event) override;
+        void updateGeometries() override;
 
     private:
+        QTableView* MakeFrozen();
+        void PlaceFrozen();
+
         CGridCtrl& m_grid;
+        QTableView* m_pFrozenRow = nullptr;
+        QTableView* m_pFrozenColumn = nullptr;
+        QTableView* m_pFrozenCorner = nullptr;
     };
 
     // The in-place cell editor: right-aligned, at most MAX_TEXT characters,
@@ -121,6 +140,11 @@ public:
     virtual void StyleCell(int row, int col, QStyleOptionViewItem& option) const;
     // Drawn over a list cell once its background and text are.
     virtual void PaintCellOverlay(QPainter& painter, const QRect& rect, int row, int col) const;
+    // Drawn over all cells of the list's viewport once they are drawn.
+    virtual void PaintOverCells(QPainter& painter) const;
+    // Scrolls the list so that the list cell lies wholly in view, clear of
+    // the frozen headers.
+    void ScrollToCell(int row, int col);
     int GetRows() const { return m_nRows; }
     int GetCols() const { return m_nCols; }
     const QString& GetTitleX() const { return m_strTitleX; }
@@ -161,6 +185,9 @@ protected:
 private:
     // Asks the list to begin editing the anchor cell (double-click or typing).
     void BeginAnchorEdit();
+    // The editor's place over the edited cell where the cell is now.
+    QRect EditRectOfCell() const;
+    void FollowEditedCell();
     // Enter in the cell editor.
     void CommitEdit();
     // The client area less the outer margins: where titles and list go.

@@ -25,17 +25,39 @@ void CHeatLegend::SetScale(const CHeatScale& scale, int decimals)
 {
     m_scale = scale;
     m_nDecimals = decimals;
+    QStringList beyond;
+    for (const QString& text : {AboveText(), BelowText()})
+        if (!text.isEmpty())
+            beyond << text;
+    setToolTip(beyond.isEmpty() ? QString()
+                                : tr("The colours run from %1 to %2; values beyond take the end colours (%3).")
+                                      .arg(LowText(), HighText(), beyond.join(QStringLiteral(", "))));
     update();
+}
+
+QString CHeatLegend::ValueText(double value) const
+{
+    return m_format ? m_format(value) : FormatValueText(static_cast<float>(value), m_nDecimals);
 }
 
 QString CHeatLegend::HighText() const
 {
-    return m_scale.IsEmpty() ? QString() : FormatValueText(static_cast<float>(m_scale.High()), m_nDecimals);
+    return m_scale.IsEmpty() ? QString() : ValueText(m_scale.High());
 }
 
 QString CHeatLegend::LowText() const
 {
-    return m_scale.IsEmpty() ? QString() : FormatValueText(static_cast<float>(m_scale.Low()), m_nDecimals);
+    return m_scale.IsEmpty() ? QString() : ValueText(m_scale.Low());
+}
+
+QString CHeatLegend::AboveText() const
+{
+    return m_scale.CountAbove() > 0 ? tr("%n above", nullptr, m_scale.CountAbove()) : QString();
+}
+
+QString CHeatLegend::BelowText() const
+{
+    return m_scale.CountBelow() > 0 ? tr("%n below", nullptr, m_scale.CountBelow()) : QString();
 }
 
 QSize CHeatLegend::sizeHint() const
@@ -50,8 +72,11 @@ void CHeatLegend::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QFontMetrics metrics = fontMetrics();
     const int textHalf = metrics.height() / 2;
-    const QRect bar(MARGIN_PX, MARGIN_PX + textHalf, BAR_WIDTH_PX,
-                    std::max(0, height() - 2 * (MARGIN_PX + textHalf)));
+    // A line above and below the bar says how many values lie beyond it.
+    const int aboveRoom = AboveText().isEmpty() ? 0 : metrics.height();
+    const int belowRoom = BelowText().isEmpty() ? 0 : metrics.height();
+    const QRect bar(MARGIN_PX, MARGIN_PX + textHalf + aboveRoom, BAR_WIDTH_PX,
+                    std::max(0, height() - 2 * (MARGIN_PX + textHalf) - aboveRoom - belowRoom));
     QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
     for (int i = 0; i <= GRADIENT_STOPS; ++i) {
         const double at = static_cast<double>(i) / GRADIENT_STOPS;
@@ -68,5 +93,11 @@ void CHeatLegend::paintEvent(QPaintEvent*)
     label(bar.top(), HighText());
     label(bar.bottom(), LowText());
     if (m_scale.IsDiverging() && m_scale.High() > 0.0)
-        label(bar.center().y(), FormatValueText(0.0f, m_nDecimals));
+        label(bar.center().y(), ValueText(0.0));
+    if (aboveRoom > 0)
+        painter.drawText(0, MARGIN_PX, width(), metrics.height(), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("\u25B2 ") + AboveText());
+    if (belowRoom > 0)
+        painter.drawText(0, height() - MARGIN_PX - metrics.height(), width(), metrics.height(),
+                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("\u25BC ") + BelowText());
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -34,27 +36,49 @@ double Luminance(const QColor& colour)
     return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
 }
 
+// The share of values at each end that a trimmed scale leaves beyond it.
+constexpr double TRIM_SHARE = 0.02;
+
 }  // namespace
 
-CHeatScale CHeatScale::ForValues(std::span<const std::optional<double>> values, bool bDiverging)
+CHeatScale CHeatScale::ForValues(std::span<const std::optional<double>> values, bool bDiverging, bool bTrimmed)
 {
     CHeatScale scale;
     scale.m_bDiverging = bDiverging;
-    for (const std::optional<double>& value : values) {
-        if (!value || !std::isfinite(*value))
-            continue;
-        if (scale.m_bEmpty) {
-            scale.m_low = scale.m_high = *value;
-            scale.m_bEmpty = false;
-        } else {
-            scale.m_low = std::min(scale.m_low, *value);
-            scale.m_high = std::max(scale.m_high, *value);
+    std::vector<double> sorted;
+    for (const std::optional<double>& value : values)
+        if (value && std::isfinite(*value))
+            sorted.push_back(*value);
+    if (sorted.empty())
+        return scale;
+    std::sort(sorted.begin(), sorted.end());
+    scale.m_bEmpty = false;
+    auto ends = [&](double lowShare, double highShare) {
+        // Nearest rank: the smallest value with at least that share at or below it.
+        const std::size_t n = sorted.size();
+        auto rank = [n](double share) {
+            return std::min(n - 1, static_cast<std::size_t>(std::max(1.0, std::ceil(share * double(n)))) - 1);
+        };
+        double lo = sorted[rank(lowShare)];
+        double hi = sorted[rank(highShare)];
+        if (bDiverging) {
+            const double magnitude = std::max(std::abs(lo), std::abs(hi));
+            lo = -magnitude;
+            hi = magnitude;
+        }
+        return std::make_pair(lo, hi);
+    };
+    std::tie(scale.m_low, scale.m_high) = ends(0.0, 1.0);
+    if (bTrimmed) {
+        const auto [lo, hi] = ends(TRIM_SHARE, 1.0 - TRIM_SHARE);
+        if (hi > lo || scale.m_high <= scale.m_low) {
+            scale.m_low = lo;
+            scale.m_high = hi;
         }
     }
-    if (bDiverging) {
-        const double magnitude = std::max(std::abs(scale.m_low), std::abs(scale.m_high));
-        scale.m_low = -magnitude;
-        scale.m_high = magnitude;
+    for (double value : sorted) {
+        scale.m_nBelow += value < scale.m_low ? 1 : 0;
+        scale.m_nAbove += value > scale.m_high ? 1 : 0;
     }
     return scale;
 }

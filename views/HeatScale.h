@@ -17,7 +17,11 @@ public:
     // The scale for these values: diverging around 0, out to the largest
     // magnitude, when bDiverging; sequential from the smallest to the
     // largest otherwise. Values that are not there (none) take no part.
-    static CHeatScale ForValues(std::span<const std::optional<double>> values, bool bDiverging);
+    // With bTrimmed the ends are the 2nd and 98th percentiles (nearest rank)
+    // instead, so that a few far-off values do not wash the others out;
+    // where those coincide while the values differ, the whole range holds.
+    static CHeatScale ForValues(std::span<const std::optional<double>> values, bool bDiverging,
+                                bool bTrimmed = false);
 
     // The colour of a value; values beyond the ends take the end colours.
     QColor Colour(double value) const;
@@ -31,10 +35,15 @@ public:
     double High() const { return m_high; }
     // Whether any value was given at all.
     bool IsEmpty() const { return m_bEmpty; }
+    // How many values lie beyond each end (and take its colour).
+    int CountBelow() const { return m_nBelow; }
+    int CountAbove() const { return m_nAbove; }
 
 private:
     bool m_bDiverging = false;
     bool m_bEmpty = true;
     double m_low = 0.0;
     double m_high = 0.0;
+    int m_nBelow = 0;
+    int m_nAbove = 0;
 };

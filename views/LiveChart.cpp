@@ -174,6 +174,11 @@ void CLiveChart::OnCheckedRowsChanged()
     if (bSame)
         return;
     const auto range = m_pChart->TimeRange();
+    std::vector<QColor> colours;
+    for (const LiveChannel& channel : channels)
+        colours.push_back(CStripChart::ChannelColour(
+            m_colourOfKey.try_emplace(channel.key, m_colourOfKey.size()).first->second));
+    m_pChart->SetChannelColours(std::move(colours));
     m_source.SetChannels(channels);
     m_pChart->SetSource(&m_source);
     m_pCursors->SetSource(&m_source);

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "logfile/LiveSampleSource.h"
@@ -81,5 +83,8 @@ private:
         bool bStart;
     };
     std::vector<RecordingMark> m_recordingMarks;
+    // Each parameter's colour for the session, by the order it was first
+    // ticked: unticking another does not recolour it.
+    std::map<std::uintptr_t, std::size_t> m_colourOfKey;
     std::function<double()> m_clock;
 };

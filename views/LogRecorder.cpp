@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/LocalTime.h"
+#include "platform/RecentFolders.h"
 #include "platform/TickCount.h"
 #include "views/UiText.h"
 
@@ -70,9 +71,10 @@ bool CLogRecorder::NewLogFile()
 
 bool CLogRecorder::PromptNewFile()
 {
-    // In the folder of the last log, the home folder the first time; never
-    // the working directory the program happened to start in.
-    const QString strFolder = m_strLogPath.isEmpty() ? QDir::homePath() : QFileInfo(m_strLogPath).absolutePath();
+    // In the folder of the last log, also of an earlier run; the home folder
+    // the first time; never the working directory the program started in.
+    const QString strFolder =
+        m_strLogPath.isEmpty() ? RecentFolder(FileKind::Log) : QFileInfo(m_strLogPath).absolutePath();
     QString strPath =
         QDir(strFolder).filePath(QDateTime::currentDateTime().toString(QString::fromLatin1(NEW_LOG_NAME_FORMAT)));
     if (!m_prompt(strPath) || strPath.isEmpty())
@@ -80,6 +82,7 @@ bool CLogRecorder::PromptNewFile()
     const QFileInfo info(strPath);
     m_strLogTitle = info.fileName();
     m_strLogPath = info.absoluteFilePath();
+    RememberFolderOf(FileKind::Log, m_strLogPath);
     return true;
 }
 

@@ -134,10 +134,15 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     const int nChannels = m_links.pAuxProtocol ? m_links.pAuxProtocol->GetChannelCount() : 0;
     setRowCount(nParams + nChannels);
     m_valueAges.assign(static_cast<std::size_t>(nParams + nChannels), ValueAge{});
+    // The rows ticked as they are added count once, as one change: a chart
+    // following the list must never see half of them and drop the others'
+    // history.
+    m_bFilling = true;
     for (int i = 0; i < nParams; ++i)
         AddRow(i, pGroup->parameters[static_cast<std::size_t>(i)]);
     for (int i = 0; i < nChannels; ++i)
         AddRow(nParams + i, &m_links.pAuxProtocol->GetChannel(i));
+    m_bFilling = false;
     resizeColumnToContents(COLUMN_PARAMETER);
     m_walk.SetAuxInput(m_links.pAuxProtocol);
     m_recorder.SetColumns(LoggedColumns());
@@ -199,7 +204,8 @@ void CLogView::OnItemChanged(QTableWidgetItem* pItem)
     m_recorder.SetColumns(LoggedColumns());
     m_walk.OnMarkChanged(bChecked);
     UpdateFreshnessTimer();
-    emit CheckedRowsChanged();
+    if (!m_bFilling)
+        emit CheckedRowsChanged();
 }
 
 void CLogView::StartRecording()

@@ -177,6 +177,8 @@ private:
     ViewLinks m_links;
     const ParameterGroup* m_pGroup = nullptr;
     std::int32_t m_nChecked = 0;
+    // SetGroup is adding its rows: their ticks are told once, at the end.
+    bool m_bFilling = false;
 
     // When each row's value arrived, and whether the cell shows it still.
     struct ValueAge {

@@ -18,6 +18,7 @@
 #include "logfile/LogLoader.h"
 #include "logfile/LogReader.h"
 #include "logfile/LogSampleSource.h"
+#include "platform/RecentFolders.h"
 #include "views/ChannelList.h"
 #include "views/CursorTable.h"
 #include "views/LogLoadBar.h"
@@ -33,9 +34,14 @@ const char* const LOG_FILE_FILTERS = "Log files (*.csv *.txt);;All Files (*)";
 // smoothly and a finished log shows without a noticeable wait.
 constexpr int LOAD_POLL_MS = 40;
 
+// In the folder given, or the one a log was last chosen in (also across runs).
 QString AskForLogPath(QWidget* pParent, const QString& folder)
 {
-    return QFileDialog::getOpenFileName(pParent, QObject::tr("Open Log"), folder, QLatin1String(LOG_FILE_FILTERS));
+    const QString path = QFileDialog::getOpenFileName(pParent, QObject::tr("Open Log"),
+                                                      folder.isEmpty() ? RecentFolder(FileKind::Log) : folder,
+                                                      QLatin1String(LOG_FILE_FILTERS));
+    RememberFolderOf(FileKind::Log, path);
+    return path;
 }
 
 // "1 row", "2 rows": a count with its noun in the right number.

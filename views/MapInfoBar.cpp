@@ -1,67 +1,66 @@
 #include "views/MapInfoBar.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
+
+#include "views/ElidedLabel.h"
 
 CMapInfoBar::CMapInfoBar(QWidget* pParent) : QWidget(pParent)
 {
     setObjectName(QStringLiteral("mapInfoBar"));
-    m_pStatus = new QLabel;
-    m_pStatus->setObjectName(QStringLiteral("engineStatus"));
-    m_pNotice = new QLabel;
-    m_pNotice->setObjectName(QStringLiteral("followNotice"));
+    m_pLine = new CElidedLabel(Qt::ElideRight);
+    m_pLine->setObjectName(QStringLiteral("engineLine"));
     m_pFollow = new QPushButton(tr("Follow Engine"));
     m_pFollow->setObjectName(QStringLiteral("followEngine"));
-    m_pFollow->setToolTip(tr("Tick the map's axis parameters in the live data list"));
-    connect(m_pFollow, &QPushButton::clicked, this, &CMapInfoBar::FollowEngineClicked);
+    m_pFollow->setCheckable(true);
+    m_pFollow->setToolTip(
+        tr("Tick the map's axis parameters in the live data list and keep the engine's cell in view"));
+    connect(m_pFollow, &QPushButton::clicked, this, &CMapInfoBar::FollowEngineToggled);
 
-    m_pFollowLine = new QWidget;
-    auto* pFollow = new QHBoxLayout(m_pFollowLine);
-    pFollow->setContentsMargins(0, 0, 0, 0);
-    pFollow->addWidget(m_pNotice);
-    pFollow->addWidget(m_pFollow);
-    pFollow->addStretch(1);
-
-    auto* pLayout = new QVBoxLayout(this);
-    pLayout->setContentsMargins(4, 2, 4, 2);
-    pLayout->setSpacing(2);
-    pLayout->addWidget(m_pFollowLine);
-    pLayout->addWidget(m_pStatus);
-    m_pStatus->hide();
-    m_pFollowLine->hide();
+    auto* pLayout = new QHBoxLayout(this);
+    pLayout->setContentsMargins(4, 1, 4, 1);
+    pLayout->addWidget(m_pFollow);
+    pLayout->addWidget(m_pLine, 1);
+    m_pFollow->hide();
     hide();
 }
 
 void CMapInfoBar::SetStatus(const QString& strText)
 {
-    if (m_pStatus->text() != strText)
-        m_pStatus->setText(strText);
-    m_pStatus->setVisible(!strText.isEmpty());
-    setVisible(HasText());
+    m_strStatus = strText;
+    UpdateLine();
 }
 
-void CMapInfoBar::SetFollowNotice(const QString& strText, bool bCanFollow)
+void CMapInfoBar::SetFollowNotice(const QString& strText)
 {
-    if (m_pNotice->text() != strText)
-        m_pNotice->setText(strText);
-    m_pFollow->setVisible(bCanFollow);
-    m_pFollowLine->setVisible(!strText.isEmpty());
-    setVisible(HasText());
+    m_strNotice = strText;
+    UpdateLine();
 }
 
-QString CMapInfoBar::StatusText() const
+void CMapInfoBar::SetFollowOffered(bool bOffered)
 {
-    return m_pStatus->text();
+    m_bOffered = bOffered;
+    m_pFollow->setVisible(bOffered);
+    UpdateLine();
 }
 
-QString CMapInfoBar::FollowNotice() const
+void CMapInfoBar::SetFollowing(bool bFollowing)
 {
-    return m_pNotice->text();
+    m_pFollow->setChecked(bFollowing);
+}
+
+QString CMapInfoBar::LineText() const
+{
+    return m_strNotice.isEmpty() ? m_strStatus : m_strNotice;
 }
 
 bool CMapInfoBar::HasText() const
 {
-    return !m_pStatus->text().isEmpty() || !m_pNotice->text().isEmpty();
+    return m_bOffered || !LineText().isEmpty();
+}
+
+void CMapInfoBar::UpdateLine()
+{
+    m_pLine->setText(LineText());
+    setVisible(HasText());
 }

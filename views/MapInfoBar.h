@@ -1,12 +1,14 @@
-// The lines above a memory map's grid while it can follow the engine: the
-// axis values in force ("Engine Speed 2000 RPM, Engine Load 46.1 %") and,
-// while the axis parameters are not ticked in the live data list, a line
-// that says so with a "Follow Engine" button that ticks them.
+// The line above a memory map's grid while it can follow the engine: a
+// "Follow Engine" toggle and one line of text. The line tells why the
+// engine's cell cannot show ("Engine Speed and Engine Load are not ticked in
+// the live data list.") while there is such a reason, and otherwise the axis
+// values in force ("Engine Speed 2000 RPM, Engine Load 46.1 %"): the reason
+// once, never beside its own echo. A long line is elided, whole in its tip.
 #pragma once
 
 #include <QWidget>
 
-class QLabel;
+class CElidedLabel;
 class QPushButton;
 
 class CMapInfoBar : public QWidget {
@@ -14,23 +16,32 @@ class CMapInfoBar : public QWidget {
 public:
     explicit CMapInfoBar(QWidget* pParent = nullptr);
 
-    // Empty hides the line.
+    // The axis values in force; shown while there is no notice.
     void SetStatus(const QString& strText);
-    // Empty hides the line; the button shows when bCanFollow.
-    void SetFollowNotice(const QString& strText, bool bCanFollow);
+    // Why the engine's cell cannot show; empty when it can.
+    void SetFollowNotice(const QString& strText);
+    // The toggle is offered while the map can place the engine.
+    void SetFollowOffered(bool bOffered);
+    void SetFollowing(bool bFollowing);
 
-    QString StatusText() const;
-    QString FollowNotice() const;
+    QString StatusText() const { return m_strStatus; }
+    QString FollowNotice() const { return m_strNotice; }
+    // The one line as it reads.
+    QString LineText() const;
     QPushButton* FollowButton() const { return m_pFollow; }
-    // Either line has something to say.
+    // There is a line to show or a toggle to offer.
     bool HasText() const;
 
 signals:
-    void FollowEngineClicked();
+    // The user turned "Follow Engine" on or off.
+    void FollowEngineToggled(bool bOn);
 
 private:
-    QLabel* m_pStatus = nullptr;
-    QWidget* m_pFollowLine = nullptr;
-    QLabel* m_pNotice = nullptr;
+    void UpdateLine();
+
+    QString m_strStatus;
+    QString m_strNotice;
+    bool m_bOffered = false;
+    CElidedLabel* m_pLine = nullptr;
     QPushButton* m_pFollow = nullptr;
 };

@@ -81,6 +81,7 @@ void CMemMapView::OnLiveValue(const ParameterDef* pParam, float value)
         if (before)
             cells.push_back(*before);
         UpdateEngineCells(cells);
+        ShowEngineCell();
     }
     // The status line and the fading follow the clock, not every value.
     if (!m_engineTimer.isActive() && isVisible()) {
@@ -116,18 +117,18 @@ void CMemMapView::UpdateEngineCells(const std::vector<MapCell>& cells)
 {
     for (const MapCell& cell : cells) {
         const QModelIndex index = m_list.model()->index(cell.row + 1, cell.column + 1);
+        // With the outline drawn around the cell, over its neighbours' edges.
         if (index.isValid())
-            m_list.viewport()->update(m_list.visualRect(index));
+            m_list.viewport()->update(m_list.visualRect(index).adjusted(-ENGINE_OUTLINE_PX, -ENGINE_OUTLINE_PX,
+                                                                          ENGINE_OUTLINE_PX, ENGINE_OUTLINE_PX));
     }
 }
 
 void CMemMapView::UpdateInfoBar()
 {
-    const bool bWasShown = m_pInfoBar->HasText();
-    const bool bNoticeWasEmpty = m_pInfoBar->FollowNotice().isEmpty();
+    const bool bWasShown = m_pInfoBar->isVisibleTo(this);
     QString strStatus;
     QString strNotice;
-    bool bCanTick = false;
     if (m_engineCell.CanPlace()) {
         const std::int64_t nowMs = NowMs();
         QStringList parts;
@@ -157,8 +158,7 @@ void CMemMapView::UpdateInfoBar()
                 unticked.push_back(pAxis);
         }
         strStatus = parts.join(QStringLiteral(", "));
-        bCanTick = !unticked.empty();
-        if (bCanTick)
+        if (!unticked.empty())
             strNotice = (unticked.size() == 1 ? tr("%1 is not ticked in the live data list.")
                                               : tr("%1 are not ticked in the live data list."))
                             .arg(JoinNames(unticked));
@@ -168,9 +168,11 @@ void CMemMapView::UpdateInfoBar()
                             .arg(JoinNames(missing));
     }
     m_pInfoBar->SetStatus(strStatus);
-    m_pInfoBar->SetFollowNotice(strNotice, bCanTick);
-    // A line that came or went changes the bar's height.
-    if (bWasShown != m_pInfoBar->HasText() || strNotice.isEmpty() != bNoticeWasEmpty)
+    m_pInfoBar->SetFollowNotice(strNotice);
+    m_pInfoBar->SetFollowOffered(m_engineCell.CanPlace() && m_pList);
+    m_pInfoBar->SetFollowing(m_bFollowEngine);
+    // The bar that came or went changes the room for the grid.
+    if (bWasShown != m_pInfoBar->isVisibleTo(this))
         LayOut();
 }
 
@@ -188,4 +190,22 @@ void CMemMapView::FollowEngine()
             pItem->setCheckState(Qt::Checked);
     }
     UpdateInfoBar();
+}
+
+void CMemMapView::SetFollowEngine(bool bOn)
+{
+    m_bFollowEngine = bOn;
+    if (bOn)
+        FollowEngine();
+    else
+        UpdateInfoBar();
+    ShowEngineCell();
+}
+
+void CMemMapView::ShowEngineCell()
+{
+    if (!m_bFollowEngine)
+        return;
+    if (const std::optional<MapCell> cell = m_engineCell.Cell(NowMs()))
+        ScrollToCell(cell->row + 1, cell->column + 1);
 }

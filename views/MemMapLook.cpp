@@ -2,6 +2,8 @@
 // one before it, the change since then on each cell that changed, the heat
 // colours with their legend, and the engine's cell drawn over them.
 #include <QDateTime>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -10,17 +12,14 @@
 #include <cmath>
 
 #include "definitions/Definitions.h"
+#include "definitions/MapText.h"
 #include "views/HeatCells.h"
 #include "views/HeatLegend.h"
 #include "views/MapInfoBar.h"
 #include "views/MemMapView.h"
-#include "views/ValueText.h"
 
 namespace {
 
-// The engine's cell: a thick dark outline with a light line inside it, seen
-// on light and dark colours alike.
-constexpr int ENGINE_LINE_PX = 3;
 // The trail: cells just left are shaded this dark, fading to nothing.
 constexpr int TRAIL_MAX_ALPHA = 110;
 constexpr int LEGEND_WIDTH_PX = 76;
@@ -64,6 +63,13 @@ void CMemMapView::KeepPreviousRead()
     UpdateHeatScale();
 }
 
+QString CMemMapView::CellText(float value) const
+{
+    if (!m_pMap || !m_pMap->cell)
+        return QString();
+    return QString::fromStdString(FormatMapCellValue(*m_pMap->cell, value, m_links.bImperialUnits));
+}
+
 int CMemMapView::CellDecimals() const
 {
     return m_pMap && m_pMap->cell ? m_pMap->cell->decimals : 0;
@@ -90,24 +96,28 @@ void CMemMapView::ShowCellByte(int index, std::uint8_t byte, bool bRead)
     const int row = index / m_nCols;
     const int col = index % m_nCols;
     const float value = cell.RawToValue(byte, m_links.bImperialUnits);
+    const QString strValue = CellText(value);
     const std::optional<std::uint8_t> previous = m_previousBytes[static_cast<std::size_t>(index)];
     if (bRead && previous && *previous != byte) {
         // What the control unit learned since the last read: the change,
         // in bold, and the value before it in the tip.
         const float before = cell.RawToValue(*previous, m_links.bImperialUnits);
         const float change = static_cast<float>(double(value) - double(before));
-        QString strChange = FormatValueText(change, cell.decimals);
+        QString strChange = CellText(change);
         if (change > 0.0f)
             strChange.prepend(QLatin1Char('+'));
         SetCellText(row, col, strChange, true);
         QFont bold = m_list.font();
         bold.setBold(true);
         SetCellData(row, col, Qt::FontRole, bold);
-        SetCellData(row, col, Qt::ToolTipRole, tr("was %1").arg(FormatValueText(before, cell.decimals)));
+        SetCellData(row, col, Qt::ToolTipRole, tr("was %1").arg(CellText(before)));
     } else {
-        SetCellText(row, col, FormatValueText(value, cell.decimals), true);
+        SetCellText(row, col, strValue, true);
         SetCellData(row, col, Qt::FontRole, QVariant());
-        SetCellData(row, col, Qt::ToolTipRole, QVariant());
+        // The whole value, with its unit, where a narrow column hides it.
+        const QString strUnit =
+            cell.unit ? QString::fromStdU16String(cell.unit->Label(m_links.bImperialUnits)).trimmed() : QString();
+        SetCellData(row, col, Qt::ToolTipRole, strUnit.isEmpty() ? strValue : strValue + QLatin1Char(' ') + strUnit);
     }
     UpdateHeatScale();
     // Fitting the column may have widened it.
@@ -120,9 +130,13 @@ void CMemMapView::UpdateHeatScale()
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = CellValue(static_cast<int>(i));
     const bool bSigned = m_pMap && m_pMap->cell && (m_pMap->cell->flags & PARAM_SIGNED);
-    const CHeatScale scale = CHeatScale::ForValues(values, bSigned);
+    // A few cells far off the rest (a value just written) must not wash the
+    // others out: the ends are the 2nd and 98th percentiles.
+    const CHeatScale scale = CHeatScale::ForValues(values, bSigned, true);
     const bool bChanged = scale.IsEmpty() != m_heatScale.IsEmpty() || scale.Low() != m_heatScale.Low() ||
-                          scale.High() != m_heatScale.High() || scale.IsDiverging() != m_heatScale.IsDiverging();
+                          scale.High() != m_heatScale.High() || scale.IsDiverging() != m_heatScale.IsDiverging() ||
+                          scale.CountBelow() != m_heatScale.CountBelow() ||
+                          scale.CountAbove() != m_heatScale.CountAbove();
     m_heatScale = scale;
     if (!bChanged)
         return;
@@ -168,15 +182,23 @@ void CMemMapView::PaintCellOverlay(QPainter& painter, const QRect& rect, int row
 
     if (CellBackground(row, col).isValid())
         PaintHeatSelection(painter, rect, *this, row, col);
+}
 
-    if (m_engineCell.Cell(nowMs) == cell) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Qt::black, ENGINE_LINE_PX, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        const int half = ENGINE_LINE_PX / 2;
-        painter.drawRect(rect.adjusted(half, half, -half - 1, -half - 1));
-        painter.setPen(QPen(Qt::white, 1));
-        painter.drawRect(rect.adjusted(ENGINE_LINE_PX, ENGINE_LINE_PX, -ENGINE_LINE_PX - 1, -ENGINE_LINE_PX - 1));
-    }
+void CMemMapView::PaintOverCells(QPainter& painter) const
+{
+    // The engine's cell: a dark frame on its grid lines with a light one
+    // around it, seen on light and dark colours alike; its number stays clear.
+    const std::optional<MapCell> cell = m_engineCell.Cell(NowMs());
+    const QModelIndex index = cell ? m_list.model()->index(cell->row + 1, cell->column + 1) : QModelIndex();
+    if (!index.isValid())
+        return;
+    const QRectF rect = m_list.visualRect(index);
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::black, ENGINE_OUTLINE_PX, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.drawRect(rect.adjusted(-0.5, -0.5, -0.5, -0.5));
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(rect.adjusted(-ENGINE_OUTLINE_PX, -ENGINE_OUTLINE_PX, ENGINE_OUTLINE_PX - 1, ENGINE_OUTLINE_PX - 1));
 }
 
 void CMemMapView::resizeEvent(QResizeEvent* event)
@@ -194,6 +216,14 @@ void CMemMapView::LayOut()
     m_pLegend->setVisible(bLegend);
     SetOuterMargins(QMargins(0, top, bLegend ? LEGEND_WIDTH_PX : 0, 0));
     PlaceLegend();
+}
+
+int CMemMapView::PreferredHeight(int nRows) const
+{
+    const int infoBar = m_pInfoBar->HasText() ? m_pInfoBar->sizeHint().height() : 0;
+    return infoBar + TITLE_BAND_PX + 2 * m_list.frameWidth() +
+           (nRows + 1) * m_list.verticalHeader()->defaultSectionSize() +
+           m_list.horizontalScrollBar()->sizeHint().height();
 }
 
 void CMemMapView::PlaceLegend()

@@ -30,7 +30,9 @@ CMemMapView::CMemMapView(QWidget* pParent) : CGridCtrl(pParent)
     connect(&m_edit, &QLineEdit::textChanged, this, [this] { OnCellTextChanged(); });
     m_pLegend = new CHeatLegend(this);
     m_pInfoBar = new CMapInfoBar(this);
-    connect(m_pInfoBar, &CMapInfoBar::FollowEngineClicked, this, &CMemMapView::FollowEngine);
+    connect(m_pInfoBar, &CMapInfoBar::FollowEngineToggled, this, &CMemMapView::SetFollowEngine);
+    // The legend's ends read as the cells do.
+    m_pLegend->SetValueFormat([this](double value) { return CellText(static_cast<float>(value)); });
     connect(&m_engineTimer, &QTimer::timeout, this, &CMemMapView::OnEngineTick);
     LayOut();
 }

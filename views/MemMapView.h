@@ -66,8 +66,15 @@ public:
     void FollowList(CLogView* pList);
     const CEngineCell& EngineCell() const { return m_engineCell; }
     const CMapInfoBar* InfoBar() const { return m_pInfoBar; }
-    // Ticks the map's axis parameters in the followed list ("Follow Engine").
+    // Ticks the map's axis parameters in the followed list.
     void FollowEngine();
+    // "Follow Engine": ticks the axis parameters and, while on, keeps the
+    // engine's cell in view.
+    void SetFollowEngine(bool bOn);
+    bool IsFollowingEngine() const { return m_bFollowEngine; }
+    // The height that shows the info bar, the titles, the column labels and
+    // nRows data rows (with room for a horizontal scroll bar).
+    int PreferredHeight(int nRows) const;
 
     // What the map shows as CSV (MemMapExport.cpp): titles, labels, the values
     // of the last read and when it came.
@@ -78,6 +85,9 @@ public:
     std::int64_t ReadTime() const { return m_readAtSeconds; }
     // Digits after the point of the cells.
     int CellDecimals() const;
+    // A value as the cells show it: the value the control unit holds, with
+    // the digits its steps need.
+    QString CellText(float value) const;
 
     void StyleCell(int row, int col, QStyleOptionViewItem& option) const override;
     void PaintCellOverlay(QPainter& painter, const QRect& rect, int row, int col) const override;
@@ -124,6 +134,12 @@ private:
     void RestartEngineCell();
     void UpdateInfoBar();
     void UpdateEngineCells(const std::vector<MapCell>& cells);
+    // Scrolls the engine's cell into view while following the engine.
+    void ShowEngineCell();
+    void PaintOverCells(QPainter& painter) const override;
+
+    // How far the engine's outline reaches beyond its cell, over the grid lines.
+    static constexpr int ENGINE_OUTLINE_PX = 2;
 
     const MemoryMapDef* m_pMap = nullptr;
     // Bytes of the map still owed to the reads queued: a link-up while some
@@ -143,6 +159,7 @@ private:
     QPointer<CLogView> m_pList;
     CEngineCell m_engineCell;
     CMapInfoBar* m_pInfoBar = nullptr;
+    bool m_bFollowEngine = false;
     // Fades the trail and notices stale values while there is something to draw.
     QTimer m_engineTimer;
 

@@ -48,6 +48,11 @@ QString CPaneContainer::GetTitle() const
     return m_pTitle->text();
 }
 
+int CPaneContainer::TitleBarHeight() const
+{
+    return m_pTitle->parentWidget()->sizeHint().height() + m_pLayout->spacing();
+}
+
 bool CPaneContainer::HasCloseButton() const
 {
     return m_pClose != nullptr;

@@ -20,6 +20,8 @@ public:
     void SetClient(QWidget* pClient);
     QWidget* GetClient() const { return m_pClient; }
     bool HasCloseButton() const;
+    // The height the title bar takes above the client.
+    int TitleBarHeight() const;
 
 signals:
     // The close button was pressed; the owner decides what closing means.

@@ -78,6 +78,12 @@ QCPScatterStyle DotStyle(const QColor& colour)
     return QCPScatterStyle(pixmap);
 }
 
+// "AFR" and "afr" are one unit: logs of other programs write either.
+bool SameUnitText(const std::string& a, const std::string& b)
+{
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
 // Sample label text of a time tick, for the room the labels need.
 QString WidestTimeLabel(bool bTimeOfDay, bool bMilliseconds, double from, double to)
 {
@@ -144,6 +150,11 @@ CStripChart::~CStripChart() = default;
 QColor CStripChart::ChannelColour(std::size_t channel)
 {
     return QColor(CHANNEL_COLOURS[channel % CHANNEL_COLOURS.size()]);
+}
+
+QColor CStripChart::ColourOf(std::size_t channel) const
+{
+    return channel < m_colours.size() ? m_colours[channel] : ChannelColour(channel);
 }
 
 void CStripChart::SetSource(const ISampleSource* pSource)
@@ -222,19 +233,46 @@ void CStripChart::AddStrip(std::size_t row, const std::vector<std::size_t>& chan
     // The time labels are on the axis under all strips.
     pTime->setTickLabels(false);
 
-    int decimals = 0;
+    // The first unit of the strip reads on the left axis; a second one, when
+    // channels of two units share the strip, on an axis of its own on the
+    // right, each with its own range. (The channel list lets no more in.)
+    const std::string leftUnit = strip.channels.empty() ? std::string() : m_pSource->Channel(strip.channels.front()).unit;
     for (std::size_t channel : strip.channels)
-        decimals = std::max(decimals, m_pSource->Channel(channel).decimals);
-    strip.pTicker = QSharedPointer<CStripValueTicker>::create();
-    strip.pTicker->SetDecimals(decimals);
-    strip.pTicker->SetMinGapPixels(CStripValueTicker::MinTickGapPixels(pValue->tickLabelFont()));
+        strip.onRight.push_back(!SameUnitText(m_pSource->Channel(channel).unit, leftUnit));
+    const bool bRight = std::find(strip.onRight.begin(), strip.onRight.end(), true) != strip.onRight.end();
+    auto makeTicker = [&](bool bRightSide) {
+        int decimals = 0;
+        for (std::size_t i = 0; i < strip.channels.size(); ++i)
+            if (strip.onRight[i] == bRightSide)
+                decimals = std::max(decimals, m_pSource->Channel(strip.channels[i]).decimals);
+        auto ticker = QSharedPointer<CStripValueTicker>::create();
+        ticker->SetDecimals(decimals);
+        ticker->SetMinGapPixels(CStripValueTicker::MinTickGapPixels(pValue->tickLabelFont()));
+        return ticker;
+    };
+    strip.pTicker = makeTicker(false);
     pValue->setTicker(strip.pTicker);
+    QCPAxis* pRightValue = strip.pRect->axis(QCPAxis::atRight);
+    if (bRight) {
+        strip.pRightTicker = makeTicker(true);
+        pRightValue->setTicker(strip.pRightTicker);
+        pRightValue->setVisible(true);
+        pRightValue->setTickLabels(true);
+        // Which axis is whose: each names its unit.
+        pValue->setLabel(QString::fromStdString(leftUnit));
+        for (std::size_t i = 0; i < strip.channels.size(); ++i)
+            if (strip.onRight[i]) {
+                pRightValue->setLabel(QString::fromStdString(m_pSource->Channel(strip.channels[i]).unit));
+                break;
+            }
+    }
 
-    for (std::size_t channel : strip.channels) {
-        QCPGraph* pGraph = m_pPlot->addGraph(pTime, pValue);
+    for (std::size_t i = 0; i < strip.channels.size(); ++i) {
+        const std::size_t channel = strip.channels[i];
+        QCPGraph* pGraph = m_pPlot->addGraph(pTime, strip.onRight[i] ? pRightValue : pValue);
         const SourceChannel info = m_pSource->Channel(channel);
         pGraph->setName(QString::fromStdString(ChannelLabel(info.name, info.unit)));
-        pGraph->setPen(QPen(ChannelColour(channel), 1.5));
+        pGraph->setPen(QPen(ColourOf(channel), 1.5));
         pGraph->setAdaptiveSampling(false);  // the source reduces already
         strip.pHeader->addItem(new CStripLegendItem(strip.pHeader, pGraph));
         strip.graphs.push_back(pGraph);
@@ -389,7 +427,7 @@ void CStripChart::UpdateGraphs()
             const bool dotsShown = !pGraph->scatterStyle().isNone();
             const bool dots = raw && spacing > (dotsShown ? DOTS_KEPT_SPACING_PX : DOT_SPACING_PX);
             if (dots != dotsShown)
-                pGraph->setScatterStyle(dots ? DotStyle(ChannelColour(strip.channels[i])) : QCPScatterStyle());
+                pGraph->setScatterStyle(dots ? DotStyle(ColourOf(strip.channels[i])) : QCPScatterStyle());
         }
     }
 }
@@ -399,20 +437,26 @@ void CStripChart::UpdateValueAxes()
     if (!m_pSource)
         return;
     for (Strip& strip : m_strips) {
-        std::optional<std::pair<double, double>> all;
-        double minSpan = 0.0;
-        for (std::size_t channel : strip.channels) {
-            const SourceChannel info = m_pSource->Channel(channel);
-            minSpan = std::max(minSpan, MinimumValueSpan(info.unit, info.decimals));
-            const auto range = m_pSource->ValueRange(channel);
-            if (!range)
+        for (const bool bRightSide : {false, true}) {
+            if (bRightSide && !strip.pRightTicker)
                 continue;
-            all = all ? std::make_pair(std::min(all->first, range->first), std::max(all->second, range->second))
-                      : *range;
+            std::optional<std::pair<double, double>> all;
+            double minSpan = 0.0;
+            for (std::size_t i = 0; i < strip.channels.size(); ++i) {
+                if (strip.onRight[i] != bRightSide)
+                    continue;
+                const SourceChannel info = m_pSource->Channel(strip.channels[i]);
+                minSpan = std::max(minSpan, MinimumValueSpan(info.unit, info.decimals));
+                const auto range = m_pSource->ValueRange(strip.channels[i]);
+                if (!range)
+                    continue;
+                all = all ? std::make_pair(std::min(all->first, range->first), std::max(all->second, range->second))
+                          : *range;
+            }
+            const auto [lo, hi] = all ? ValueAxisRange(all->first, all->second, minSpan) : ValueAxisRange(0, 0, minSpan);
+            (bRightSide ? strip.pRightTicker : strip.pTicker)->SetPixels(strip.pRect->height());
+            strip.pRect->axis(bRightSide ? QCPAxis::atRight : QCPAxis::atLeft)->setRange(lo, hi);
         }
-        const auto [lo, hi] = all ? ValueAxisRange(all->first, all->second, minSpan) : ValueAxisRange(0, 0, minSpan);
-        strip.pTicker->SetPixels(strip.pRect->height());
-        strip.pRect->axis(QCPAxis::atLeft)->setRange(lo, hi);
     }
 }
 
@@ -474,6 +518,8 @@ void CStripChart::OnStripsLaidOut()
     for (Strip& strip : m_strips) {
         // Ticks fit the height the strip has now.
         bAgain |= strip.pTicker->SetPixels(strip.pRect->height());
+        if (strip.pRightTicker)
+            bAgain |= strip.pRightTicker->SetPixels(strip.pRect->height());
         // Each name takes its share of the header line.
         const int entries = strip.pHeader->itemCount();
         const int share = (strip.pRect->width() - (entries - 1) * strip.pHeader->columnSpacing()) / std::max(entries, 1);

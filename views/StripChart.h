@@ -48,6 +48,11 @@ public:
     // Channels per strip, top to bottom; channels in no strip are hidden.
     void SetStrips(const std::vector<std::vector<std::size_t>>& strips);
     static QColor ChannelColour(std::size_t channel);
+    // The colour of each channel by its index in the source; channels beyond
+    // the list take ChannelColour. Set before the source, so that a channel
+    // keeps its colour when others come and go.
+    void SetChannelColours(std::vector<QColor> colours) { m_colours = std::move(colours); }
+    QColor ColourOf(std::size_t channel) const;
 
     std::pair<double, double> TimeRange() const { return {m_from, m_to}; }
     void SetTimeRange(double from, double to);
@@ -97,7 +102,10 @@ private:
         CStripHeader* pHeader = nullptr;
         QCPAxisRect* pRect = nullptr;
         QSharedPointer<CStripValueTicker> pTicker;
+        // A second unit in the strip has an axis of its own on the right.
+        QSharedPointer<CStripValueTicker> pRightTicker;
         std::vector<std::size_t> channels;
+        std::vector<bool> onRight;  // per channel
         std::vector<QCPGraph*> graphs;
         QCPItemStraightLine* pCursorLine = nullptr;
         QCPItemStraightLine* pMarkerLine = nullptr;
@@ -145,6 +153,7 @@ private:
     Qt::MouseButton m_pressButton = Qt::NoButton;
     double m_panStartFrom = 0.0;
     bool m_dragging = false;
+    std::vector<QColor> m_colours;
     PlotPoints m_points;  // reused between redraws
     int m_decimatedWidth = 0;  // pixel columns of the last reduction
 };

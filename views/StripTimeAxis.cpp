@@ -160,7 +160,9 @@ void CStripTimeAxis::PlaceMarkLabels()
         // A label wholly outside the axis takes no row from those in view.
         if (m_marks[i].label.isEmpty() || x > right || x + width < left)
             continue;
-        labels.push_back({x, width});
+        // A mark near an end has its label moved inside the axis, whole,
+        // rather than cut by the edge.
+        labels.push_back({std::max(left, std::min(x, right - width)), width});
         placed.push_back(i);
     }
     const std::vector<AxisLabelPlace> places =
@@ -172,7 +174,7 @@ void CStripTimeAxis::PlaceMarkLabels()
         const StripTimeMark& mark = m_marks[placed[k]];
         pText->setText(metrics.elidedText(mark.label, Qt::ElideRight,
                                           static_cast<int>(places[k].width) - 2 * MARK_LABEL_PADDING_PX));
-        pText->position->setCoords(mark.time, m_pRect->top() + places[k].row * line + 1);
+        pText->position->setCoords(m_pAxis->pixelToCoord(labels[k].left), m_pRect->top() + places[k].row * line + 1);
         pText->setVisible(true);
     }
 }

@@ -42,6 +42,8 @@ inline constexpr const char* ESTABLISH_CONNECTION = "Establish connection first.
 inline constexpr const char* RESET_MEMORY_CAPTION = "Reset Memory";
 inline constexpr const char* MEMORY_RESET_CAPTION = "Memory Reset";
 inline constexpr const char* SELECT_VEHICLE = "Select a vehicle.";
+// In the empty live data list while no vehicle is chosen.
+inline constexpr const char* CHOOSE_SETUP_HINT = "Choose Scan > Setup to pick the port and vehicle";
 inline constexpr const char* SELECT_AUX_PORT = "Select the type and the port of the auxiliary input, or disable it.";
 inline constexpr const char* RESET_MEMORY_CONFIRM =
     "Reset the learned memory of the ECU?\n\nWhat it has learned is lost; this cannot be undone.";

@@ -15,6 +15,7 @@
 #include "views/LogView.h"
 #include "views/MapInfoBar.h"
 #include "views/MemMapView.h"
+#include "views/PaneContainer.h"
 
 namespace {
 
@@ -123,4 +124,42 @@ TEST_F(MapCommandsTest, FollowEngineTicksTheAxesInTheFramesList)
         }
     }
     EXPECT_EQ(ticked, 2);
+}
+
+// At the window's default size the map pane opens with at least eight rows
+// of the spark advance trims in view, and the live list keeps five.
+TEST_F(MapCommandsTest, TheMapPaneOpensWithEightRowsInView)
+{
+    ASSERT_EQ(m_pFrame->size(), QSize(820, 600));
+    SelectTreeItem("Memory - Spark Advance Trim");
+    QApplication::processEvents();
+    CGridCtrl::CGridChild& grid = MapView()->GetList();
+    int mapRows = 0;
+    for (int row = 1; row <= MapView()->GetRows(); ++row) {
+        const QRect rect = grid.visualRect(grid.model()->index(row, 1));
+        mapRows += rect.top() >= grid.rowHeight(0) && rect.bottom() <= grid.viewport()->rect().bottom() ? 1 : 0;
+    }
+    EXPECT_GE(mapRows, 8);
+    const auto* pList = m_pFrame->findChild<CLogView*>();
+    int listRows = 0;
+    for (int row = 0; row < pList->rowCount(); ++row)
+        listRows += pList->visualItemRect(pList->item(row, 0)).bottom() <= pList->viewport()->rect().bottom() ? 1 : 0;
+    EXPECT_GE(listRows, 5);
+}
+
+// The map shown when the window was closed opens again at the next start;
+// none shown, none opens.
+TEST_F(MapCommandsTest, TheMapPaneShownAtCloseOpensAgain)
+{
+    SelectTreeItem("Memory - Spark Advance Trim");
+    m_pFrame->close();
+    StartFrame();
+    ASSERT_NE(MapView()->GetMap(), nullptr);
+    EXPECT_EQ(MapView()->GetMap()->name, u"Memory - Spark Advance Trim");
+    EXPECT_TRUE(MapView()->isVisible());
+
+    m_pFrame->findChild<CPaneContainer*>("errorPane")->closeRequested(m_pFrame->findChild<CPaneContainer*>("errorPane"));
+    m_pFrame->close();
+    StartFrame();
+    EXPECT_FALSE(MapView()->isVisible());
 }

@@ -162,11 +162,12 @@ TEST_F(UserVehiclesTest, AUsersVehicleIsOfferedChosenAndPolledWithItsCodesAndMap
         [&] { return listed("Error 11 - Crank Angle Sensor") && listed("Error 11 - Crank Angle Sensor (History)"); },
         LINK_AND_VALUES_MS));
 
-    // Its map, read from its own address and converted by its cell parameter.
+    // Its map, read from its own address and converted by its cell parameter,
+    // with the digits its steps need: -3.90625 reads -3.906.
     m_pEcu->Poke(0x2101, 0xF6);  // -10 in 0.390625 % steps
     SelectInTree(QStringLiteral("Fuel Trims"));
     auto* pMap = m_pFrame->findChild<CMemMapView*>();
-    ASSERT_TRUE(WaitForCondition([&] { return pMap->GetListText(1, 2) == QStringLiteral("-3.9"); }, LINK_AND_VALUES_MS))
+    ASSERT_TRUE(WaitForCondition([&] { return pMap->GetListText(1, 2) == QStringLiteral("-3.906"); }, LINK_AND_VALUES_MS))
         << pMap->GetListText(1, 2).toStdString();
     EXPECT_EQ(pMap->GetListText(0, 4), QStringLiteral("4"));
 }

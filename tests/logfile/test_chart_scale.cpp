@@ -70,7 +70,7 @@ TEST(ValueTickStep, TicksFitTheirPixelsAndTheChannelsDecimals)
     const Case cases[] = {
         {1.0, 64, 2, 0.5},      // a short strip of 1 V: two or three ticks
         {1.0, 300, 2, 0.1},
-        {0.15, 40, 3, 0.1},     // "13.975 / 13.95 / 13.925" crowded; now one step of 0.1
+        {0.15, 40, 3, 0.05},    // two ticks at least, 13 px apart: closer than 26, never one alone
         {0.15, 1000, 1, 0.1},   // never finer than the last decimal
         {4000.0, 64, 0, 2000.0},
         {4000.0, 400, 0, 500.0},
@@ -80,7 +80,10 @@ TEST(ValueTickStep, TicksFitTheirPixelsAndTheChannelsDecimals)
     for (const Case& c : cases) {
         const double step = ValueTickStep(c.span, c.pixels, 26.0, c.decimals);
         EXPECT_DOUBLE_EQ(step, c.step) << c.span << " over " << c.pixels << " px";
-        EXPECT_GE(step / c.span * c.pixels, 26.0 - 1e-9) << "labels overlap";
+        EXPECT_LE(step, std::max(c.span / 2, std::pow(10.0, -c.decimals))) << "fewer than two ticks";
+        // Labels keep their room unless two ticks need it.
+        if (c.pixels >= 2 * 26.0)
+            EXPECT_GE(step / c.span * c.pixels, 26.0 - 1e-9) << "labels overlap";
         const double units = step * std::pow(10.0, c.decimals);
         EXPECT_NEAR(units, std::round(units), 1e-6) << "not a multiple of the last decimal";
     }

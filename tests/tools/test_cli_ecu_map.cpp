@@ -28,6 +28,7 @@ TEST(CliEcuMap, PrintsTheMapAsCsv)
     CEcuSimulator sim{{.paced = false}};
     sim.SetLiveValues(false);
     sim.Poke(EcuAddr::MAP_SPARK_TRIMS, static_cast<std::uint8_t>(-6));  // -1.5 degrees
+    sim.Poke(EcuAddr::MAP_SPARK_TRIMS + 1, 49);                         // 12.25, a quarter
     sim.Poke(EcuAddr::MAP_SPARK_TRIMS + 11 * 16 - 1, 2);                // 0.5
     ASSERT_TRUE(sim.Start()) << sim.LastError();
     const ProcessResult r = RunCli({"ecu", "--port", sim.SlavePath(), "map", "Memory - Spark Advance Trim"});
@@ -50,12 +51,14 @@ TEST(CliEcuMap, PrintsTheMapAsCsv)
         ASSERT_EQ(cells.size(), 17u);
         for (int col = 0; col < 16; ++col) {
             const auto raw = static_cast<std::int8_t>(sim.Peek(EcuAddr::MAP_SPARK_TRIMS + row * 16 + col));
+            // One decimal, as the parameter has, and two for the quarters
+            // its steps of 0.25 hold.
             char expected[16];
-            std::snprintf(expected, sizeof expected, "%.1f", raw * 0.25);
+            std::snprintf(expected, sizeof expected, raw % 2 != 0 ? "%.2f" : "%.1f", raw * 0.25);
             EXPECT_EQ(cells[static_cast<std::size_t>(col) + 1], expected) << row << "," << col;
         }
     }
-    EXPECT_EQ(lines[6], (std::vector<std::string>{"42", "-1.5", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0",
+    EXPECT_EQ(lines[6], (std::vector<std::string>{"42", "-1.5", "12.25", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0",
                                                   "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
     EXPECT_EQ(lines[16][16], "0.5");
 }

@@ -52,3 +52,15 @@ TEST(WindowPrograms, HelpAndVersionPrintAndExitZero)
 }
 
 }  // namespace
+
+// A switch the program does not know is refused as the command-line tools
+// refuse one: the usage on standard error and exit code 2, no window.
+TEST(WindowPrograms, AnUnknownSwitchPrintsTheUsageAndExitsTwo)
+{
+    const ProcessResult r = RunProcess({VORNETH_PATH, "--bogus"}, RUN_BOUND_MS,
+                                       [] { return ::setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; });
+    ASSERT_TRUE(r.bStarted);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("vorneth: unknown option '--bogus'\n\nusage: vorneth "), std::string::npos) << r.err;
+}

@@ -29,6 +29,7 @@
 #include "logfile/LogSampleSource.h"
 #include "views/ChannelList.h"
 #include "views/CursorTable.h"
+#include "views/ElidedLabel.h"
 #include "views/LogLoadBar.h"
 #include "views/LogViewerWindow.h"
 #include "views/ScatterPlot.h"

@@ -77,6 +77,9 @@ TEST_F(MemMapLiveTest, TheMarkerFollowsTheValuesTheListShows)
     map.SetMap(&KnockCounts());
     EXPECT_EQ(Notice(), "Engine Speed and Engine Load are not ticked in the live data list.");
     EXPECT_EQ(Status(), "Engine Speed (no fresh value), Engine Load (no fresh value)");
+    // One line: the reason, not its echo in the values.
+    EXPECT_EQ(map.InfoBar()->LineText(), Notice());
+    EXPECT_LE(map.InfoBar()->height(), map.InfoBar()->FollowButton()->sizeHint().height() + 4);
     ASSERT_TRUE(map.InfoBar()->FollowButton()->isVisible());
     LinkUp();
 
@@ -85,7 +88,8 @@ TEST_F(MemMapLiveTest, TheMarkerFollowsTheValuesTheListShows)
     EXPECT_EQ(view.item(ROW_ENGINE_SPEED, 0)->checkState(), Qt::Checked);
     EXPECT_EQ(view.item(ROW_ENGINE_LOAD, 0)->checkState(), Qt::Checked);
     EXPECT_EQ(Notice(), "");
-    EXPECT_FALSE(map.InfoBar()->FollowButton()->isVisible());
+    EXPECT_TRUE(map.InfoBar()->FollowButton()->isChecked());
+    EXPECT_EQ(map.InfoBar()->LineText(), Status());
     ASSERT_FALSE(protocol.calls.empty());
 
     struct Step {
@@ -200,4 +204,33 @@ TEST_F(MemMapLiveTest, ImperialValuesArePlacedOnMetricLabels)
         DispatchMessages();
     }
     map.SetMap(nullptr);
+}
+
+// While "Follow Engine" is on, the grid scrolls to keep the engine's cell in
+// view below the frozen column labels; off, it stays where the user left it.
+TEST_F(MemMapLiveTest, FollowingTheEngineKeepsItsCellInView)
+{
+    map.resize(260, 150);  // room for a few cells only
+    view.SetGroup(&Group(0));
+    map.SetMap(&KnockCounts());
+    LinkUp();
+    QTest::mouseClick(map.InfoBar()->FollowButton(), Qt::LeftButton);
+    ASSERT_TRUE(map.IsFollowingEngine());
+    CGridCtrl::CGridChild& list = map.GetList();
+    auto inView = [&](const MapCell& cell) {
+        const QRect rect = list.visualRect(list.model()->index(cell.row + 1, cell.column + 1));
+        return rect.top() >= list.rowHeight(0) && rect.left() >= list.columnWidth(0) &&
+               rect.bottom() <= list.viewport()->rect().bottom() && rect.right() <= list.viewport()->rect().right();
+    };
+    Answer(255, 255);  // 6375 RPM, 99.6 %: the last cell
+    ASSERT_EQ(Marker(), (MapCell{10, 15}));
+    EXPECT_TRUE(inView({10, 15}));
+    Answer(43, 115);  // back to the first
+    ASSERT_EQ(Marker(), (MapCell{0, 0}));
+    EXPECT_TRUE(inView({0, 0}));
+
+    QTest::mouseClick(map.InfoBar()->FollowButton(), Qt::LeftButton);
+    EXPECT_FALSE(map.IsFollowingEngine());
+    Answer(255, 255);
+    EXPECT_FALSE(inView({10, 15}));
 }

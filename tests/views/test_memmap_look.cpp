@@ -171,7 +171,7 @@ TEST_F(MemMapLookTest, ARefreshMarksWhatChangedSinceThePreviousRead)
     EXPECT_EQ(Item(2, 6)->toolTip(), "was 2.0");
     EXPECT_EQ(Text(2, 7), "0.0");  // unchanged: its value, plain
     EXPECT_FALSE(Item(2, 7)->font().bold());
-    EXPECT_TRUE(Item(2, 7)->toolTip().isEmpty());
+    EXPECT_EQ(Item(2, 7)->toolTip(), "0.0 \u00B0BTDC");
     // The colours follow the values now held, not the changes.
     EXPECT_GT(Background(2, 5).blue(), Background(2, 5).red());
 
@@ -186,7 +186,7 @@ TEST_F(MemMapLookTest, ARefreshMarksWhatChangedSinceThePreviousRead)
     Refresh();
     EXPECT_EQ(Text(2, 5), "-0.5");
     EXPECT_FALSE(Item(2, 5)->font().bold());
-    EXPECT_TRUE(Item(2, 5)->toolTip().isEmpty());
+    EXPECT_EQ(Item(2, 5)->toolTip(), "-0.5 \u00B0BTDC");
     EXPECT_EQ(Text(2, 6), "3.0");
 
     // Another map starts without a previous read.
@@ -202,7 +202,7 @@ TEST_F(MemMapLookTest, ExportWritesTheShownMapAsCsvWithAPoint)
     if (!comma.IsActive())
         GTEST_SKIP() << CCommaLocale::MISSING;
     protocol.memory[SPARK_TRIM_BASE + 0] = std::uint8_t(-10);  // -2.5
-    protocol.memory[SPARK_TRIM_BASE + 175] = 3;                 // 0.75 shown as 0.8
+    protocol.memory[SPARK_TRIM_BASE + 175] = 3;                 // 0.75, as the ECU holds it
     ShowAndRead(1);
     // Marks on screen do not reach the file: it holds the values.
     protocol.memory[SPARK_TRIM_BASE + 0] = std::uint8_t(-12);  // -3.0
@@ -241,5 +241,5 @@ TEST_F(MemMapLookTest, ExportWritesTheShownMapAsCsvWithAPoint)
     }
     EXPECT_EQ(lines[6][1], "-3.0");
     EXPECT_EQ(lines[6][2], "0.0");
-    EXPECT_EQ(lines[16][16], "0.8");
+    EXPECT_EQ(lines[16][16], "0.75");
 }

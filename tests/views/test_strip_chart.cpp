@@ -140,10 +140,13 @@ TEST_F(StripChartTest, ValueTicksFitTheStripAndShowTheChannelsDecimals)
                 EXPECT_EQ(point < 0 ? 0 : labels[i].size() - point - 1, decimals) << labels[i].toStdString();
                 EXPECT_FALSE(labels[i].startsWith(QStringLiteral("-0")) && labels[i].toDouble() == 0.0);
             }
+            // Two lines of room between labels where the strip has it; a
+            // short strip closes them up to one line rather than show one tick.
             for (int i = 1; i < ticks.size(); ++i) {
                 const double apart =
                     std::abs(ValueAxis(strip)->coordToPixel(ticks[i]) - ValueAxis(strip)->coordToPixel(ticks[i - 1]));
-                EXPECT_GE(apart, minGap - 1) << "strip " << strip << ": labels crowd each other";
+                EXPECT_GE(apart, (height >= 500 ? minGap : minGap / 2) - 1)
+                    << "strip " << strip << ": labels crowd each other";
             }
         }
     }
@@ -351,3 +354,65 @@ TEST_F(StripChartTest, LongNamesAreCutInTheMiddleWithTheWholeNameAsTooltip)
 }
 
 }  // namespace
+
+// However many strips share the height, each shows two value ticks at least.
+TEST_F(StripChartTest, EveryStripShowsTwoValueTicksAtLeast)
+{
+    const CLogSampleSource source = MakeSource(TwelveChannels(), 300, 0.25);
+    Show(source, QSize(500, 300));
+    ASSERT_EQ(m_chart.StripCount(), 12);
+    for (int strip = 0; strip < 12; ++strip) {
+        SCOPED_TRACE(strip);
+        const QCPRange range = ValueAxis(strip)->range();
+        int inRange = 0;
+        for (double tick : ValueAxis(strip)->tickVector())
+            inRange += range.contains(tick) ? 1 : 0;
+        EXPECT_GE(inRange, 2);
+    }
+}
+
+// A mark just before the start of the range and one at its very end keep
+// their labels whole inside the axis.
+TEST_F(StripChartTest, MarkLabelsAtTheEndsReadWhole)
+{
+    const CLogSampleSource source = MakeSource(Dashboard(), 600, 0.25);
+    Show(source);
+    const auto [from, to] = m_chart.TimeRange();
+    m_chart.SetTimeMarks({{from + 0.05, QStringLiteral("Recording"), QColor(0, 150, 0)},
+                          {to - 1.0, QStringLiteral("Stopped"), QColor(200, 0, 0)}});
+    m_chart.SetTimeRange(from + 0.06, to);  // the first mark now lies just before the range
+    Settle();
+    const auto shown = m_chart.TimeAxis()->ShownMarkLabels();
+    ASSERT_EQ(shown.size(), 2u);
+    const QCPAxisRect* pRect = m_chart.TimeAxis()->axisRect();
+    for (const auto& label : shown) {
+        EXPECT_TRUE(label.text == QStringLiteral("Recording") || label.text == QStringLiteral("Stopped"))
+            << label.text.toStdString();
+        EXPECT_GE(label.box.left(), pRect->left() - 0.5) << label.text.toStdString();
+        EXPECT_LE(label.box.right(), pRect->right() + 1.5) << label.text.toStdString();
+    }
+}
+
+// Channels of two units combined in one strip read on two axes, the second
+// unit's on the right with its own range; each axis names its unit.
+TEST_F(StripChartTest, TwoUnitsInAStripHaveAnAxisEach)
+{
+    const CLogSampleSource source = MakeSource(
+        {{"Engine Speed", "RPM", 0, [](std::size_t r) { return 1000.0 + 10.0 * double(r % 300); }},
+         {"AFR", "AFR", 2, [](std::size_t r) { return 12.0 + 0.01 * double(r % 300); }}},
+        600, 0.25);
+    Show(source);
+    m_chart.SetStrips({{0, 1}});
+    Settle();
+    ASSERT_EQ(m_chart.StripCount(), 1);
+    QCPAxis* pLeft = ValueAxis(0);
+    QCPAxis* pRight = Rect(0)->axis(QCPAxis::atRight);
+    EXPECT_TRUE(pRight->visible());
+    EXPECT_EQ(pLeft->label(), "RPM");
+    EXPECT_EQ(pRight->label(), "AFR");
+    EXPECT_EQ(m_chart.Plot()->graph(0)->valueAxis(), pLeft);
+    EXPECT_EQ(m_chart.Plot()->graph(1)->valueAxis(), pRight);
+    // The air/fuel ratio spans its own axis rather than lying flat at the bottom of the RPM's.
+    EXPECT_LT(pRight->range().upper, 20.0);
+    EXPECT_GT(pLeft->range().upper, 3000.0);
+}
