@@ -47,6 +47,12 @@ inline constexpr const char* SPLIT_CHART = "Chart Split";
 // parameters and auxiliary channels.
 inline constexpr const char* TICKED_GROUP = "Ticked";
 
+// The user's own warning and danger limits, per vehicle and parameter
+// (live/LimitStore.h), and the gauges of the dashboard per vehicle: the key
+// is the vehicle's manufacturer and name, the value the names of its gauges.
+inline constexpr const char* LIMITS_GROUP = "Limits";
+inline constexpr const char* DASHBOARD_GROUP = "Dashboard";
+
 // The reasons for skipped definitions files that the user asked not to be
 // shown again at start-up, one text each, in a group of their own.
 inline constexpr const char* DEFINITIONS_GROUP = "Definitions";
