@@ -85,6 +85,7 @@ bool CMainFrame::Create()
     CreatePanes();
     CreateContextMenus();
     CreateMapCommands();
+    CreateDashboardCommands();
     ShowChartPane(ReadChartPaneShown());
     RestoreWindowState();
 
@@ -431,6 +432,7 @@ void CMainFrame::OnDestroy()
     m_bDestroyed = true;
     m_noAnswerTimer.stop();
     m_logView.StopRecording();
+    ReleaseDashboard();
     if (g_pProtocol) {
         g_pProtocol->Disconnect();
         delete g_pProtocol;
