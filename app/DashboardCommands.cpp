@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -199,5 +200,9 @@ void CMainFrame::ToggleFullScreenDashboard()
         auto* pClose = new QShortcut(key, m_pFullDashboard);
         connect(pClose, &QShortcut::activated, m_pFullDashboard, &QWidget::close);
     }
+    // Without a window manager (a kiosk, a bare X server) full screen is
+    // only a wish: the screen's size is set as well.
+    if (QScreen* pScreen = screen())
+        m_pFullDashboard->setGeometry(pScreen->geometry());
     m_pFullDashboard->showFullScreen();
 }

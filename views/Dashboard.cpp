@@ -16,11 +16,11 @@
 
 namespace {
 
-// Columns for n gauges: a grid about as wide as high in gauges, wider than
-// high on a landscape screen (4 gauges: 2 x 2, 12: 4 x 3).
+// Columns for n gauges: as many as rows, one more where they do not square
+// (4 gauges: 2 x 2, 12: 4 x 3).
 int ColumnsFor(int nGauges)
 {
-    return std::max(1, static_cast<int>(std::ceil(std::sqrt(nGauges * 4.0 / 3.0))));
+    return std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(nGauges)))));
 }
 
 }  // namespace

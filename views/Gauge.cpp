@@ -23,6 +23,18 @@ constexpr int MIN_GAUGE_HEIGHT_PX = 110;
 
 const QString NO_VALUE_TEXT = QStringLiteral("\u2014");
 
+// The smallest sizes a text is shrunk to before it is cut.
+constexpr int MIN_NAME_PX = 10;
+constexpr int MIN_VALUE_PX = 12;
+constexpr int MIN_HELD_PX = 9;
+
+// Makes the font smaller until the text fits the width, or the size is at its least.
+void ShrinkToFit(QFont& font, const QString& text, double width, int minPixels)
+{
+    while (font.pixelSize() > minPixels && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+}
+
 }  // namespace
 
 CGauge::CGauge(QWidget* pParent) : QWidget(pParent)
@@ -152,6 +164,7 @@ void CGauge::paintEvent(QPaintEvent*)
     QFont nameFont = font();
     nameFont.setPixelSize(std::max(11, int(h * 0.11)));
     nameFont.setBold(true);
+    ShrinkToFit(nameFont, m_strName, inner.width(), MIN_NAME_PX);
     p.setFont(nameFont);
     p.setPen(text);
     const QRectF nameRect(inner.left(), inner.top(), inner.width(), nameFont.pixelSize() * 1.3);
@@ -166,8 +179,7 @@ void CGauge::paintEvent(QPaintEvent*)
     QFont valueFont = font();
     valueFont.setPixelSize(std::max(12, int(valueRect.height() * 0.8)));
     const QString strValue = ValueText();
-    while (valueFont.pixelSize() > 12 && QFontMetrics(valueFont).horizontalAdvance(strValue) > valueRect.width())
-        valueFont.setPixelSize(valueFont.pixelSize() - 2);
+    ShrinkToFit(valueFont, strValue, valueRect.width(), MIN_VALUE_PX);
     p.setFont(valueFont);
     p.setPen(m_value ? text : palette().color(QPalette::PlaceholderText));
     p.drawText(valueRect, Qt::AlignCenter, strValue);
@@ -208,13 +220,16 @@ void CGauge::paintEvent(QPaintEvent*)
 
     // Low and peak held, in small digits under the bar.
     QFont heldFont = font();
-    heldFont.setPixelSize(std::max(10, int(heldHeight * 0.9)));
+    heldFont.setPixelSize(std::max(MIN_HELD_PX, int(heldHeight * 0.9)));
+    const QString strLow = tr("low %1").arg(m_low ? Number(*m_low) : NO_VALUE_TEXT);
+    const QString strPeak = tr("peak %1").arg(m_peak ? Number(*m_peak) : NO_VALUE_TEXT);
+    // Both on one line with a gap between them.
+    ShrinkToFit(heldFont, strLow + QStringLiteral("   ") + strPeak, inner.width(), MIN_HELD_PX);
     p.setFont(heldFont);
     p.setPen(text);
     const QRectF heldRect(inner.left(), bar.bottom() + pad / 2, inner.width(), heldHeight);
-    const QString dash = NO_VALUE_TEXT;
-    p.drawText(heldRect, Qt::AlignLeft | Qt::AlignVCenter, tr("low %1").arg(m_low ? Number(*m_low) : dash));
-    p.drawText(heldRect, Qt::AlignRight | Qt::AlignVCenter, tr("peak %1").arg(m_peak ? Number(*m_peak) : dash));
+    p.drawText(heldRect, Qt::AlignLeft | Qt::AlignVCenter, strLow);
+    p.drawText(heldRect, Qt::AlignRight | Qt::AlignVCenter, strPeak);
 }
 
 void CGauge::mousePressEvent(QMouseEvent* event)

@@ -153,6 +153,16 @@ TEST_F(DashboardTest, GaugesComeBackAndFillTheScreen)
     EXPECT_TRUE(pFull->isFullScreen());
     ASSERT_TRUE(WaitForCondition([&] { return pFull->GetGauge(0)->ValueText() == QStringLiteral("2500 RPM"); },
                                  LINK_AND_VALUES_MS));
+    // Every gauge's value is polled: each shows one once the walk has been round.
+    ASSERT_TRUE(WaitForCondition(
+        [&] {
+            for (int i = 0; i < pFull->GetGaugeCount(); ++i) {
+                if (pFull->GetGauge(i)->ValueText() == QStringLiteral("\u2014"))
+                    return false;
+            }
+            return true;
+        },
+        LINK_AND_VALUES_MS));
     Screenshot(pFull, "dashboard-full-screen.png");
     QTest::keyClick(pFull, Qt::Key_Escape);
     EXPECT_TRUE(WaitForCondition([&] { return m_pFrame->GetFullScreenDashboard() == nullptr; }, 1000));
