@@ -18,6 +18,7 @@
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/MainFrame.h"
+#include "app/PaneSettings.h"
 #include "auxinputs/AuxProtocol.h"
 #include "live/LimitStore.h"
 #include "live/Limits.h"
@@ -62,12 +63,18 @@ void CMainFrame::CreateDashboardCommands()
     m_pDashboardDock->setWidget(m_pDashboard);
     m_pDashboardDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::RightDockWidgetArea, m_pDashboardDock);
-    m_pDashboardDock->hide();
+    m_pDashboardDock->setVisible(ReadDashboardPaneShown());
 
     QAction* pShow = m_pDashboardDock->toggleViewAction();
     pShow->setText(tr("&Dashboard"));
     pShow->setObjectName(QStringLiteral("viewDashboard"));
     pShow->setStatusTip(tr("Show or hide the dashboard: the chosen values as gauges, and the alarms"));
+    // The user's choice (the menu or the pane's close button), kept for the
+    // next run; not the hiding that closing the window does.
+    connect(m_pDashboardDock, &QDockWidget::visibilityChanged, this, [this](bool bVisible) {
+        if (isVisible() && !m_bDestroyed)
+            WriteDashboardPaneShown(bVisible);
+    });
     auto* pFull = new QAction(tr("&Full-Screen Dashboard"), this);
     pFull->setObjectName(QStringLiteral("viewFullScreenDashboard"));
     pFull->setShortcut(QKeySequence(Qt::Key_F11));

@@ -24,6 +24,8 @@ inline constexpr const char* VEHICLE_SOURCE = "Vehicle Source";
 inline constexpr const char* VIEW_GROUP = "View";
 inline constexpr const char* CHART_PANE = "Chart Pane";
 inline constexpr const char* CHART_WINDOW = "Chart Window";
+// The dashboard pane 1 shown, 0 hidden.
+inline constexpr const char* DASHBOARD_PANE = "Dashboard Pane";
 // The memory map's cells coloured by value, 1 on, 0 off.
 inline constexpr const char* MAP_COLOURS = "Map Colours";
 

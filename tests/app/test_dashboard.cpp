@@ -144,6 +144,8 @@ TEST_F(DashboardTest, GaugesComeBackAndFillTheScreen)
     OpenFrame();
     CDashboard* pDashboard = m_pFrame->GetDashboard();
     ASSERT_EQ(pDashboard->GetGaugeCount(), 12);
+    EXPECT_TRUE(m_pFrame->findChild<QDockWidget*>(QStringLiteral("dashboardPane"))->isVisible())
+        << "the pane is shown as it was left";
     EXPECT_EQ(pDashboard->GetGauge(11)->ValueText(), QStringLiteral("\u2014"));
     m_pFrame->OnCommand(ID_SCAN_CONNECT);
     m_pFrame->ShowFullScreenDashboard();
