@@ -12,8 +12,15 @@
 #include <fstream>
 #include <iterator>
 
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include "app/Globals.h"
+#include "live/LimitStore.h"
+#include "live/Limits.h"
 #include "tests/app/FrameEcuRig.h"
 #include "views/Gauge.h"
+#include "views/LimitsDlg.h"
 
 namespace {
 
@@ -168,6 +175,37 @@ TEST_F(DashboardTest, GaugesComeBackAndFillTheScreen)
     Screenshot(pFull, "dashboard-full-screen.png");
     QTest::keyClick(pFull, Qt::Key_Escape);
     EXPECT_TRUE(WaitForCondition([&] { return m_pFrame->GetFullScreenDashboard() == nullptr; }, 1000));
+}
+
+// The Limits dialog shows and takes limits in the unit shown and stores
+// them in the metric one, per vehicle and parameter; Use Defaults drops them.
+TEST_F(DashboardTest, TheUsersLimitsAreKeptPerVehicleAndParameter)
+{
+    OpenFrame();
+    const VehicleDef& vehicle = *g_pVehicle;
+    const VehicleDef& other = g_pDatabase->vehicles.back();
+    ASSERT_NE(&vehicle, &other);
+    const ParameterDef& coolant = *Param(QStringLiteral("Coolant Temperature"));
+
+    CLimitsDlg dialog(coolant, ResolveLimits(coolant, ReadUserLimits(vehicle, coolant.name)), true);
+    EXPECT_EQ(dialog.Field(1)->text(), QStringLiteral("212")) << "100 °C in °F";
+    EXPECT_EQ(dialog.Field(3)->text(), QStringLiteral("230"));
+    dialog.Field(1)->setText(QStringLiteral("203"));  // 95 °C
+    dialog.Field(3)->clear();
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_TRUE(dialog.GetLimits());
+    WriteUserLimits(vehicle, coolant.name, dialog.GetLimits());
+
+    const std::optional<ValueLimits> stored = ReadUserLimits(vehicle, coolant.name);
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(stored->warnHigh);
+    EXPECT_NEAR(*stored->warnHigh, 95.0f, 1e-4);
+    EXPECT_FALSE(stored->dangerHigh) << "an emptied field is no limit, whatever the defaults say";
+    EXPECT_FALSE(ReadUserLimits(other, coolant.name)) << "another vehicle keeps its own";
+    EXPECT_EQ(m_pFrame->GetAlarmMonitor().LimitsOf(coolant).size(), 1u);
+
+    WriteUserLimits(vehicle, coolant.name, std::nullopt);
+    EXPECT_FALSE(ReadUserLimits(vehicle, coolant.name));
 }
 
 }  // namespace
