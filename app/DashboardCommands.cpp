@@ -54,6 +54,8 @@ void CMainFrame::CreateDashboardCommands()
     m_alarmMonitor.Follow(&m_logView);
     connect(&m_alarmMonitor, &CAlarmMonitor::AlarmRaised, this,
             [this](const QString& strText) { statusBar()->showMessage(strText, ALARM_MESSAGE_MS); });
+    m_alarmVoice.Restore();
+    connect(&m_alarmMonitor, &CAlarmMonitor::AlarmRaised, &m_alarmVoice, &CAlarmVoice::OnAlarmRaised);
 
     m_pDashboard = new CDashboard(true);
     m_pDashboard->setObjectName(QStringLiteral("dashboard"));
@@ -183,8 +185,11 @@ void CMainFrame::EditLimits(const ParameterDef& param)
         return;
     const ValueLimits shown = ResolveLimits(param, ReadUserLimits(*g_pVehicle, param.name));
     CLimitsDlg dialog(param, shown, g_LogSetupDlg.m_bImperialUnits, this);
+    dialog.SetAlarmOutputs(m_alarmVoice.IsSoundOn(), m_alarmVoice.IsSpeechOn());
     if (dialog.exec() != QDialog::Accepted)
         return;
+    m_alarmVoice.SetSound(dialog.IsSoundChosen());
+    m_alarmVoice.SetSpeech(dialog.IsSpeechChosen());
     WriteUserLimits(*g_pVehicle, param.name, dialog.GetLimits());
     // The alarms start afresh with the new limits.
     LinkDashboard();

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/AlarmVoice.h"
 #include "app/LinkChoice.h"
 #include "app/SplitterWindow.h"
 #include "platform/Window.h"
@@ -191,6 +192,7 @@ private:
     CMemMapView m_memMapView;
 
     CAlarmMonitor m_alarmMonitor;
+    CAlarmVoice m_alarmVoice;
     QDockWidget* m_pDashboardDock = nullptr;
     CDashboard* m_pDashboard = nullptr;  // in the dock
     QPointer<CDashboard> m_pFullDashboard;

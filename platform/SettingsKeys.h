@@ -26,6 +26,9 @@ inline constexpr const char* CHART_PANE = "Chart Pane";
 inline constexpr const char* CHART_WINDOW = "Chart Window";
 // The dashboard pane 1 shown, 0 hidden.
 inline constexpr const char* DASHBOARD_PANE = "Dashboard Pane";
+// An alarm's tone and its spoken text: 1 on, 0 off (the default).
+inline constexpr const char* ALARM_SOUND = "Alarm Sound";
+inline constexpr const char* ALARM_SPEECH = "Alarm Speech";
 // The memory map's cells coloured by value, 1 on, 0 off.
 inline constexpr const char* MAP_COLOURS = "Map Colours";
 

@@ -34,6 +34,12 @@ CLimitsDlg::CLimitsDlg(const ParameterDef& param, const ValueLimits& shown, bool
         pForm->addRow(tr(FIELD_LABELS[i]), &m_fields[i]);
     }
     pLayout->addLayout(pForm);
+    m_sound.setText(tr("&Sound a tone on every alarm"));
+    m_sound.setObjectName(QStringLiteral("alarmSound"));
+    m_speech.setText(tr("S&peak every alarm"));
+    m_speech.setObjectName(QStringLiteral("alarmSpeech"));
+    pLayout->addWidget(&m_sound);
+    pLayout->addWidget(&m_speech);
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton* pDefaults = pButtons->addButton(tr("Use &Defaults"), QDialogButtonBox::ResetRole);
     connect(pButtons, &QDialogButtonBox::accepted, this, &CLimitsDlg::OnOk);
@@ -43,6 +49,12 @@ CLimitsDlg::CLimitsDlg(const ParameterDef& param, const ValueLimits& shown, bool
         accept();
     });
     pLayout->addWidget(pButtons);
+}
+
+void CLimitsDlg::SetAlarmOutputs(bool bSound, bool bSpeech)
+{
+    m_sound.setChecked(bSound);
+    m_speech.setChecked(bSpeech);
 }
 
 void CLimitsDlg::OnOk()

@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
+#include "app/AlarmVoice.h"
 #include "app/Globals.h"
 #include "live/LimitStore.h"
 #include "live/Limits.h"
@@ -206,6 +207,18 @@ TEST_F(DashboardTest, TheUsersLimitsAreKeptPerVehicleAndParameter)
 
     WriteUserLimits(vehicle, coolant.name, std::nullopt);
     EXPECT_FALSE(ReadUserLimits(vehicle, coolant.name));
+
+    // The tone and the spoken text are off until switched on, and stay as set.
+    EXPECT_FALSE(dialog.IsSoundChosen());
+    EXPECT_FALSE(dialog.IsSpeechChosen());
+    CAlarmVoice voice;
+    voice.Restore();
+    EXPECT_FALSE(voice.IsSoundOn() || voice.IsSpeechOn());
+    voice.SetSpeech(true);
+    CAlarmVoice next;
+    next.Restore();
+    EXPECT_TRUE(next.IsSpeechOn());
+    EXPECT_FALSE(next.IsSoundOn());
 }
 
 }  // namespace
