@@ -131,10 +131,15 @@ std::pair<double, double> CGauge::Range() const
         if (lo < 0 && hi > 0 && m_low.value_or(0) >= 0)
             lo = 0;
     }
+    const bool bLimits = bAny;
     for (const std::optional<double>& seen : {m_low, m_peak}) {
         if (seen)
             take(*seen);
     }
+    // Without limits the scale is what was seen, from zero for a value
+    // that has not gone below it, so the bar shows how much, not how far from the low.
+    if (!bLimits && bAny && lo > 0)
+        lo = 0;
     if (!bAny || hi - lo <= 0)
         return {lo, lo + DEFAULT_SPAN};
     return {lo, hi};
