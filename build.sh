@@ -12,9 +12,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# qt6-declarative-dev: Qt TextToSpeech's CMake package needs its QmlIntegration,
+# which qt6-speech-dev does not pull in.
 PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   qt6-base-dev libqcustomplot-dev libgl-dev xvfb xauth xdotool imagemagick locales desktop-file-utils appstream man-db
-  datamash strace libxcb1-dev ccache)
+  datamash strace libxcb1-dev ccache qt6-multimedia-dev qt6-speech-dev qt6-speech-flite-plugin
+  qt6-declarative-dev)
 
 install_packages() {
   local missing=()

@@ -85,6 +85,7 @@ bool CMainFrame::Create()
     CreatePanes();
     CreateContextMenus();
     CreateMapCommands();
+    CreateDashboardCommands();
     ShowChartPane(ReadChartPaneShown());
     RestoreWindowState();
 
@@ -436,6 +437,7 @@ void CMainFrame::OnDestroy()
     m_bDestroyed = true;
     m_noAnswerTimer.stop();
     m_logView.StopRecording();
+    ReleaseDashboard();
     if (g_pProtocol) {
         g_pProtocol->Disconnect();
         delete g_pProtocol;

@@ -6,12 +6,16 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/AlarmVoice.h"
 #include "app/LinkChoice.h"
 #include "app/SplitterWindow.h"
 #include "platform/Window.h"
+#include "views/AlarmMonitor.h"
+#include "views/Dashboard.h"
 #include "views/ErrorView.h"
 #include "views/LiveChart.h"
 #include "views/LogView.h"
@@ -19,6 +23,7 @@
 #include "views/PaneContainer.h"
 
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -55,6 +60,12 @@ public:
     void OnIdle();
 
     QAction* GetAction(int nId) const;
+    CDashboard* GetDashboard() const { return m_pDashboard; }
+    CDashboard* GetFullScreenDashboard() const { return m_pFullDashboard; }
+    CAlarmMonitor& GetAlarmMonitor() { return m_alarmMonitor; }
+    // Chooses a gauge as "Show on Dashboard" does.
+    void ShowOnDashboard(ParameterDef* pParam, bool bShown) { SetShownOnDashboard(pParam, bShown); }
+    void ShowFullScreenDashboard() { if (!m_pFullDashboard) ToggleFullScreenDashboard(); }
     // The status bar's panes: 0 messages, 1 recording, 2 rate, 3 vehicle
     // link, 4 the wideband input (shown while one is chosen).
     enum : int { STATUS_PANE_COUNT = 5 };
@@ -72,6 +83,16 @@ private:
     void CreateContextMenus();
     // The memory map's menu and view choices, and its live data (MapViewCommands.cpp).
     void CreateMapCommands();
+    // The dashboard pane, its full-screen window, the list's "Show on
+    // Dashboard" and the alarms' status text (DashboardCommands.cpp).
+    void CreateDashboardCommands();
+    void LinkDashboard();
+    void ReleaseDashboard();
+    const ParameterDef* FindDashboardCandidate(const QString& strName) const;
+    void SetShownOnDashboard(ParameterDef* pParam, bool bShown);
+    void OnListContextMenu(const QPoint& pos);
+    void EditLimits(const ParameterDef& param);
+    void ToggleFullScreenDashboard();
     void OnDestroy();
 
     void OnViewToolBar();
@@ -181,6 +202,12 @@ private:
     CPaneContainer m_errorPane;
     CErrorView m_errorView;
     CMemMapView m_memMapView;
+
+    CAlarmMonitor m_alarmMonitor;
+    CAlarmVoice m_alarmVoice;
+    QDockWidget* m_pDashboardDock = nullptr;
+    CDashboard* m_pDashboard = nullptr;  // in the dock
+    QPointer<CDashboard> m_pFullDashboard;
 
     QMenu* m_pModuleMenu = nullptr;
     QLabel* m_pEmptyHint = nullptr;

@@ -39,6 +39,16 @@ void WriteChartPaneShown(bool bShown)
     WriteViewNumber(CHART_PANE, bShown ? 1 : 0);
 }
 
+bool ReadDashboardPaneShown()
+{
+    return ReadViewNumber(DASHBOARD_PANE) != 0;
+}
+
+void WriteDashboardPaneShown(bool bShown)
+{
+    WriteViewNumber(DASHBOARD_PANE, bShown ? 1 : 0);
+}
+
 int ReadChartWindowSeconds()
 {
     return std::max(0, ReadViewNumber(CHART_WINDOW));

@@ -5,6 +5,9 @@
 // False when nothing valid is stored: the chart pane starts hidden.
 bool ReadChartPaneShown();
 void WriteChartPaneShown(bool bShown);
+// The dashboard pane: 1 shown, 0 hidden.
+bool ReadDashboardPaneShown();
+void WriteDashboardPaneShown(bool bShown);
 // The chart's time window in seconds; 0 when nothing valid is stored (the
 // chart then keeps its default).
 int ReadChartWindowSeconds();

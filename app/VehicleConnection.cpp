@@ -131,6 +131,7 @@ void CMainFrame::LinkViews()
     m_logView.SetLinks(links);
     m_errorView.SetLinks(links);
     m_memMapView.SetLinks(links);
+    LinkDashboard();
 }
 
 void CMainFrame::OnConnect()

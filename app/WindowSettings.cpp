@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "definitions/Definitions.h"
+#include "live/VehicleSettingsKey.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
@@ -17,16 +18,6 @@ int ReadPercent(const QSettings& settings, const char* name)
 {
     const std::optional<std::int32_t> value = ReadStoredNumber(settings, name);
     return value && *value > 0 && *value < 100 ? *value : -1;
-}
-
-// "/" and "\" separate groups in the store; a vehicle's key must be one key.
-QString VehicleKey(const VehicleDef& vehicle)
-{
-    QString key = QString::fromStdU16String(vehicle.manufacturer) + QLatin1Char(' ') +
-                  QString::fromStdU16String(vehicle.name);
-    key.replace(QLatin1Char('/'), QLatin1Char('_'));
-    key.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    return key;
 }
 
 }  // namespace
@@ -69,7 +60,7 @@ std::optional<QStringList> ReadTickedNames(const VehicleDef& vehicle)
 {
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(QString::fromLatin1(TICKED_GROUP));
-    const QString key = VehicleKey(vehicle);
+    const QString key = VehicleSettingsKey(vehicle);
     if (!settings.contains(key))
         return std::nullopt;
     return settings.value(key).toStringList();
@@ -79,5 +70,5 @@ void WriteTickedNames(const VehicleDef& vehicle, const QStringList& names)
 {
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(QString::fromLatin1(TICKED_GROUP));
-    settings.setValue(VehicleKey(vehicle), names);
+    settings.setValue(VehicleSettingsKey(vehicle), names);
 }

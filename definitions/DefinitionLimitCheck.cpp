@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "definitions/DefinitionLimits.h"
 #include "definitions/TextEncoding.h"
@@ -55,6 +57,39 @@ std::string CheckCoefficients(const std::string& record, const std::array<float,
         if (!std::isfinite(coefficients[i]))
             return record + " has " + COEFFICIENT_NAMES[i] + "=" + std::to_string(coefficients[i]) +
                    "; a coefficient is a finite number";
+    }
+    return {};
+}
+
+std::string LimitText(float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+    return buffer;
+}
+
+// Warning and danger limits are finite and in order along the scale:
+// dangerLow <= warnLow < warnHigh <= dangerHigh, as far as they are given.
+std::string CheckValueLimits(const std::string& record, const ValueLimits& l)
+{
+    const std::pair<const char*, const std::optional<float>*> ordered[] = {
+        {"dangerLow", &l.dangerLow}, {"warnLow", &l.warnLow}, {"warnHigh", &l.warnHigh}, {"dangerHigh", &l.dangerHigh}};
+    for (const auto& [name, limit] : ordered) {
+        if (*limit && !std::isfinite(**limit))
+            return record + " has " + name + "=" + LimitText(**limit) + "; a limit is a finite number";
+    }
+    for (size_t i = 0; i < std::size(ordered); ++i) {
+        for (size_t j = i + 1; j < std::size(ordered); ++j) {
+            const std::optional<float>& lower = *ordered[i].second;
+            const std::optional<float>& upper = *ordered[j].second;
+            if (!lower || !upper)
+                continue;
+            // A warning may share its limit with the danger on its own side.
+            const bool bSameSide = (i < 2) == (j < 2);
+            if (bSameSide ? *lower > *upper : *lower >= *upper)
+                return record + " has " + ordered[i].first + "=" + LimitText(*lower) + " and " + ordered[j].first +
+                       "=" + LimitText(*upper) + "; the limits run dangerLow <= warnLow < warnHigh <= dangerHigh";
+        }
     }
     return {};
 }
@@ -203,6 +238,8 @@ std::string CDefinitionLimitCheck::Parameter(ParameterDef& p, int line)
     if ((p.flags & PARAM_WRITEABLE) && !(p.flags & PARAM_BOOLEAN) && p.bits % 8 != 0)
         return AtField("bits", record + " is writeable (flags 0x4) and has bits=" + std::to_string(p.bits) +
                                    "; a write covers whole bytes, so bits is 8, 16, 24 or 32");
+    if (const std::string limits = CheckValueLimits(record, p.limits); !limits.empty())
+        return limits;
     return CheckUnique(m_parameters, record, p.name, line, " in its module");
 }
 

@@ -581,6 +581,17 @@ private:
         TakeCoefficients(parameter.coefficients);
         if (const TextValue* unit = TakeSingle("unit"))
             parameter.unit = ToUnit(*unit);
+        TakeLimit("warnLow", parameter.limits.warnLow);
+        TakeLimit("warnHigh", parameter.limits.warnHigh);
+        TakeLimit("dangerLow", parameter.limits.dangerLow);
+        TakeLimit("dangerHigh", parameter.limits.dangerHigh);
+    }
+
+    // A warning or danger limit, in the parameter's metric unit.
+    void TakeLimit(const std::string& name, std::optional<float>& target)
+    {
+        if (const TextValue* value = TakeSingle(name))
+            target = ToFloat(*value, name);
     }
 
     void ReadGroup()

@@ -103,6 +103,25 @@ private:
               << " spare=" << Real(c[3]) << "," << Real(c[4]) << "," << Real(c[5]) << "\n";
     }
 
+    // Only the limits a parameter has: most have none.
+    void WriteLimits(const ValueLimits& limits)
+    {
+        if (!limits.Any())
+            return;
+        const std::pair<const char*, const std::optional<float>*> keys[] = {
+            {"warnLow", &limits.warnLow},
+            {"warnHigh", &limits.warnHigh},
+            {"dangerLow", &limits.dangerLow},
+            {"dangerHigh", &limits.dangerHigh},
+        };
+        m_out << " ";
+        for (const auto& [name, limit] : keys) {
+            if (*limit)
+                m_out << " " << name << "=" << Real(**limit);
+        }
+        m_out << "\n";
+    }
+
     std::string UnitReference(const UnitDef* unit)
     {
         if (!unit)
@@ -140,6 +159,7 @@ private:
                   << "\n  ";
             WriteCoefficients(p.coefficients);
             m_out << "  unit=" << UnitReference(p.unit) << "\n";
+            WriteLimits(p.limits);
             if (!p.description.empty())
                 m_out << "  description=" << Quote(p.description) << "\n";
         }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "definitions/ValueLimits.h"
+
 class CChunk;
 
 // Definition texts are UTF-16, as stored in the blob.
@@ -45,6 +47,9 @@ struct ParameterDef {
     std::array<float, 6> coefficients{};
     const UnitDef* unit = nullptr;
     bool logged = false;  // run-time mark: ticked in the live data list
+    // Warning and danger limits of the definitions text (warnLow= ...); the
+    // blob does not carry them.
+    ValueLimits limits;
 
     float RawToValue(uint32_t raw, bool imperial) const;
     int32_t ValueToRaw(float value, bool imperial) const;

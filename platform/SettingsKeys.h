@@ -24,6 +24,11 @@ inline constexpr const char* VEHICLE_SOURCE = "Vehicle Source";
 inline constexpr const char* VIEW_GROUP = "View";
 inline constexpr const char* CHART_PANE = "Chart Pane";
 inline constexpr const char* CHART_WINDOW = "Chart Window";
+// The dashboard pane 1 shown, 0 hidden.
+inline constexpr const char* DASHBOARD_PANE = "Dashboard Pane";
+// An alarm's tone and its spoken text: 1 on, 0 off (the default).
+inline constexpr const char* ALARM_SOUND = "Alarm Sound";
+inline constexpr const char* ALARM_SPEECH = "Alarm Speech";
 // The memory map's cells coloured by value, 1 on, 0 off.
 inline constexpr const char* MAP_COLOURS = "Map Colours";
 // The memory map shown when the window was closed: "module/map" by name;
@@ -54,6 +59,12 @@ inline constexpr const char* SPLIT_CHART = "Chart Split";
 // vehicle's manufacturer and name, the value the names of its ticked
 // parameters and auxiliary channels.
 inline constexpr const char* TICKED_GROUP = "Ticked";
+
+// The user's own warning and danger limits, per vehicle and parameter
+// (live/LimitStore.h), and the gauges of the dashboard per vehicle: the key
+// is the vehicle's manufacturer and name, the value the names of its gauges.
+inline constexpr const char* LIMITS_GROUP = "Limits";
+inline constexpr const char* DASHBOARD_GROUP = "Dashboard";
 
 // The reasons for skipped definitions files that the user asked not to be
 // shown again at start-up, one text each, in a group of their own.

@@ -16,6 +16,7 @@
 #include "serial/PortNames.h"
 #include "tools/cli/CliDefinitions.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/EcuAlarms.h"
 #include "tools/cli/EcuMap.h"
 #include "tools/cli/EcuSession.h"
 #include "tools/cli/EcuStoredPort.h"
@@ -37,6 +38,11 @@ const char* const ECU_USAGE =
     "                      samples per second; --cycles N stops after N cycles\n"
     "                      An unplugged adapter is waited for: poll says so on\n"
     "                      stderr and goes on when it is back.\n"
+    "                      --alarm 'NAME>NUMBER' (or <, repeatable; NUMBER in the\n"
+    "                      unit shown) adds a limit to those of the definitions;\n"
+    "                      a line \"alarm: NAME VALUE UNIT above LIMIT\" (or below)\n"
+    "                      says when one is reached, \"alarm cleared: NAME VALUE\n"
+    "                      UNIT\" when the value has been back past it for 1 s.\n"
     "\n"
     "Without --port, the COM port stored by the program's Log Setup is used.\n"
     "Addresses and bytes are decimal or 0x-hexadecimal. The vehicle is the first\n"
@@ -86,6 +92,7 @@ struct EcuOptions {
     std::string vehicle;
     bool bImperial = false;
     long cycles = -1;  // poll: unlimited
+    std::vector<std::string> alarms;  // poll: --alarm NAME>NUMBER, NAME<NUMBER
     std::vector<std::string> action;
 };
 
@@ -239,13 +246,15 @@ bool FindParameters(const ModuleDef& module, const std::vector<std::string>& nam
     return !params.empty();
 }
 
-int RunPoll(CEcuSession& session, const std::vector<const ParameterDef*>& params, const EcuOptions& options)
+int RunPoll(CEcuSession& session, const std::vector<const ParameterDef*>& params, const EcuOptions& options,
+            CPollAlarms& alarms)
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     long samples = 0;
     for (long cycle = 0; options.cycles < 0 || cycle < options.cycles; ++cycle) {
         std::string line;
+        std::vector<std::string> alarmLines;
         for (const ParameterDef* p : params) {
             session.Protocol().ReadParameter(p, session.Handle());
             std::uint32_t raw = 0;
@@ -258,9 +267,14 @@ int RunPoll(CEcuSession& session, const std::vector<const ParameterDef*>& params
             }
             ++samples;
             line += ToUtf8(p->name) + "=" + ValueText(*p, raw, options.bImperial) + "\t";
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            for (std::string& alarm : alarms.OnValue(*p, p->RawToValue(raw, options.bImperial), ms))
+                alarmLines.push_back(std::move(alarm));
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::printf("%s%.1f samples/s\n", line.c_str(), seconds > 0 ? samples / seconds : 0.0);
+        for (const std::string& alarm : alarmLines)
+            std::printf("%s\n", alarm.c_str());
         std::fflush(stdout);
     }
     return EXIT_OK;
@@ -279,6 +293,8 @@ bool ParseOptions(const CliArgs& args, EcuOptions& options, std::string& error)
             options.port = args[++i];
         } else if (a == "--vehicle" && bHasValue) {
             options.vehicle = args[++i];
+        } else if (a == "--alarm" && bHasValue) {
+            options.alarms.push_back(args[++i]);
         } else if (a == "--imperial") {
             options.bImperial = true;
         } else if (a == "--cycles" && bHasValue) {
@@ -342,6 +358,11 @@ int RunEcuCommand(const CliArgs& args)
     if (action == "poll" &&
         !FindParameters(module, std::vector<std::string>(options.action.begin() + 1, options.action.end()), params, error))
         return UsageError(error);
+    if (action != "poll" && !options.alarms.empty())
+        return UsageError("--alarm belongs to poll");
+    CPollAlarms alarms;
+    if (action == "poll" && !alarms.SetUp(*pVehicle, params, options.alarms, options.bImperial, error))
+        return UsageError(error);
     const MemoryMapDef* pMap = action == "map" ? FindEcuMap(module, options.action, error) : nullptr;
     if (action == "map" && !pMap)
         return UsageError(error);
@@ -388,5 +409,5 @@ int RunEcuCommand(const CliArgs& args)
         return RunResetMemory(session);
     if (action == "map")
         return RunEcuMap(session, *pMap, options.bImperial);
-    return RunPoll(session, params, options);
+    return RunPoll(session, params, options, alarms);
 }
