@@ -42,6 +42,9 @@ struct LogTableRequest {
     TableAxis columns;
     std::size_t value = 0;
     std::optional<TableFilter> filter;
+    // A channel read as a condition (a computed one, "Coolant Temperature" >=
+    // 70 && ...): rows where it is 0 are filtered out, rows without it are gaps.
+    std::optional<std::size_t> condition;
 };
 
 struct TableCellFigures {
@@ -70,6 +73,10 @@ struct LogTable {
 };
 
 LogTable BinLogTable(const LogData& log, const LogTableRequest& request);
+
+// Adds the samples of more (a table of the same cells from another log) to
+// total, as if both logs had been binned as one.
+void AddLogTable(LogTable& total, const LogTable& more);
 
 // The channel called name: the exact name first, else one that differs only
 // in the case of ASCII letters, else one whose label ("Engine Speed (RPM)")
