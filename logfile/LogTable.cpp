@@ -68,8 +68,8 @@ LogTable BinLogTable(const LogData& log, const LogTableRequest& request)
                 continue;
             }
         }
-        if (request.condition) {
-            const double condition = log.channels[*request.condition].values[i];
+        if (!request.condition.empty()) {
+            const double condition = request.condition[i];
             if (std::isnan(condition)) {
                 ++table.rowsWithGaps;
                 continue;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -42,9 +43,10 @@ struct LogTableRequest {
     TableAxis columns;
     std::size_t value = 0;
     std::optional<TableFilter> filter;
-    // A channel read as a condition (a computed one, "Coolant Temperature" >=
-    // 70 && ...): rows where it is 0 are filtered out, rows without it are gaps.
-    std::optional<std::size_t> condition;
+    // A condition per row (an expression's values, "Coolant Temperature" >=
+    // 70 && ...): rows where it is 0 are filtered out, rows where it has no
+    // value are gaps. Empty: every row passes.
+    std::span<const double> condition = {};
 };
 
 struct TableCellFigures {

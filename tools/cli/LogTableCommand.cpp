@@ -244,7 +244,7 @@ std::variant<LogBinning, int> PrepareLog(LogData& log, const std::string& path, 
     if (const auto* pError = std::get_if<ExpressionError>(&value))
         return LooksLikeAName(options.value, *pError) ? MissingChannel(path, log, options.value)
                                                       : ExpressionFailure(path, log, "--value", *pError);
-    LogBinning binning{{std::move(*rows), std::move(*columns), std::get<std::size_t>(value), std::nullopt, std::nullopt},
+    LogBinning binning{{std::move(*rows), std::move(*columns), std::get<std::size_t>(value), std::nullopt, {}},
                        log.channels[std::get<std::size_t>(value)].decimals};
     if (options.where.empty())
         return binning;
@@ -261,7 +261,7 @@ std::variant<LogBinning, int> PrepareLog(LogData& log, const std::string& path, 
             return MissingChannel(path, log, options.filter->channel);
         return ExpressionFailure(path, log, "--where", *pError);
     }
-    binning.request.condition = std::get<std::size_t>(condition);
+    binning.request.condition = log.channels[std::get<std::size_t>(condition)].values;
     return binning;
 }
 
