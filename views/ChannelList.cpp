@@ -71,6 +71,15 @@ void CChannelList::SetSource(const ISampleSource* pSource)
         auto* pItem = new QTreeWidgetItem(m_pTree);
         pItem->setText(COLUMN_CHANNEL, QString::fromStdString(info.name));
         pItem->setToolTip(COLUMN_CHANNEL, pItem->text(COLUMN_CHANNEL));
+        // A computed channel in italics, its expression in the tooltip.
+        if (!info.expression.empty()) {
+            QFont font = pItem->font(COLUMN_CHANNEL);
+            font.setItalic(true);
+            pItem->setFont(COLUMN_CHANNEL, font);
+            pItem->setToolTip(COLUMN_CHANNEL, tr("%1 (computed: %2)")
+                                                  .arg(pItem->text(COLUMN_CHANNEL),
+                                                       QString::fromStdString(info.expression)));
+        }
         pItem->setText(COLUMN_UNIT, QString::fromStdString(info.unit));
         pItem->setIcon(COLUMN_CHANNEL, Swatch(CStripChart::ChannelColour(channel)));
         pItem->setData(COLUMN_CHANNEL, Qt::UserRole, static_cast<qulonglong>(channel));
