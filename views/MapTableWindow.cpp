@@ -414,16 +414,11 @@ void CMapTableWindow::Recompute()
     const auto value = static_cast<std::size_t>(m_pValue->currentData().toInt());
     LogTableRequest request{std::move(*rows.axis), std::move(*columns.axis), value, filter};
     // The expression's values per row, for the log shown.
-    std::vector<double> condition;
     const std::string where = m_pWhere->text().trimmed().toStdString();
-    if (!where.empty()) {
-        std::variant<CChannelExpression, ExpressionError> compiled =
-            CChannelExpression::Compile(where, LogChannelResolver(log));
-        if (const auto* pError = std::get_if<ExpressionError>(&compiled))
-            return FailTable(tr("where: %1").arg(QString::fromStdString(pError->Text())));
-        condition = std::get<CChannelExpression>(compiled).Evaluate(log);
-        request.condition = condition;
-    }
+    std::vector<double> condition;
+    if (const std::optional<QString> error = WhereValues(where, log, condition))
+        return FailTable(*error);
+    request.condition = condition;
     m_table = BinLogTable(log, request);
     std::size_t totalRows = log.RowCount();
     for (AddedLog& added : m_added) {
@@ -432,14 +427,9 @@ void CMapTableWindow::Recompute()
             return FailTable(tr("%1: %2").arg(added.name, *pError));
         std::vector<double> moreCondition;
         LogTableRequest& moreRequest = std::get<LogTableRequest>(more);
-        if (!where.empty()) {
-            std::variant<CChannelExpression, ExpressionError> compiled =
-                CChannelExpression::Compile(where, LogChannelResolver(added.data));
-            if (const auto* pError = std::get_if<ExpressionError>(&compiled))
-                return FailTable(tr("%1: where: %2").arg(added.name, QString::fromStdString(pError->Text())));
-            moreCondition = std::get<CChannelExpression>(compiled).Evaluate(added.data);
-            moreRequest.condition = moreCondition;
-        }
+        if (const std::optional<QString> error = WhereValues(where, added.data, moreCondition))
+            return FailTable(tr("%1: %2").arg(added.name, *error));
+        moreRequest.condition = moreCondition;
         AddLogTable(*m_table, BinLogTable(added.data, moreRequest));
         totalRows += added.data.RowCount();
     }
@@ -460,6 +450,20 @@ void CMapTableWindow::Recompute()
     if (!m_added.empty())
         strStatus += tr(" Added logs: %1.").arg(AddedLogs().join(QStringLiteral(", ")));
     SetStatus(strStatus, false);
+}
+
+std::optional<QString> CMapTableWindow::WhereValues(const std::string& where, const LogData& log,
+                                                    std::vector<double>& values) const
+{
+    values.clear();
+    if (where.empty())
+        return std::nullopt;
+    std::variant<CChannelExpression, ExpressionError> compiled =
+        CChannelExpression::Compile(where, LogChannelResolver(log));
+    if (const auto* pError = std::get_if<ExpressionError>(&compiled))
+        return tr("where: %1").arg(QString::fromStdString(pError->Text()));
+    values = std::get<CChannelExpression>(compiled).Evaluate(log);
+    return std::nullopt;
 }
 
 void CMapTableWindow::FailTable(const QString& strError)

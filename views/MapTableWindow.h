@@ -97,6 +97,10 @@ private:
     void UpdateAxisControls();
     void SetStatus(const QString& strText, bool bError);
     void FailTable(const QString& strError);
+    // The Where expression's values on a log's rows (none when it is empty);
+    // the error says where it fails.
+    std::optional<QString> WhereValues(const std::string& where, const LogData& log,
+                                       std::vector<double>& values) const;
     // The request for another log: the choices' channels found by name there.
     std::variant<LogTableRequest, QString> RequestFor(LogData& log, const LogData& shown,
                                                       const LogTableRequest& request) const;
