@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "logfile/SampleSource.h"
+#include "views/ComputedMark.h"
 #include "views/StripChart.h"
 
 namespace {
@@ -73,12 +74,8 @@ void CChannelList::SetSource(const ISampleSource* pSource)
         pItem->setToolTip(COLUMN_CHANNEL, pItem->text(COLUMN_CHANNEL));
         // A computed channel in italics, its expression in the tooltip.
         if (!info.expression.empty()) {
-            QFont font = pItem->font(COLUMN_CHANNEL);
-            font.setItalic(true);
-            pItem->setFont(COLUMN_CHANNEL, font);
-            pItem->setToolTip(COLUMN_CHANNEL, tr("%1 (computed: %2)")
-                                                  .arg(pItem->text(COLUMN_CHANNEL),
-                                                       QString::fromStdString(info.expression)));
+            pItem->setFont(COLUMN_CHANNEL, ComputedFont(pItem->font(COLUMN_CHANNEL)));
+            pItem->setToolTip(COLUMN_CHANNEL, ComputedToolTip(pItem->text(COLUMN_CHANNEL), info.expression));
         }
         pItem->setText(COLUMN_UNIT, QString::fromStdString(info.unit));
         pItem->setIcon(COLUMN_CHANNEL, Swatch(CStripChart::ChannelColour(channel)));

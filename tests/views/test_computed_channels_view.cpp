@@ -127,6 +127,8 @@ TEST_F(ComputedChannelViewTest, TheDialogPreviewsAndAddsTheChannelEverywhere)
     EXPECT_EQ(pTree->topLevelItem(4)->toolTip(0), "Knock x2 (computed: \"Knock Retard\" * 2)");
     EXPECT_EQ(m_window.Cursors()->Table()->rowCount(), 5);
     EXPECT_EQ(m_window.Cursors()->Table()->item(4, 0)->text(), "Knock x2 (deg)");
+    EXPECT_TRUE(m_window.Cursors()->Table()->item(4, 0)->font().italic());
+    EXPECT_FALSE(m_window.Cursors()->Table()->item(0, 0)->font().italic());
     m_window.findChild<QDockWidget*>(QStringLiteral("scatterDock"))->show();
     EXPECT_EQ(m_window.Scatter()->findChild<QComboBox*>()->count(), 5);
     EXPECT_NE(m_window.FileInfoText().indexOf("  Knock x2: computed, \"Knock Retard\" * 2"), -1)
