@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <memory>
+
 #include "app/LinkChoice.h"
 #include "app/SplitterWindow.h"
 #include "platform/Window.h"
@@ -18,8 +20,10 @@
 #include "views/MemMapView.h"
 #include "views/PaneContainer.h"
 
+class CComputedChannelLibrary;
 class QAction;
 class QLabel;
+class QSettings;
 class QMenu;
 class QToolBar;
 struct ModuleDef;
@@ -151,6 +155,8 @@ private:
     void OnTreeContextMenu(const QPoint& pos);
     void ShowErrorView(const ModuleDef& module);
     void ShowMapView(const ModuleDef& module, int nMap);
+    // The user's computed channels for the log viewers, read on first use.
+    CComputedChannelLibrary& ComputedChannels();
 
     HWND m_hWnd{};
     bool m_bDestroyed = false;
@@ -189,4 +195,6 @@ private:
     bool m_bToolBarVisible = true;
     // The selection the protocol objects were built from.
     LinkChoice m_builtChoice;
+    std::unique_ptr<QSettings> m_pComputedSettings;
+    std::unique_ptr<CComputedChannelLibrary> m_pComputedChannels;
 };
