@@ -17,7 +17,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   qt6-base-dev libqcustomplot-dev libgl-dev xvfb xauth xdotool imagemagick locales desktop-file-utils appstream man-db
   datamash strace libxcb1-dev ccache qt6-multimedia-dev qt6-speech-dev qt6-speech-flite-plugin
-  qt6-declarative-dev)
+  qt6-declarative-dev libmuparser-dev)
 
 install_packages() {
   local missing=()

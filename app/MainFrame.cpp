@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -21,6 +22,8 @@
 #include "app/PaneSettings.h"
 #include "app/ToolBarIcons.h"
 #include "app/VehicleDefinitionsDlg.h"
+#include "platform/SettingsStore.h"
+#include "views/ComputedChannelLibrary.h"
 #include "views/LogViewerWindow.h"
 #include "views/UiText.h"
 #include "definitions/Definitions.h"
@@ -286,11 +289,23 @@ void CMainFrame::OnCommand(int nId)
     case ID_LOG_APPEND: OnLogAppend(); break;
     case ID_LOG_STOP: OnLogStop(); break;
     case ID_LOG_OPEN:
-        if (CLogViewerWindow* pViewer = CLogViewerWindow::OpenWithDialog(this))
+        if (CLogViewerWindow* pViewer = CLogViewerWindow::OpenWithDialog(this)) {
             pViewer->SetDefinitions(g_pDatabase);
+            pViewer->SetLibrary(&ComputedChannels());
+        }
         break;
     default: break;
     }
+}
+
+CComputedChannelLibrary& CMainFrame::ComputedChannels()
+{
+    if (!m_pComputedChannels) {
+        m_pComputedSettings = std::make_unique<QSettings>(QString::fromLatin1(SETTINGS_ORGANIZATION),
+                                                          QString::fromLatin1(SETTINGS_APPLICATION));
+        m_pComputedChannels = std::make_unique<CComputedChannelLibrary>(m_pComputedSettings.get());
+    }
+    return *m_pComputedChannels;
 }
 
 void CMainFrame::OnIdle()

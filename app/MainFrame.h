@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
+#include <memory>
 
 #include "app/AlarmVoice.h"
 #include "app/LinkChoice.h"
@@ -22,9 +23,11 @@
 #include "views/MemMapView.h"
 #include "views/PaneContainer.h"
 
+class CComputedChannelLibrary;
 class QAction;
 class QDockWidget;
 class QLabel;
+class QSettings;
 class QMenu;
 class QToolBar;
 struct ModuleDef;
@@ -184,6 +187,8 @@ private:
     void OnTreeContextMenu(const QPoint& pos);
     void ShowErrorView(const ModuleDef& module);
     void ShowMapView(const ModuleDef& module, int nMap);
+    // The user's computed channels for the log viewers, read on first use.
+    CComputedChannelLibrary& ComputedChannels();
 
     HWND m_hWnd{};
     bool m_bDestroyed = false;
@@ -229,4 +234,6 @@ private:
     bool m_bToolBarVisible = true;
     // The selection the protocol objects were built from.
     LinkChoice m_builtChoice;
+    std::unique_ptr<QSettings> m_pComputedSettings;
+    std::unique_ptr<CComputedChannelLibrary> m_pComputedChannels;
 };

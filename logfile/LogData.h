@@ -33,6 +33,11 @@ struct LogChannel {
     std::string unit;  // UTF-8; empty when the column has none
     int decimals = 0;  // most digits after the point in any of its values
     std::vector<double> values;  // one per row; NaN where it has none
+    // The expression it was computed from (ComputedChannel.h); empty for a
+    // channel read from the file.
+    std::string expression = {};
+
+    bool IsComputed() const { return !expression.empty(); }
 };
 
 struct LogSegment {

@@ -16,20 +16,35 @@ constexpr std::size_t REDUCED_BUCKETS_PER_COLUMN = 4;
 CLogSampleSource::CLogSampleSource(LogData data) : m_data(std::move(data))
 {
     m_summaries.reserve(m_data.channels.size());
-    m_reduced.resize(m_data.channels.size());
+    m_reduced.reserve(m_data.channels.size());
+    for (std::size_t i = 0; i < m_data.channels.size(); ++i)
+        SummariseChannel(i);
+}
+
+void CLogSampleSource::SummariseChannel(std::size_t channel)
+{
+    m_summaries.emplace_back(m_data.times, m_data.channels[channel].values);
+    m_reduced.emplace_back();
     const std::size_t buckets = m_data.times.size() / REDUCED_ROWS;
-    for (std::size_t i = 0; i < m_data.channels.size(); ++i) {
-        m_summaries.emplace_back(m_data.times, m_data.channels[i].values);
-        if (buckets > 0)
-            DecimateMinMax(m_data.times, m_data.channels[i].values, m_data.times.front(), m_data.times.back(),
-                           static_cast<int>(buckets), m_data.GapSeconds(), m_reduced[i]);
-    }
+    if (buckets > 0)
+        DecimateMinMax(m_data.times, m_data.channels[channel].values, m_data.times.front(), m_data.times.back(),
+                       static_cast<int>(buckets), m_data.GapSeconds(), m_reduced[channel]);
+}
+
+std::optional<ExpressionError> CLogSampleSource::AddComputedChannel(const ComputedChannelDef& def)
+{
+    // The summaries hold the columns' buffers, which stay where they are
+    // when the list of channels grows.
+    if (std::optional<ExpressionError> error = ::AddComputedChannel(m_data, def))
+        return error;
+    SummariseChannel(m_data.channels.size() - 1);
+    return std::nullopt;
 }
 
 SourceChannel CLogSampleSource::Channel(std::size_t channel) const
 {
     const LogChannel& c = m_data.channels[channel];
-    return {c.name, c.unit, c.decimals};
+    return {c.name, c.unit, c.decimals, c.expression};
 }
 
 std::optional<std::pair<double, double>> CLogSampleSource::TimeSpan() const

@@ -4,6 +4,9 @@
 #include <span>
 #include <vector>
 
+#include <optional>
+
+#include "logfile/ComputedChannel.h"
 #include "logfile/LogData.h"
 #include "logfile/SampleSource.h"
 
@@ -12,6 +15,9 @@ public:
     explicit CLogSampleSource(LogData data);
 
     const LogData& Data() const { return m_data; }
+    // Adds a channel computed from the others after them; the error says
+    // where its expression fails, and nothing changes then.
+    std::optional<ExpressionError> AddComputedChannel(const ComputedChannelDef& def);
     std::span<const double> Values(std::size_t channel) const { return m_data.channels[channel].values; }
 
     std::size_t ChannelCount() const override { return m_data.channels.size(); }
@@ -26,6 +32,8 @@ public:
     std::vector<double> SegmentBoundaries() const override;
 
 private:
+    void SummariseChannel(std::size_t channel);
+
     LogData m_data;
     std::vector<CChannelSummary> m_summaries;  // one per channel, over m_data
     // Per channel, the extremes of every REDUCED_ROWS rows (with breaks at

@@ -68,6 +68,17 @@ LogTable BinLogTable(const LogData& log, const LogTableRequest& request)
                 continue;
             }
         }
+        if (!request.condition.empty()) {
+            const double condition = request.condition[i];
+            if (std::isnan(condition)) {
+                ++table.rowsWithGaps;
+                continue;
+            }
+            if (condition == 0.0) {
+                ++table.rowsFiltered;
+                continue;
+            }
+        }
         TableCellFigures& cell = table.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(table.columns) +
                                              static_cast<std::size_t>(column)];
         if (cell.count == 0) {
@@ -81,6 +92,27 @@ LogTable BinLogTable(const LogData& log, const LogTableRequest& request)
         ++table.rowsCounted;
     }
     return table;
+}
+
+void AddLogTable(LogTable& total, const LogTable& more)
+{
+    for (std::size_t i = 0; i < total.cells.size() && i < more.cells.size(); ++i) {
+        TableCellFigures& cell = total.cells[i];
+        const TableCellFigures& add = more.cells[i];
+        if (add.count == 0)
+            continue;
+        if (cell.count == 0) {
+            cell = add;
+            continue;
+        }
+        cell.minimum = std::min(cell.minimum, add.minimum);
+        cell.maximum = std::max(cell.maximum, add.maximum);
+        cell.count += add.count;
+        cell.sum += add.sum;
+    }
+    total.rowsCounted += more.rowsCounted;
+    total.rowsWithGaps += more.rowsWithGaps;
+    total.rowsFiltered += more.rowsFiltered;
 }
 
 std::optional<std::size_t> FindLogChannel(const LogData& log, std::string_view name)

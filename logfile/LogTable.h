@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -42,6 +43,10 @@ struct LogTableRequest {
     TableAxis columns;
     std::size_t value = 0;
     std::optional<TableFilter> filter;
+    // A condition per row (an expression's values, "Coolant Temperature" >=
+    // 70 && ...): rows where it is 0 are filtered out, rows where it has no
+    // value are gaps. Empty: every row passes.
+    std::span<const double> condition = {};
 };
 
 struct TableCellFigures {
@@ -70,6 +75,10 @@ struct LogTable {
 };
 
 LogTable BinLogTable(const LogData& log, const LogTableRequest& request);
+
+// Adds the samples of more (a table of the same cells from another log) to
+// total, as if both logs had been binned as one.
+void AddLogTable(LogTable& total, const LogTable& more);
 
 // The channel called name: the exact name first, else one that differs only
 // in the case of ASCII letters, else one whose label ("Engine Speed (RPM)")

@@ -17,6 +17,7 @@ struct SourceChannel {
     std::string name;
     std::string unit;
     int decimals = 0;
+    std::string expression;  // computed from other channels by it; empty when recorded
 };
 
 class ISampleSource {

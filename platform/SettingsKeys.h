@@ -71,6 +71,15 @@ inline constexpr const char* DASHBOARD_GROUP = "Dashboard";
 inline constexpr const char* DEFINITIONS_GROUP = "Definitions";
 inline constexpr const char* DISMISSED_PROBLEMS = "Dismissed Problems";
 
+// The user's library of computed channels, offered for every log that has
+// the channels they use: an array of entries with a name, a unit, the
+// decimals (-1: from the channels used) and the expression.
+inline constexpr const char* COMPUTED_GROUP = "Computed Channels";
+inline constexpr const char* COMPUTED_NAME = "Name";
+inline constexpr const char* COMPUTED_UNIT = "Unit";
+inline constexpr const char* COMPUTED_DECIMALS = "Decimals";
+inline constexpr const char* COMPUTED_EXPRESSION = "Expression";
+
 // Longest texts read back, without the terminator the stored form carries.
 inline constexpr int MANUFACTURER_MAX_CHARS = 31;
 inline constexpr int VEHICLE_MAX_CHARS = 63;

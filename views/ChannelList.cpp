@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "logfile/SampleSource.h"
+#include "views/ComputedMark.h"
 #include "views/StripChart.h"
 
 namespace {
@@ -82,6 +83,11 @@ void CChannelList::SetSource(const ISampleSource* pSource)
         auto* pItem = new QTreeWidgetItem(m_pTree);
         pItem->setText(COLUMN_CHANNEL, QString::fromStdString(info.name));
         pItem->setToolTip(COLUMN_CHANNEL, pItem->text(COLUMN_CHANNEL));
+        // A computed channel in italics, its expression in the tooltip.
+        if (!info.expression.empty()) {
+            pItem->setFont(COLUMN_CHANNEL, ComputedFont(pItem->font(COLUMN_CHANNEL)));
+            pItem->setToolTip(COLUMN_CHANNEL, ComputedToolTip(pItem->text(COLUMN_CHANNEL), info.expression));
+        }
         pItem->setText(COLUMN_UNIT, QString::fromStdString(info.unit));
         m_units.push_back(QString::fromStdString(info.unit));
         pItem->setIcon(COLUMN_CHANNEL, Swatch(CStripChart::ChannelColour(channel)));

@@ -12,6 +12,7 @@
 #include "logfile/LogStatistics.h"
 #include "logfile/LogText.h"
 #include "logfile/SampleSource.h"
+#include "views/ComputedMark.h"
 #include "views/ElidedLabel.h"
 
 namespace {
@@ -59,6 +60,10 @@ void CCursorTable::SetSource(const ISampleSource* pSource)
         const SourceChannel info = pSource->Channel(static_cast<std::size_t>(row));
         auto* pName = new QTableWidgetItem(QString::fromStdString(ChannelLabel(info.name, info.unit)));
         pName->setToolTip(pName->text());
+        if (!info.expression.empty()) {
+            pName->setFont(ComputedFont(pName->font()));
+            pName->setToolTip(ComputedToolTip(pName->text(), info.expression));
+        }
         m_pTable->setItem(row, COLUMN_CHANNEL, pName);
         for (int column = COLUMN_CURSOR; column < COLUMN_COUNT; ++column) {
             auto* pItem = new QTableWidgetItem;

@@ -20,6 +20,8 @@
 #include "logfile/LogSampleSource.h"
 #include "platform/RecentFolders.h"
 #include "views/ChannelList.h"
+#include "views/ComputedChannelDlg.h"
+#include "views/ComputedChannelLibrary.h"
 #include "views/CursorTable.h"
 #include "views/LogLoadBar.h"
 #include "views/MapTableWindow.h"
@@ -144,6 +146,9 @@ void CLogViewerWindow::CreateMenus()
     pFile->addAction(tr("&Open..."), QKeySequence::Open, this, &CLogViewerWindow::OnOpen);
     m_pFileInfo = pFile->addAction(tr("File &Info..."), this, &CLogViewerWindow::OnFileInfo);
     m_pFileInfo->setEnabled(false);
+    m_pAddToTable = pFile->addAction(tr("Add Log to &Table..."), this, &CLogViewerWindow::OnAddLogToTable);
+    m_pAddToTable->setObjectName(QStringLiteral("addLogToTable"));
+    m_pAddToTable->setEnabled(false);
     pFile->addSeparator();
     pFile->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
     QMenu* pView = menuBar()->addMenu(tr("&View"));
@@ -163,6 +168,104 @@ void CLogViewerWindow::CreateMenus()
     pView->addAction(pScatter);
     pView->addAction(tr("&Map Table"), QKeySequence(Qt::CTRL | Qt::Key_T), this,
                      [this] { CMapTableWindow::ShowFor(this, [this] { return m_pSource.get(); }, m_pDefinitions); });
+    m_pChannelsMenu = menuBar()->addMenu(tr("&Channels"));
+    m_pNewComputed =
+        m_pChannelsMenu->addAction(tr("&New Computed Channel..."), this, &CLogViewerWindow::OnNewComputedChannel);
+    m_pNewComputed->setObjectName(QStringLiteral("newComputedChannel"));
+    m_pNewComputed->setEnabled(false);
+}
+
+void CLogViewerWindow::SetLibrary(CComputedChannelLibrary* pLibrary)
+{
+    m_pLibrary = pLibrary;
+    UpdateLibraryActions();
+}
+
+void CLogViewerWindow::UpdateLibraryActions()
+{
+    for (QAction* pAction : m_libraryActions)
+        delete pAction;
+    m_libraryActions.clear();
+    if (!m_pLibrary || !m_pSource)
+        return;
+    const std::vector<ComputedChannelDef> offered = m_pLibrary->OfferedFor(m_pSource->Data());
+    if (!offered.empty())
+        m_libraryActions << m_pChannelsMenu->addSeparator();
+    for (const ComputedChannelDef& def : offered) {
+        QAction* pAction = m_pChannelsMenu->addAction(
+            tr("Add %1 = %2").arg(QString::fromStdString(def.name), QString::fromStdString(def.expression)));
+        connect(pAction, &QAction::triggered, this, [this, def] {
+            if (const std::optional<QString> error = AddComputedChannel(def))
+                QMessageBox::warning(this, tr("Computed Channel"), *error);
+        });
+        m_libraryActions << pAction;
+    }
+}
+
+void CLogViewerWindow::OnNewComputedChannel()
+{
+    if (!m_pSource)
+        return;
+    // Window-modal without a nested loop: the result comes with accepted.
+    auto* pDialog = new CComputedChannelDlg(m_pSource->Data(), this);
+    pDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(pDialog, &QDialog::accepted, this, [this, pDialog] {
+        const ComputedChannelDef def = pDialog->Definition();
+        if (const std::optional<QString> error = AddComputedChannel(def)) {
+            QMessageBox::warning(this, tr("Computed Channel"), *error);
+            return;
+        }
+        if (pDialog->KeepInLibrary() && m_pLibrary)
+            m_pLibrary->Keep(def);
+    });
+    pDialog->open();
+}
+
+std::optional<QString> CLogViewerWindow::AddComputedChannel(const ComputedChannelDef& def)
+{
+    if (!m_pSource)
+        return tr("No log is shown.");
+    if (const std::optional<ExpressionError> error = m_pSource->AddComputedChannel(def))
+        return QString::fromStdString(error->Text());
+    m_layout.AddChannel();
+    m_pChannels->SetSource(m_pSource.get());
+    m_pChart->SetStrips(m_layout.Strips());
+    m_pCursors->SetSource(m_pSource.get());
+    UpdateCursorTable();
+    if (!m_bScatterBehind) {
+        m_pScatter->SetSource(m_pSource.get());
+        const auto [from, to] = m_pChart->TimeRange();
+        m_pScatter->SetTimeRange(from, to);
+    }
+    if (auto* pTable = findChild<CMapTableWindow*>(QString(), Qt::FindDirectChildrenOnly))
+        pTable->Reload();
+    m_pStatus->setText(LogSummaryText(m_pSource->Data()));
+    m_pStatus->setToolTip(FileInfoText());
+    UpdateLibraryActions();
+    return std::nullopt;
+}
+
+void CLogViewerWindow::OnAddLogToTable()
+{
+    const QString path = AskForLogPath(this, m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath());
+    if (path.isEmpty())
+        return;
+    if (const std::optional<QString> error = AddLogToTable(path))
+        ShowReadError(this, path, *error);
+}
+
+std::optional<QString> CLogViewerWindow::AddLogToTable(const QString& path)
+{
+    if (!m_pSource)
+        return tr("No log is shown.");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    LogReadResult result = ReadLogFile(QFile::encodeName(path).toStdString());
+    QApplication::restoreOverrideCursor();
+    if (const auto* pError = std::get_if<LogReadError>(&result))
+        return QString::fromStdString(pError->Message());
+    CMapTableWindow* pTable = CMapTableWindow::ShowFor(this, [this] { return m_pSource.get(); }, m_pDefinitions);
+    pTable->AddLog(QFileInfo(path).fileName(), std::get<LogData>(std::move(result)));
+    return std::nullopt;
 }
 
 std::optional<QString> CLogViewerWindow::OpenFile(const QString& path)
@@ -238,6 +341,9 @@ void CLogViewerWindow::ShowSource(std::unique_ptr<CLogSampleSource> pSource, con
     m_pStatus->setText(LogSummaryText(log));
     m_pStatus->setToolTip(FileInfoText());
     m_pFileInfo->setEnabled(true);
+    m_pNewComputed->setEnabled(true);
+    m_pAddToTable->setEnabled(true);
+    UpdateLibraryActions();
 }
 
 QString CLogViewerWindow::FileInfoText() const
@@ -245,8 +351,13 @@ QString CLogViewerWindow::FileInfoText() const
     if (!m_pSource)
         return QString();
     QStringList lines{tr("File: %1").arg(QDir::toNativeSeparators(m_path))};
-    for (const std::string& line : DescribeLog(m_pSource->Data()))
+    const LogData& log = m_pSource->Data();
+    for (const std::string& line : DescribeLog(log))
         lines << QString::fromStdString(line);
+    for (const LogChannel& channel : log.channels)
+        if (channel.IsComputed())
+            lines << tr("  %1: computed, %2").arg(QString::fromStdString(channel.name),
+                                                  QString::fromStdString(channel.expression));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -285,8 +396,10 @@ void CLogViewerWindow::OnOpen()
         BeginOpen(path);
         return;
     }
-    if (CLogViewerWindow* pWindow = OpenInNewWindow(path, parentWidget()))
+    if (CLogViewerWindow* pWindow = OpenInNewWindow(path, parentWidget())) {
         pWindow->SetDefinitions(m_pDefinitions);
+        pWindow->SetLibrary(m_pLibrary);
+    }
 }
 
 void CLogViewerWindow::OnLayoutChanged()

@@ -10,9 +10,10 @@
 #include <memory>
 #include <optional>
 
+#include "logfile/ComputedChannel.h"
 #include "views/StripLayout.h"
 
-struct LogData;
+class CComputedChannelLibrary;
 class CChannelList;
 class DefinitionDatabase;
 class CCursorTable;
@@ -23,6 +24,7 @@ class CScatterPlot;
 class CStripChart;
 class QDockWidget;
 class QAction;
+class QMenu;
 class QLabel;
 class QTimer;
 
@@ -56,6 +58,20 @@ public:
     // The vehicle definitions whose memory maps the map table offers as
     // axes; none offers channels only. Not owned; must outlive the window.
     void SetDefinitions(const DefinitionDatabase* pDefinitions) { m_pDefinitions = pDefinitions; }
+    // The user's computed channels, offered in the Channels menu for every
+    // log that has what they use; none offers none. Not owned; must outlive
+    // the window.
+    void SetLibrary(CComputedChannelLibrary* pLibrary);
+
+    // Adds a computed channel to the log shown: a strip of its own, a row in
+    // the channel list and the cursor table, a choice in the scatter plot and
+    // the map table. The error says where its expression fails.
+    std::optional<QString> AddComputedChannel(const ComputedChannelDef& def);
+    // Reads another log into the map table (File > Add Log to Table...); the
+    // error says why it cannot.
+    std::optional<QString> AddLogToTable(const QString& path);
+    // The Channels menu's entries of the library, in its order.
+    QList<QAction*> LibraryActions() const { return m_libraryActions; }
 
     CStripChart* Chart() const { return m_pChart; }
     CChannelList* Channels() const { return m_pChannels; }
@@ -77,6 +93,9 @@ private:
     void OnOpen();
     void OnLayoutChanged();
     void UpdateCursorTable();
+    void OnNewComputedChannel();
+    void OnAddLogToTable();
+    void UpdateLibraryActions();
 
     std::unique_ptr<CLogSampleSource> m_pSource;
     CStripLayout m_layout;
@@ -97,4 +116,9 @@ private:
     CLogLoadBar* m_pLoadBar = nullptr;
     QTimer* m_pLoadTimer = nullptr;
     const DefinitionDatabase* m_pDefinitions = nullptr;
+    CComputedChannelLibrary* m_pLibrary = nullptr;
+    QMenu* m_pChannelsMenu = nullptr;
+    QAction* m_pNewComputed = nullptr;
+    QAction* m_pAddToTable = nullptr;
+    QList<QAction*> m_libraryActions;
 };

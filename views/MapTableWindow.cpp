@@ -12,10 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "definitions/Definitions.h"
 #include "definitions/TextEncoding.h"
 #include "logfile/AxisBins.h"
+#include "logfile/ChannelExpression.h"
+#include "logfile/ComputedChannel.h"
 #include "logfile/LogSampleSource.h"
 #include "logfile/LogText.h"
 #include "logfile/TableCsv.h"
@@ -198,6 +201,11 @@ CMapTableWindow::CMapTableWindow(LogSource source, const DefinitionDatabase* pDe
     };
     pForm->addRow(label(tr("&Value:"), m_pValue), pValueLine);
     pForm->addRow(label(tr("&Filter:"), m_pFilterChannel), pFilterLine);
+    m_pWhere = new QLineEdit;
+    m_pWhere->setObjectName(QStringLiteral("mapTableWhere"));
+    m_pWhere->setPlaceholderText(tr("e.g. \"Coolant Temperature\" >= 70 && abs(d(\"Throttle Position\")) < 5"));
+    m_pWhere->setToolTip(tr("Only rows where the expression holds (is not 0) are binned"));
+    pForm->addRow(label(tr("&Where:"), m_pWhere), m_pWhere);
 
     m_pGrid = new CLogTableGrid;
     m_pLegend = new CHeatLegend;
@@ -228,6 +236,7 @@ CMapTableWindow::CMapTableWindow(LogSource source, const DefinitionDatabase* pDe
         connect(pBreaks, &QLineEdit::editingFinished, this, &CMapTableWindow::Recompute);
     }
     connect(m_pFilterNumber, &QLineEdit::editingFinished, this, &CMapTableWindow::Recompute);
+    connect(m_pWhere, &QLineEdit::editingFinished, this, &CMapTableWindow::Recompute);
     connect(m_pMinSamples, &QSpinBox::valueChanged, this, &CMapTableWindow::Recompute);
     connect(m_pExport, &QPushButton::clicked, this, &CMapTableWindow::Export);
     Reload();
@@ -399,16 +408,31 @@ void CMapTableWindow::Recompute()
             strFilterError = tr("the filter needs a number");
     }
     const QString strError = !rows.error.isEmpty() ? rows.error : !columns.error.isEmpty() ? columns.error : strFilterError;
-    if (!strError.isEmpty()) {
-        m_pGrid->Clear();
-        m_pLegend->SetScale(CHeatScale(), 0);
-        SetStatus(tr("No table: %1.").arg(strError), true);
-        return;
-    }
+    if (!strError.isEmpty())
+        return FailTable(strError);
 
     const auto value = static_cast<std::size_t>(m_pValue->currentData().toInt());
-    const LogTableRequest request{std::move(*rows.axis), std::move(*columns.axis), value, filter};
+    LogTableRequest request{std::move(*rows.axis), std::move(*columns.axis), value, filter};
+    // The expression's values per row, for the log shown.
+    const std::string where = m_pWhere->text().trimmed().toStdString();
+    std::vector<double> condition;
+    if (const std::optional<QString> error = WhereValues(where, log, condition))
+        return FailTable(*error);
+    request.condition = condition;
     m_table = BinLogTable(log, request);
+    std::size_t totalRows = log.RowCount();
+    for (AddedLog& added : m_added) {
+        std::variant<LogTableRequest, QString> more = RequestFor(added.data, log, request);
+        if (const QString* pError = std::get_if<QString>(&more))
+            return FailTable(tr("%1: %2").arg(added.name, *pError));
+        std::vector<double> moreCondition;
+        LogTableRequest& moreRequest = std::get<LogTableRequest>(more);
+        if (const std::optional<QString> error = WhereValues(where, added.data, moreCondition))
+            return FailTable(tr("%1: %2").arg(added.name, *error));
+        moreRequest.condition = moreCondition;
+        AddLogTable(*m_table, BinLogTable(added.data, moreRequest));
+        totalRows += added.data.RowCount();
+    }
     m_shown.statistic = static_cast<TableStatistic>(m_pStatistic->currentData().toInt());
     m_shown.valueDecimals = log.channels[value].decimals;
     m_shown.rowLabels = rows.labels;
@@ -418,12 +442,87 @@ void CMapTableWindow::Recompute()
     m_shown.minSamples = static_cast<std::size_t>(m_pMinSamples->value());
     m_pGrid->SetTable(*m_table, m_shown);
     m_pLegend->SetScale(m_pGrid->Scale(), m_pGrid->StatisticDecimals());
-    SetStatus(tr("%1 of %2 rows binned; %3 with a gap in a channel, %4 left out by the filter.")
-                  .arg(m_table->rowsCounted)
-                  .arg(log.RowCount())
-                  .arg(m_table->rowsWithGaps)
-                  .arg(m_table->rowsFiltered),
-              false);
+    QString strStatus = tr("%1 of %2 rows binned; %3 with a gap in a channel, %4 left out by the filter.")
+                            .arg(m_table->rowsCounted)
+                            .arg(totalRows)
+                            .arg(m_table->rowsWithGaps)
+                            .arg(m_table->rowsFiltered);
+    if (!m_added.empty())
+        strStatus += tr(" Added logs: %1.").arg(AddedLogs().join(QStringLiteral(", ")));
+    SetStatus(strStatus, false);
+}
+
+std::optional<QString> CMapTableWindow::WhereValues(const std::string& where, const LogData& log,
+                                                    std::vector<double>& values) const
+{
+    values.clear();
+    if (where.empty())
+        return std::nullopt;
+    std::variant<CChannelExpression, ExpressionError> compiled =
+        CChannelExpression::Compile(where, LogChannelResolver(log));
+    if (const auto* pError = std::get_if<ExpressionError>(&compiled))
+        return tr("where: %1").arg(QString::fromStdString(pError->Text()));
+    values = std::get<CChannelExpression>(compiled).Evaluate(log);
+    return std::nullopt;
+}
+
+void CMapTableWindow::FailTable(const QString& strError)
+{
+    m_table.reset();
+    m_pGrid->Clear();
+    m_pLegend->SetScale(CHeatScale(), 0);
+    SetStatus(tr("No table: %1.").arg(strError), true);
+}
+
+void CMapTableWindow::AddLog(const QString& name, LogData log)
+{
+    m_added.push_back({name, std::move(log)});
+    Recompute();
+}
+
+QStringList CMapTableWindow::AddedLogs() const
+{
+    QStringList names;
+    for (const AddedLog& added : m_added)
+        names << added.name;
+    return names;
+}
+
+std::variant<LogTableRequest, QString> CMapTableWindow::RequestFor(LogData& log, const LogData& shown,
+                                                                   const LogTableRequest& request) const
+{
+    // The computed channels of the log shown, worked out here too, in order.
+    for (const LogChannel& channel : shown.channels)
+        if (channel.IsComputed() && !FindLogChannel(log, channel.name))
+            if (const std::optional<ExpressionError> error =
+                    AddComputedChannel(log, {channel.name, channel.unit, channel.decimals, channel.expression}))
+                return tr("%1: %2").arg(QString::fromStdString(channel.name), QString::fromStdString(error->Text()));
+    auto find = [&](std::size_t channel) -> std::optional<std::size_t> {
+        return FindLogChannel(log, shown.channels[channel].name);
+    };
+    LogTableRequest more = request;
+    more.condition = {};
+    std::size_t missing = SIZE_MAX;
+    for (auto [pAxis, source] : {std::pair{&more.rows, request.rows.channel},
+                                 std::pair{&more.columns, request.columns.channel}}) {
+        if (const std::optional<std::size_t> channel = find(source))
+            pAxis->channel = *channel;
+        else
+            missing = source;
+    }
+    if (const std::optional<std::size_t> channel = find(request.value))
+        more.value = *channel;
+    else
+        missing = request.value;
+    if (more.filter) {
+        if (const std::optional<std::size_t> channel = find(request.filter->channel))
+            more.filter->channel = *channel;
+        else
+            missing = request.filter->channel;
+    }
+    if (missing != SIZE_MAX)
+        return tr("no channel \"%1\"").arg(QString::fromStdString(shown.channels[missing].name));
+    return more;
 }
 
 void CMapTableWindow::SetStatus(const QString& strText, bool bError)

@@ -2,8 +2,10 @@
 // unit's memory maps (its labels as cell centres, its axis parameters found
 // among the log's channels by name) or on two channels with breakpoints
 // typed as a list, one channel's statistic per cell, optionally only where a
-// third channel is above or below a number. Exported as CSV in the form
-// `vorneth-cli log table` prints.
+// third channel is above or below a number and where an expression holds.
+// More logs can be added, whose rows are binned into the same table by the
+// names of the channels chosen. Exported as CSV in the form `vorneth-cli log
+// table` prints.
 #pragma once
 
 #include <QWidget>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "definitions/MapText.h"
@@ -52,6 +55,8 @@ public:
     QComboBox* FilterChannel() const { return m_pFilterChannel; }
     QComboBox* FilterSign() const { return m_pFilterSign; }
     QLineEdit* FilterNumber() const { return m_pFilterNumber; }
+    // An expression rows must meet, "Coolant Temperature" >= 70 && ...
+    QLineEdit* WhereEdit() const { return m_pWhere; }
     QSpinBox* MinSamples() const { return m_pMinSamples; }
     CLogTableGrid* Grid() const { return m_pGrid; }
     const CHeatLegend* Legend() const { return m_pLegend; }
@@ -59,6 +64,11 @@ public:
 
     // Takes the log (again) and fills the channel choices.
     void Reload();
+    // Bins the rows of another log into the table too; the log's computed
+    // channels are worked out on it as well.
+    void AddLog(const QString& name, LogData log);
+    // The names of the logs added, in order.
+    QStringList AddedLogs() const;
     // Works the table out from the choices; the status line says why not.
     void Recompute();
     // The table shown as CSV; empty without one.
@@ -86,6 +96,14 @@ private:
     AxisResult ChannelAxisResult(const LogData& log, const QComboBox& channel, const QLineEdit& breakpoints) const;
     void UpdateAxisControls();
     void SetStatus(const QString& strText, bool bError);
+    void FailTable(const QString& strError);
+    // The Where expression's values on a log's rows (none when it is empty);
+    // the error says where it fails.
+    std::optional<QString> WhereValues(const std::string& where, const LogData& log,
+                                       std::vector<double>& values) const;
+    // The request for another log: the choices' channels found by name there.
+    std::variant<LogTableRequest, QString> RequestFor(LogData& log, const LogData& shown,
+                                                      const LogTableRequest& request) const;
 
     LogSource m_source;
     // The log the choices were filled from.
@@ -103,11 +121,17 @@ private:
     QComboBox* m_pFilterChannel = nullptr;
     QComboBox* m_pFilterSign = nullptr;
     QLineEdit* m_pFilterNumber = nullptr;
+    QLineEdit* m_pWhere = nullptr;
     QSpinBox* m_pMinSamples = nullptr;
     QPushButton* m_pExport = nullptr;
     QLabel* m_pStatus = nullptr;
     CLogTableGrid* m_pGrid = nullptr;
     CHeatLegend* m_pLegend = nullptr;
+    struct AddedLog {
+        QString name;
+        LogData data;
+    };
+    std::vector<AddedLog> m_added;
     // What the grid shows, for the export.
     std::optional<LogTable> m_table;
     LogTableShown m_shown;

@@ -12,6 +12,12 @@ void CStripLayout::Reset(std::size_t channels)
     m_nextGroup = channels;
 }
 
+void CStripLayout::AddChannel()
+{
+    m_group.push_back(m_nextGroup++);
+    m_shown.push_back(true);
+}
+
 void CStripLayout::Combine(const std::vector<std::size_t>& channels)
 {
     if (channels.empty())

@@ -9,6 +9,8 @@
 class CStripLayout {
 public:
     void Reset(std::size_t channels);
+    // One more channel, shown in a strip of its own below the others.
+    void AddChannel();
     std::size_t ChannelCount() const { return m_group.size(); }
 
     // Puts the channels into the strip of the first of them.

@@ -44,6 +44,39 @@ TEST_F(LogCommandTest, InfoPrintsTheKnownFigures)
                          "  Throttle: min 12.5, max 13.0, mean 12.75\n");
 }
 
+TEST_F(LogCommandTest, InfoAddsComputedChannels)
+{
+    const std::string path = Write("drive.csv", Block({{u"Engine Speed", u"RPM"}, {u"AFR", u"AFR"}}) +
+                                                    Row({9, 0, 0, 0}, {"2500", "14.7"}) +
+                                                    Row({9, 0, 0, 500}, {"3500", "11.8"}));
+    const CommandResult r = Run({"info", path, "--channel", "Revs (krpm)=\"Engine Speed\" / 1000", "--channel",
+                                 "Lambda=lambda(AFR)", "--channel", "Climb=d(Revs)"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Channels: 5\n"
+                         "  Engine Speed (RPM): min 2500, max 3500, mean 3000.0\n"
+                         "  AFR: min 11.8, max 14.7, mean 13.25\n"
+                         "  Revs (krpm) [computed]: min 2.50, max 3.50, mean 3.000\n"
+                         "  Lambda [computed]: min 0.80, max 1.00, mean 0.901\n"
+                         "  Climb [computed]: min 2.00, max 2.00, mean 2.000\n"),
+              std::string::npos)
+        << r.out;
+
+    const CommandResult unknown = Run({"info", path, "--channel", "Boost=\"MAP\" - 100"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("--channel 'Boost': column 1: unknown channel \"MAP\"; its channels: "
+                               "Engine Speed (RPM), AFR"),
+              std::string::npos)
+        << unknown.err;
+    for (const CliArgs& args : std::vector<CliArgs>{{"info", path, "--channel", "Boost"},
+                                                     {"info", path, "--channel", "Boost=(1"},
+                                                     {"info", path, "--channel"},
+                                                     {"info", "--channel", "A=1"}}) {
+        const CommandResult r2 = Run(args);
+        EXPECT_EQ(r2.exitCode, 2) << args.back();
+        EXPECT_EQ(r2.out, "");
+    }
+}
+
 TEST_F(LogCommandTest, InfoOnGenericCsv)
 {
     const std::string path = Write("other.csv", "Time (ms),Boost [psi]\n0,-2.5\n500,7.5\n1000\n");

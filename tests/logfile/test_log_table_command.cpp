@@ -142,8 +142,14 @@ TEST_F(LogTableCommandTest, UsageErrorsExitWithTwo)
         {{"table", m_log, "--rows", "Engine Load", "--columns", "Engine Speed=1000", "--value", "Knock Retard"},
          "CHANNEL=B1,B2"},
         {{"table", m_log, "--map", "Memory - Knock Counts", "--value"}, "--value needs a value"},
-        {{"table", m_log, "other.csv", "--map", "Memory - Knock Counts", "--value", "A"}, "unexpected argument"},
         {{"table", m_log, "--map", "Memory - Knock Counts", "--value", "A", "--sort"}, "unknown option"},
+        {{"table", m_log, "--map", "Memory - Knock Counts", "--value", "A", "--where", "\"Coolant\" >= 80 &&"},
+         "--where needs CHANNEL>NUMBER or CHANNEL<NUMBER or an expression, not '\"Coolant\" >= 80 &&': "
+         "column 19: the expression ends too early"},
+        {{"table", m_log, "--map", "Memory - Knock Counts", "--value", "A", "--channel", "X=1 +"},
+         "--channel 'X': column 4: the expression ends too early"},
+        {{"table", m_log, "--map", "Memory - Knock Counts", "--value", "A", "--channel", "lambda(AFR)"},
+         "--channel needs NAME=EXPRESSION"},
     };
     for (const Case& c : cases) {
         const CommandResult r = Run(c.args);
@@ -154,4 +160,76 @@ TEST_F(LogTableCommandTest, UsageErrorsExitWithTwo)
     const CommandResult help = Run({"table", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("exactly on it belongs to the\nhigher cell"), std::string::npos) << help.out;
+}
+
+// The knock log and a second drive, binned on two cells of two breakpoints
+// each. By hand: the cell (40, 1000) gets Knock Retard 0, 2, 4, 6 from the
+// first log and 8 from the second; the cell (80, 2000) gets 1, 3, 5 and 2.
+TEST_F(LogTableCommandTest, SeveralLogsFillOneTable)
+{
+    const std::string second =
+        Write("second.csv", Block({{u"Engine Load", u"%"},
+                                   {u"Engine Speed", u"RPM"},
+                                   {u"Knock Retard", u"\u00B0BTDC"},
+                                   {u"Coolant Temperature", u"\u00B0C"}}) +
+                                Row({11, 0, 0, 0}, {"50", "1200", "8", "90"}) +
+                                Row({11, 0, 0, 250}, {"90", "3000", "2", "50"}));
+    struct Case {
+        std::vector<std::string> extra;
+        const char* table;
+    };
+    const Case cases[] = {
+        {{}, ",1000,2000\n40,4.00,\n80,,2.75\n"},
+        {{"--stat", "count"}, ",1000,2000\n40,5,\n80,,4\n"},
+        {{"--stat", "min"}, ",1000,2000\n40,0,\n80,,1\n"},
+        {{"--stat", "max"}, ",1000,2000\n40,8,\n80,,5\n"},
+        // Coolant at 80 or above and some knock: 2, 6, 8 and 1, 3.
+        {{"--where", "\"Coolant Temperature\" >= 80 && \"Knock Retard\" > 0"}, ",1000,2000\n40,5.33,\n80,,2.00\n"},
+        // The old form still works across the logs.
+        {{"--where", "Coolant Temperature>80"}, ",1000,2000\n40,4.00,\n80,,2.00\n"},
+        // A value computed per row: twice the knock, with a computed channel's
+        // two digits (and two more for a mean).
+        {{"--value", "2 * \"Knock Retard\""}, ",1000,2000\n40,8.0000,\n80,,5.5000\n"},
+        // A channel of one's own, named in --where. The rate has no value on
+        // a log's first row nor beside the row without a load, so of the warm
+        // rows 0 and 8 (first rows) and 3 (after the gap) drop out: 2, 6 and 1.
+        {{"--channel", "Steady Warm=\"Coolant Temperature\" > 80 && abs(d(\"Engine Load\")) < 500",
+          "--where", "\"Steady Warm\""},
+         ",1000,2000\n40,4.00,\n80,,1.00\n"},
+    };
+    for (const Case& c : cases) {
+        CliArgs args{"table", m_log, second, "--rows", "Engine Load=40,80", "--columns", "Engine Speed=1000,2000",
+                     "--value", "Knock Retard"};
+        if (!c.extra.empty() && c.extra.front() == "--value")
+            args.erase(args.end() - 2, args.end());
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const CommandResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.table) << (c.extra.empty() ? "" : c.extra.back());
+    }
+}
+
+TEST_F(LogTableCommandTest, ExpressionsTheLogCannotAnswerExitWithOne)
+{
+    const CliArgs base{"table", m_log, "--rows", "Engine Load=40,80", "--columns", "Engine Speed=1000,2000"};
+    struct Case {
+        std::vector<std::string> extra;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--value", "lambda(\"AFR\")"}, "knock.csv: --value: column 8: unknown channel \"AFR\"; its channels: "},
+        {{"--value", "Knock Retard", "--where", "\"Throttle\" < 5"},
+         "knock.csv: --where: column 1: unknown channel \"Throttle\""},
+        {{"--value", "Knock Retard", "--channel", "Y=\"Nope\" * 2"},
+         "knock.csv: --channel 'Y': column 1: unknown channel \"Nope\""},
+        {{"--value", "Knock Retard", (m_dir / "missing.csv").string()}, "missing.csv"},
+    };
+    for (const Case& c : cases) {
+        CliArgs args = base;
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const CommandResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 1) << c.says;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.says << "\n" << r.err;
+    }
 }

@@ -1,17 +1,20 @@
 // vorneth-cli log: what a log file holds, in plain text.
 #include <cstdio>
 #include <string>
+#include <optional>
 #include <variant>
+#include <vector>
 
 #include "logfile/LogDescription.h"
 #include "logfile/LogReader.h"
 #include "logfile/LogStatistics.h"
+#include "tools/cli/ChannelOptions.h"
 #include "tools/cli/Commands.h"
 
 namespace {
 
 const char* const LOG_USAGE =
-    "usage: vorneth-cli log info FILE\n"
+    "usage: vorneth-cli log info FILE [--channel 'NAME=EXPRESSION']...\n"
     "       vorneth-cli log table FILE ...\n"
     "\n"
     "  info FILE   print what a log holds: its format (separator, decimal\n"
@@ -22,6 +25,17 @@ const char* const LOG_USAGE =
     "              of another logger: a preamble, header rows of names and\n"
     "              units, a time column in seconds, milliseconds or as times\n"
     "              of day, separated by commas, semicolons or tabs\n"
+    "  --channel 'NAME=EXPRESSION'\n"
+    "              add a channel computed from the log's, row by row, to the\n"
+    "              report, marked [computed]; repeatable, a later one may use an\n"
+    "              earlier one. NAME may carry a unit: 'Boost (kPa)=...'.\n"
+    "              Channels are named as in the log, in double quotes when the\n"
+    "              name holds blanks or brackets: \"Engine Speed\" / 1000.\n"
+    "              + - * / ^, comparisons, && || !, if(c, a, b), abs min max\n"
+    "              sqrt log exp, lambda(AFR[, stoich]), afr(LAMBDA[, stoich])\n"
+    "              (petrol's 14.7 unless given), prev(CH), d(CH) (per second),\n"
+    "              smooth(CH, N) (centred mean of N samples). A row without a\n"
+    "              value in a channel used has none\n"
     "  table FILE --map NAME|--rows CHANNEL=B1,... --columns CHANNEL=B1,... --value CHANNEL\n"
     "              bin the log on a memory map's axes or on breakpoints and print\n"
     "              a channel's mean, minimum, maximum or count per cell as CSV;\n"
@@ -45,11 +59,12 @@ void PrintInfo(const std::string& path, const LogData& log)
     for (std::size_t i = 0; i < log.channels.size(); ++i) {
         const LogChannel& channel = log.channels[i];
         const ChannelStatistics stats = CChannelSummary(log.times, channel.values).Between(first, last);
+        const std::string label = log.Label(i) + (channel.IsComputed() ? " [computed]" : "");
         if (stats.count == 0) {
-            std::printf("  %s: no values\n", log.Label(i).c_str());
+            std::printf("  %s: no values\n", label.c_str());
             continue;
         }
-        std::printf("  %s: min %s, max %s, mean %s\n", log.Label(i).c_str(),
+        std::printf("  %s: min %s, max %s, mean %s\n", label.c_str(),
                     FigureText(stats.minimum, channel.decimals).c_str(),
                     FigureText(stats.maximum, channel.decimals).c_str(),
                     FigureText(stats.mean, channel.decimals + MEAN_EXTRA_DECIMALS).c_str());
@@ -58,14 +73,29 @@ void PrintInfo(const std::string& path, const LogData& log)
 
 int Info(const CliArgs& args)
 {
-    if (args.size() != 2)
+    std::vector<std::string> files;
+    std::vector<ComputedChannelDef> channels;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] != "--channel") {
+            files.push_back(args[i]);
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return UsageError("--channel needs a value");
+        if (const std::optional<std::string> error = ParseChannelOption(args[++i], channels))
+            return UsageError(*error);
+    }
+    if (files.size() != 1)
         return UsageError("info needs exactly one FILE");
-    const std::string& path = args[1];
+    const std::string& path = files.front();
     LogReadResult result = ReadLogFile(path);
     if (const auto* pError = std::get_if<LogReadError>(&result)) {
         return ReportFailure("log", path + ": " + pError->Message());
     }
-    PrintInfo(path, std::get<LogData>(result));
+    LogData& log = std::get<LogData>(result);
+    if (const std::optional<std::string> error = AddChannelOptions(log, channels))
+        return ReportFailure("log", path + ": " + *error);
+    PrintInfo(path, log);
     std::fflush(stdout);
     if (std::ferror(stdout)) {
         return ReportFailure("log", "cannot write the output");

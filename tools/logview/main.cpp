@@ -2,10 +2,13 @@
 // looking at logs without the logger. One window per file; with no file (or
 // none that could be read) an empty viewer whose File menu opens one.
 #include <QApplication>
+#include <QSettings>
 
 #include "definitions/Definitions.h"
 #include "definitions/UserDefinitions.h"
+#include "platform/SettingsStore.h"
 #include "views/CommandLineInfo.h"
+#include "views/ComputedChannelLibrary.h"
 #include "views/LogViewerWindow.h"
 
 namespace {
@@ -23,11 +26,12 @@ const ProgramInfo PROGRAM{
     "  -V, --version  print the version and exit\n",
 };
 
-void OpenEmptyViewer(const DefinitionDatabase& definitions)
+void OpenEmptyViewer(const DefinitionDatabase& definitions, CComputedChannelLibrary& library)
 {
     auto* pWindow = new CLogViewerWindow;
     pWindow->setAttribute(Qt::WA_DeleteOnClose);
     pWindow->SetDefinitions(&definitions);
+    pWindow->SetLibrary(&library);
     pWindow->show();
 }
 
@@ -44,9 +48,12 @@ int main(int argc, char** argv)
     // user's own vehicles; without them it bins on channels only.
     DefinitionDatabase definitions;
     LoadProgramDefinitions(definitions);
+    // The user's computed channels, shared with the logger's viewer windows.
+    QSettings settings(QString::fromLatin1(SETTINGS_ORGANIZATION), QString::fromLatin1(SETTINGS_APPLICATION));
+    CComputedChannelLibrary library(&settings);
     const QStringList paths = QApplication::arguments().mid(1);
     if (paths.isEmpty())
-        OpenEmptyViewer(definitions);
+        OpenEmptyViewer(definitions, library);
     // The files are read on worker threads; when none of them could be shown,
     // an empty viewer stays.
     int pending = static_cast<int>(paths.size());
@@ -54,10 +61,11 @@ int main(int argc, char** argv)
     for (const QString& path : paths) {
         CLogViewerWindow* pWindow = CLogViewerWindow::OpenInNewWindow(path);
         pWindow->SetDefinitions(&definitions);
+        pWindow->SetLibrary(&library);
         QObject::connect(pWindow, &CLogViewerWindow::OpenFinished, &app, [&](const QString& error) {
             shown += error.isEmpty() ? 1 : 0;
             if (--pending == 0 && shown == 0)
-                OpenEmptyViewer(definitions);
+                OpenEmptyViewer(definitions, library);
         });
     }
     return QApplication::exec();
