@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <filesystem>
 #include <string_view>
@@ -123,6 +125,9 @@ std::map<int, std::string> ReadPortAliases()
 {
     std::map<int, std::string> aliases;
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
+    // Another process may have re-pointed a number a moment ago: the file
+    // as it is on disk, not as this process last saw it.
+    settings.sync();
     settings.beginGroup(PORTS_GROUP);
     for (const QString& key : settings.childKeys()) {
         const int nPort = PortNumberOfName(key.toStdString());
@@ -157,6 +162,15 @@ int PortNumberOfPath(const std::string& path)
     std::error_code error;
     const auto target = std::filesystem::canonical(path, error);
     return error ? 0 : FamilyNumber(target.string());
+}
+
+std::int64_t PortTableStamp()
+{
+    const QString file = QSettings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION).fileName();
+    struct stat info {};
+    if (::stat(file.toLocal8Bit().constData(), &info) != 0)
+        return -1;
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
 }
 
 bool SetPortAlias(int nPort, const std::string& path)

@@ -59,7 +59,7 @@ TEST_F(FrameEcuTest, Zt2ChannelsShowTheirValuesBesideTheEcu)
 
 // A lost link reaches the window as a notification: the status bar says so
 // with no mouse move or key press to wake the event loop.
-TEST_F(FrameEcuTest, StatusSaysDisconnectedWhenTheEcuGoesAwayWithoutInput)
+TEST_F(FrameEcuTest, StatusSaysEcuNotAnsweringWhenTheEcuFallsSilentWithoutInput)
 {
     OpenFrame();
     Tick(QStringLiteral("Engine Speed"));
@@ -77,7 +77,7 @@ TEST_F(FrameEcuTest, StatusSaysDisconnectedWhenTheEcuGoesAwayWithoutInput)
         loop.quit();
     });
     loop.exec();
-    EXPECT_EQ(shown, QStringLiteral("Disconnected"));
+    EXPECT_EQ(shown, QStringLiteral("ECU not answering"));
 }
 
 // An unplugged adapter is waited for and the status bar says so; once it is
