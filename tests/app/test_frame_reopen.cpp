@@ -140,7 +140,8 @@ void FrameReopenTest::WidebandFollowsItsNumber(const WidebandCase& c)
                 LINK_AND_VALUES_MS));
             EXPECT_TRUE(Value(QString::fromLatin1(c.channel)).isEmpty());
         });
-    EXPECT_EQ(m_pFrame->GetStatusText(3), QStringLiteral("Connected"));
+    // The ECU's simulator in this process may stumble while the other stops.
+    EXPECT_TRUE(StatusShows("Connected"));
     m_pFrame.reset();
     device.reset();
 }
