@@ -56,19 +56,34 @@ std::optional<WPARAM> NextAnswer(CMessageLog& target)
     return value;
 }
 
-class Ssm1UnplugTest : public ::testing::Test {
+// What every test here drives: the ECU's simulator, the link to it, and the
+// windows that hear the link and its answers.
+class Ssm1LinkTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        protocol.reset();
+        sim.reset();
+        DispatchMessages();
+    }
+
+    std::optional<WPARAM> NextSpeed() { return NextAnswer(target); }
+
+    std::unique_ptr<CEcuSimulator> sim;
+    ModuleDef& module = FirstEmbeddedModule();
+    const ParameterDef& speed = *FindParameter(module, u"Engine Speed");
+    CMessageLog owner;
+    CMessageLog target;
+    std::unique_ptr<CProtocolSSM1> protocol;
+};
+
+class Ssm1UnplugTest : public Ssm1LinkTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(PlugIn(0x40));
         protocol = std::make_unique<CProtocolSSM1>(owner.Handle(), link.Path(), &EmbeddedDatabase().vehicles.front(),
                                                    &module);
-    }
-    void TearDown() override
-    {
-        protocol.reset();
-        sim.reset();
-        DispatchMessages();
     }
 
     // A new ECU terminal behind the link, holding engineSpeed.
@@ -87,7 +102,6 @@ protected:
         return PumpMessagesUntil(done, bound);
     }
 
-    std::optional<WPARAM> NextSpeed() { return NextAnswer(target); }
 
     bool OwnerHeard(const LoggedMessage& message) const
     {
@@ -96,12 +110,6 @@ protected:
     }
 
     CDeviceLink link;
-    std::unique_ptr<CEcuSimulator> sim;
-    ModuleDef& module = FirstEmbeddedModule();
-    const ParameterDef& speed = *FindParameter(module, u"Engine Speed");
-    CMessageLog owner;
-    CMessageLog target;
-    std::unique_ptr<CProtocolSSM1> protocol;
 };
 
 }  // namespace
@@ -219,7 +227,7 @@ namespace {
 // open it, in a settings store of the test's own. The test keeps the port
 // table itself, as a simulator that was killed leaves it: the number goes on
 // naming the old terminal until someone points it elsewhere.
-class Ssm1ComNumberTest : public ::testing::Test {
+class Ssm1ComNumberTest : public Ssm1LinkTest {
 protected:
     static constexpr int COM_PORT = 250;
 
@@ -235,12 +243,6 @@ protected:
         ASSERT_TRUE(protocol->Connect());
         ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
         ASSERT_EQ(NextSpeed(), 0x40u);
-    }
-    void TearDown() override
-    {
-        protocol.reset();
-        sim.reset();
-        DispatchMessages();
     }
 
     static std::unique_ptr<CEcuSimulator> StartSim(std::uint8_t engineSpeed, EcuFaults faults = {})
@@ -259,15 +261,8 @@ protected:
         ASSERT_TRUE(PumpMessagesUntil([&] { return protocol->IsWaitingForPort(); }, GONE_WITHIN));
     }
 
-    std::optional<WPARAM> NextSpeed() { return NextAnswer(target); }
 
     QTemporaryDir m_config;
-    std::unique_ptr<CEcuSimulator> sim;
-    ModuleDef& module = FirstEmbeddedModule();
-    const ParameterDef& speed = *FindParameter(module, u"Engine Speed");
-    CMessageLog owner;
-    CMessageLog target;
-    std::unique_ptr<CProtocolSSM1> protocol;
 };
 
 }  // namespace
