@@ -3,6 +3,7 @@
 // notice when the port opened but the ECU does not answer.
 #include <QLabel>
 
+#include "app/Commands.h"
 #include "app/Globals.h"
 #include "app/LogSetupDlg.h"
 #include "app/MainFrame.h"
@@ -26,11 +27,30 @@ QString CMainFrame::WidebandText() const
     if (g_pAuxProtocol->GetInputState() == AuxInputState::Unplugged)
         return QString::fromLatin1(UiText::WIDEBAND_UNPLUGGED);
     const std::uint32_t dwNow = GetTickCount();
+    bool bLive = false;
     for (int i = 0; i < g_pAuxProtocol->GetChannelCount(); ++i) {
-        if (g_pAuxProtocol->IsChannelFresh(i, dwNow))
-            return QString::fromLatin1(UiText::WIDEBAND_LIVE);
+        if (!g_pAuxProtocol->IsChannelFresh(i, dwNow))
+            continue;
+        // A sensor warming up or in error gives no ratio: its word, not "live".
+        const std::u16string status = g_pAuxProtocol->GetChannelStatus(i);
+        if (!status.empty())
+            return QString::fromLatin1(UiText::WIDEBAND_STATE_FMT).arg(QString::fromStdU16String(status));
+        bLive = true;
     }
-    return QString::fromLatin1(UiText::WIDEBAND_NO_DATA);
+    return QString::fromLatin1(bLive ? UiText::WIDEBAND_LIVE : UiText::WIDEBAND_NO_DATA);
+}
+
+QString CMainFrame::LinkStateText() const
+{
+    if (!m_bLinkWanted || !g_pProtocol)
+        return QString::fromLatin1(UiText::DISCONNECTED);
+    if (g_pProtocol->IsConnected())
+        return QString::fromLatin1(UiText::CONNECTED);
+    if (g_pProtocol->IsWaitingForPort())
+        return QString::fromLatin1(UiText::WAITING_FOR_PORT_FMT).arg(m_builtChoice.nComPort);
+    if (g_pProtocol->IsUnplugged())
+        return QString::fromLatin1(UiText::ADAPTER_UNPLUGGED);
+    return QString::fromLatin1(UiText::ECU_NOT_ANSWERING);
 }
 
 void CMainFrame::SetAuxFailure(const QString& strText)
@@ -56,6 +76,7 @@ void CMainFrame::SetLinkWanted(bool bWanted, bool bAuxStarted)
 {
     m_bLinkWanted = bWanted;
     m_bAuxStarted = bWanted && bAuxStarted;
+    m_actions[ID_SCAN_CONNECT]->setChecked(bWanted);
     m_noAnswerTimer.stop();
     m_strLinkNotice.clear();
     UpdateFirstPane();

@@ -128,7 +128,8 @@ void CMainFrame::CreateActions()
         connect(pAction, &QAction::triggered, this, [this, id] { OnCommand(id); });
         m_actions[id] = pAction;
     }
-    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE})
+    // Connect stays pressed while the user wants the link, whatever the link does.
+    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_MODULE_PANE, ID_VIEW_CHART_PANE, ID_SCAN_CONNECT})
         m_actions[id]->setCheckable(true);
     // The menu texts carry the shortcut labels; these make the keys work.
     m_actions[ID_LOG_NEW]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -177,7 +178,7 @@ void CMainFrame::CreateStatusBar()
     m_pStatusPanes[0] = new QLabel(Text(UiText::READY));
     pBar->addWidget(m_pStatusPanes[0], 1);
     const QFontMetrics metrics(pBar->font());
-    const char* widest[] = {UiText::ROWS_RECORDED_WIDEST, UiText::RATE_WIDEST, UiText::ADAPTER_UNPLUGGED,
+    const char* widest[] = {UiText::ROWS_RECORDED_WIDEST, UiText::RATE_WIDEST, UiText::LINK_STATE_WIDEST,
                             UiText::WIDEBAND_WIDEST};
     for (int i = 1; i < STATUS_PANE_COUNT; ++i) {
         auto* pPane = new QLabel;
@@ -321,12 +322,7 @@ void CMainFrame::OnIdle()
                                ? Text(UiText::ROWS_RECORDED_FMT).arg(m_logView.GetRowCount())
                                : Text(UiText::NOT_RECORDING));
     set(m_pStatusPanes[2], RateText());
-    const char* link = UiText::DISCONNECTED;
-    if (g_pProtocol && g_pProtocol->IsConnected())
-        link = UiText::CONNECTED;
-    else if (g_pProtocol && g_pProtocol->IsUnplugged())
-        link = UiText::ADAPTER_UNPLUGGED;
-    set(m_pStatusPanes[3], Text(link));
+    set(m_pStatusPanes[3], LinkStateText());
     m_pStatusPanes[4]->setVisible(g_pAuxProtocol != nullptr);
     if (g_pAuxProtocol)
         set(m_pStatusPanes[4], WidebandText());

@@ -149,6 +149,9 @@ private:
     // link's notice in the first pane when the ECU does not answer.
     QString RateText() const;
     QString WidebandText() const;
+    // Pane 3: what the vehicle link does, "Disconnected" only while the user
+    // does not want it.
+    QString LinkStateText() const;
     void UpdateFirstPane();
     // After Connect, and whenever the link goes down while it is wanted: if
     // it is not up within NO_ANSWER_MS, the first pane says so.

@@ -1,12 +1,22 @@
 #include "auxinputs/AuxPortLine.h"
 
+#include <cerrno>
+
 #include "serial/PortFailure.h"
 #include "serial/PortLine.h"
-#include "serial/PortNames.h"
 
-std::string AuxPortPath(int nPort, const std::string& strPath)
+std::unique_ptr<ILine> OpenBoundAuxLine(COBDPort& port, CPortBinding& binding, const AuxLineSettings& settings,
+                                        std::string& strFailure)
 {
-    return strPath.empty() ? PortPath(nPort) : strPath;
+    // A number that names nothing fails to open with the reason that says so.
+    const std::string path = binding.PathToOpen();
+    std::unique_ptr<ILine> line = OpenAuxLine(port, path, settings, strFailure);
+    if (line && !binding.StillNames(path)) {
+        line.reset();
+        port.Close();
+        strFailure = DescribePortFailure({}, ENODEV);
+    }
+    return line;
 }
 
 std::unique_ptr<ILine> OpenAuxLine(COBDPort& port, const std::string& strDevice, const AuxLineSettings& settings,

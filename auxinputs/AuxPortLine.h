@@ -9,15 +9,13 @@
 
 #include "serial/COBDPort.h"
 #include "serial/ILine.h"
+#include "serial/PortBinding.h"
 
 struct AuxLineSettings {
     const char* mode;      // BuildCommDCB mode string
     COMMTIMEOUTS timeouts;
 };
 
-// The device that the input reads: strPath when given, else COM nPort
-// looked up now (an adapter that came back may have another device name).
-std::string AuxPortPath(int nPort, const std::string& strPath);
 
 // Opens and configures port on the device and returns the line over it.
 // Null when the device cannot be opened or refuses the settings (the stream
@@ -25,3 +23,10 @@ std::string AuxPortPath(int nPort, const std::string& strPath);
 // strFailure says why in the user's words (PortFailure.h).
 std::unique_ptr<ILine> OpenAuxLine(COBDPort& port, const std::string& strDevice, const AuxLineSettings& settings,
                                    std::string& strFailure);
+
+// The same on the device that binding names now (a COM number is looked up
+// afresh: an adapter that came back may have another device name). A port
+// whose number was re-pointed while it opened is closed again before
+// anything is written to it.
+std::unique_ptr<ILine> OpenBoundAuxLine(COBDPort& port, CPortBinding& binding, const AuxLineSettings& settings,
+                                        std::string& strFailure);

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "auxinputs/WorkerEvent.h"
 #include "definitions/Definitions.h"
@@ -52,6 +54,13 @@ enum class AuxInputState {
     Unplugged,  // the port is gone or cannot be opened; the input tries again every second
 };
 
+// One channel as it stood at one moment, read together with the others.
+struct AuxChannelReading {
+    bool bFresh = false;         // received within the input's staleness limit
+    std::optional<float> value;  // none when stale, when the sensor says a state word, or when nothing could be read
+    std::u16string status;       // what the sensor does instead of measuring ("Heating"); empty for a reading
+};
+
 // A unit that a channel carries itself, for what the definitions do not
 // know: the same label in both unit systems, the value unchanged.
 UnitDef OwnChannelUnit(const DefString& label);
@@ -72,6 +81,11 @@ public:
     // True when channel index received a reading or a status within the
     // input's staleness limit before dwNow (a GetTickCount value).
     bool IsChannelFresh(int index, std::uint32_t dwNow);
+    // Every channel, taken together under one wait for the table, so that a
+    // cycle's values belong to one moment. When the worker holds the table
+    // past the wait nothing was read: no channel is fresh or has a value,
+    // never a made-up 0.
+    std::vector<AuxChannelReading> ReadChannels(bool imperial, std::uint32_t dwNow);
     // The age after which a channel's reading is stale.
     virtual std::uint32_t GetStaleLimitMs() const { return AUX_STALE_LIMIT_MS; }
     AuxInputState GetInputState() const { return m_inputState.load(); }
@@ -126,6 +140,9 @@ private:
         std::uint32_t dwTick = 0;
         bool bReceived = false;
     };
+    // Whether stamp is within the staleness limit before dwNow; m_hMutex held.
+    bool IsStampFresh(const ChannelStamp& stamp, std::uint32_t dwNow) const;
+
     std::unique_ptr<ChannelStamp[]> m_pStamps;
     std::atomic<AuxInputState> m_inputState{AuxInputState::Stopped};
     mutable std::mutex m_reasonMutex;  // a short lock of its own: the GUI never waits on a reading

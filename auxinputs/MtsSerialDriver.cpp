@@ -83,7 +83,9 @@ void CMtsSerialDriver::SetLineFactory(LineFactory factory, const ILineClock& clo
 
 HRESULT CMtsSerialDriver::SelectDevice(int nDevice)
 {
-    m_nPort = nDevice;
+    // A path given beforehand is the device; the number then means nothing.
+    if (m_binding.ComPort() != 0 || m_binding.Name().empty())
+        m_binding = CPortBinding::OfComPort(nDevice);
     return MTS_S_OK;
 }
 
@@ -94,12 +96,12 @@ std::unique_ptr<ILine> CMtsSerialDriver::OpenLine()
         m_strFailure = line ? std::string() : "Could not open " + Device() + ".";
         return line;
     }
-    return OpenAuxLine(m_port, Device(), MTS_LINE, m_strFailure);
+    return OpenBoundAuxLine(m_port, m_binding, MTS_LINE, m_strFailure);
 }
 
 std::string CMtsSerialDriver::Device() const
 {
-    return AuxPortPath(m_nPort, m_strPath);
+    return m_binding.LastPath().empty() ? m_binding.Name() : m_binding.LastPath();
 }
 
 HRESULT CMtsSerialDriver::OpenDevice()
@@ -122,6 +124,7 @@ HRESULT CMtsSerialDriver::OpenDevice()
     m_latest.clear();
     m_names.clear();
     m_bNamesAnswered = false;
+    m_bAnyByte = false;
     m_nMismatched = 0;
     // A query the port refused gets no answer: the devices are numbered
     // instead of waited for.
@@ -141,6 +144,12 @@ HRESULT CMtsSerialDriver::OpenDevice()
         if (m_pLine->HungUp() || (m_latest.empty() && now >= giveUpAt)) {
             // Gone while opening is missing, as it will be when tried again.
             const bool bGone = m_pLine->HungUp();
+            // Bytes that made no packet in all that time: another program's
+            // terminal, not opened again under this name.
+            if (!bGone && m_bAnyByte)
+                m_binding.Retire(m_binding.LastPath());
+            if (bGone)
+                m_binding.LineHungUp();
             CloseDevice();
             m_strFailure = bGone ? DescribePortFailure(Device(), ENODEV) : SilentChainText(Device());
             return bGone ? MTS_E_FAIL : MTS_E_PENDING;
@@ -201,6 +210,7 @@ void CMtsSerialDriver::ReadAvailable()
         const int n = m_pLine->Read(buffer, MTS_READ_BYTES, 0);
         if (n <= 0)
             break;
+        m_bAnyByte = true;
         m_decoder.Feed(buffer, static_cast<std::size_t>(n), m_packets);
     }
     for (const MtsPacket& packet : m_packets)
@@ -381,6 +391,7 @@ HRESULT CMtsSerialDriver::ChannelSample(int* pnSample)
         // Unplugged: the port is closed at once so that the device can come
         // back under its name, and opened again by the caller.
         CloseDevice();
+        m_binding.LineHungUp();
         m_strFailure = DescribePortFailure(Device(), ENODEV);
         return MTS_E_FAIL;
     }

@@ -22,6 +22,7 @@
 #include "auxinputs/MtsDriver.h"
 #include "serial/COBDPort.h"
 #include "serial/ILine.h"
+#include "serial/PortBinding.h"
 #include "serial/WriteTracker.h"
 
 class CMtsSerialDriver final : public IMtsDriver {
@@ -31,8 +32,8 @@ public:
     CMtsSerialDriver(const CMtsSerialDriver&) = delete;
     CMtsSerialDriver& operator=(const CMtsSerialDriver&) = delete;
 
-    // Opens this device instead of the COM port SelectDevice names.
-    void SetPortPath(const std::string& strPath) { m_strPath = strPath; }
+    // Opens this device instead of the COM port SelectDevice names, before or after it.
+    void SetPortPath(const std::string& strPath) { m_binding = CPortBinding::OfPath(strPath); }
     // Tests: the device is read through lines from the factory, with time
     // told by clock (which must outlive the driver), and no port is opened.
     using LineFactory = std::function<std::unique_ptr<ILine>()>;
@@ -78,7 +79,7 @@ private:
         double multiplier = 0;  // lambda: the AFR multiplier
     };
 
-    // The device the port number or path names now.
+    // The device last opened, or the port's name before the first opening.
     std::string Device() const;
     std::unique_ptr<ILine> OpenLine();
     bool IsWoken();
@@ -89,8 +90,7 @@ private:
     const ChannelInfo* Selected() const;
     std::chrono::microseconds Now() const { return m_pClock->Now(); }
 
-    int m_nPort = 0;
-    std::string m_strPath;
+    CPortBinding m_binding;  // the COM number, looked up at every opening, or the path given
     LineFactory m_lineFactory;
     CSteadyLineClock m_steadyClock;
     const ILineClock* m_pClock = &m_steadyClock;
@@ -108,6 +108,7 @@ private:
     std::vector<MtsChannel> m_latest;           // the channels of the last accepted data packet
     std::vector<std::string> m_names;           // the names answer, once it came
     bool m_bNamesAnswered = false;
+    bool m_bAnyByte = false;  // a byte came since OpenDevice
     std::chrono::microseconds m_lastDataAt{0};  // when m_latest arrived
     std::vector<ChannelInfo> m_channels;
     int m_nSelected = 0;

@@ -19,6 +19,12 @@ constexpr std::uint32_t ZT2_READ_WAIT_MS = 150;
 constexpr std::uint32_t ZT2_EVENT_WAIT_MS = AUX_LINE_EVENT_WAIT_MS;
 constexpr std::uint64_t US_PER_MS = 1000;
 
+// Whole milliseconds from nowUs until untilUs, rounded up.
+std::uint32_t WaitMsUntil(std::uint64_t nowUs, std::uint64_t untilUs)
+{
+    return untilUs > nowUs ? static_cast<std::uint32_t>((untilUs - nowUs + US_PER_MS - 1) / US_PER_MS) : 0;
+}
+
 // The controller's engine speed clock: RPM = 4608080 / divisor / period.
 constexpr double ZT2_RPM_CLOCK = 4608080.0;
 
@@ -52,7 +58,7 @@ const ChannelRow ZT2_CHANNELS[Zt2Reading::CHANNELS] = {
 }  // namespace
 
 CProtocolZT2::CProtocolZT2(HWND hWndOwner, int nPort, int nRpmDivisor, const DefinitionDatabase* pDatabase)
-    : CAuxProtocol(hWndOwner, AUX_ZT2), m_nPort(nPort), m_afrUnit(OwnChannelUnit(ZT2_AFR_UNIT))
+    : CAuxProtocol(hWndOwner, AUX_ZT2), m_nPort(nPort), m_binding(CPortBinding::OfComPort(nPort)), m_afrUnit(OwnChannelUnit(ZT2_AFR_UNIT))
 {
     AllocateChannels(Zt2Reading::CHANNELS);
     for (int i = 0; i < m_nChannels; ++i) {
@@ -106,10 +112,10 @@ std::unique_ptr<ILine> CProtocolZT2::OpenLine()
 {
     if (m_lineFactory) {
         std::unique_ptr<ILine> line = m_lineFactory();
-        m_strOpenFailure = line ? std::string() : "Could not open " + AuxPortPath(m_nPort, m_strPath) + ".";
+        m_strOpenFailure = line ? std::string() : "Could not open " + m_binding.Name() + ".";
         return line;
     }
-    return OpenAuxLine(*this, AuxPortPath(m_nPort, m_strPath), ZT2_LINE, m_strOpenFailure);
+    return OpenBoundAuxLine(*this, m_binding, ZT2_LINE, m_strOpenFailure);
 }
 
 void CProtocolZT2::ClosePort()
@@ -141,12 +147,18 @@ void CProtocolZT2::ReleaseWorker()
 
 void CProtocolZT2::WorkerThread()
 {
-    for (;;) {
-        Listen(*m_line.Get());
-        if (!m_bRunning || !m_line.Get()->HungUp())
+    for (bool bReopened = false;; bReopened = true) {
+        const bool bForeign = !Listen(*m_line.Get(), bReopened);
+        if (!m_bRunning || (!bForeign && !m_line.Get()->HungUp()))
             return;
         // Unplugged: wait for the controller's adapter to come back and go
-        // on listening; the channels keep their last reading, stale.
+        // on listening; the channels keep their last reading, stale. A
+        // terminal that ended, or that sent no controller's stream, is not
+        // opened again under its old name.
+        if (bForeign)
+            m_binding.Retire(m_binding.LastPath());
+        else
+            m_binding.LineHungUp();
         SetInputState(AuxInputState::Unplugged);
         const auto reopen = [this] {
             std::unique_ptr<ILine> line = OpenLine();
@@ -158,7 +170,7 @@ void CProtocolZT2::WorkerThread()
     }
 }
 
-void CProtocolZT2::Listen(ILine& line)
+bool CProtocolZT2::Listen(ILine& line, bool bReopened)
 {
     SetInputState(AuxInputState::Waiting);
     line.Purge();
@@ -166,8 +178,13 @@ void CProtocolZT2::Listen(ILine& line)
 
     const std::uint64_t staleUs = GetStaleLimitMs() * US_PER_MS;
     std::uint64_t lastPacketUs = 0;
+    // On a port opened again, a packet is due this long after the first byte.
+    bool bOnProbation = bReopened;
+    std::uint64_t packetDueUs = 0;
     std::uint32_t events = 0;
     while (m_bRunning && !line.HungUp()) {
+        if (bOnProbation && packetDueUs != 0 && line.NowUs() >= packetDueUs)
+            return false;
         if (events & EV_BREAK) {
             // The line was put in break (Disconnect's last resort) or the
             // device sent one: stop listening until connected again.
@@ -178,6 +195,8 @@ void CProtocolZT2::Listen(ILine& line)
             SetInputState(AuxInputState::Waiting);
 
         if (events & EV_RXCHAR) {
+            if (bOnProbation && packetDueUs == 0)
+                packetDueUs = line.NowUs() + FOREIGN_ANSWER_LIMIT_MS * US_PER_MS;
             const int wanted = m_decoder.ReadLength();
             const int got = line.Read(m_decoder.ReadBuffer(), wanted, ZT2_READ_WAIT_MS);
             if (got < wanted)
@@ -186,6 +205,7 @@ void CProtocolZT2::Listen(ILine& line)
             Zt2Reading reading;
             if (got > 0 && m_decoder.Decode(got, reading)) {
                 Publish(reading);
+                bOnProbation = false;
                 lastPacketUs = line.NowUs();
                 if (SetInputState(AuxInputState::Live))
                     PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 1, 0);
@@ -195,6 +215,8 @@ void CProtocolZT2::Listen(ILine& line)
         // A controller that stopped, or bytes that make no packet, are
         // noticed when the last packet goes stale.
         std::uint32_t waitMs = ZT2_EVENT_WAIT_MS;
+        if (bOnProbation && packetDueUs != 0)
+            waitMs = std::min<std::uint32_t>(waitMs, WaitMsUntil(line.NowUs(), packetDueUs));
         if (GetInputState() == AuxInputState::Live) {
             const std::uint64_t sinceUs = line.NowUs() - lastPacketUs;
             if (sinceUs > staleUs)
@@ -204,6 +226,7 @@ void CProtocolZT2::Listen(ILine& line)
         }
         events = line.WaitEvents(waitMs);
     }
+    return true;
 }
 
 void CProtocolZT2::Publish(const Zt2Reading& reading)

@@ -11,6 +11,7 @@
 #include "protocols/LineSlot.h"
 #include "serial/COBDPort.h"
 #include "serial/ILine.h"
+#include "serial/PortBinding.h"
 
 class DefinitionDatabase;
 
@@ -33,7 +34,7 @@ public:
     std::uint32_t GetStaleLimitMs() const override { return AuxStaleLimitMs(ZT2_PACKET_PERIOD_MS); }
 
     // Opens this device instead of COM port m_nPort (a path given by the user).
-    void SetPortPath(const std::string& strPath) { m_strPath = strPath; }
+    void SetPortPath(const std::string& strPath) { m_binding = CPortBinding::OfPath(strPath); }
     // Tests: Connect takes its line from the factory and opens no port.
     using LineFactory = std::function<std::unique_ptr<ILine>()>;
     void SetLineFactory(LineFactory factory) { m_lineFactory = std::move(factory); }
@@ -50,14 +51,15 @@ private:
     // Closes the port when it is open (a line from the factory opens none).
     void ClosePort();
     void WorkerThread();
-    // Listens on line until stopped or until the line hangs up.
-    void Listen(ILine& line);
+    // Listens on line until stopped or until the line hangs up; false when,
+    // on a port opened again, what came was no controller's stream.
+    bool Listen(ILine& line, bool bReopened);
     // Joins an ended or stopped worker, then drops its line and closes the port.
     void ReleaseWorker();
     // Writes a reading into the raw value table; dropped when the table stays busy.
     void Publish(const Zt2Reading& reading);
 
-    std::string m_strPath;
+    CPortBinding m_binding;  // the COM number, looked up at every opening, or the path given
     LineFactory m_lineFactory;
     std::string m_strOpenFailure;
     UnitDef m_afrUnit;  // the ratio has no unit in the definitions, nor an imperial form

@@ -15,6 +15,10 @@
 // An unplugged adapter is looked for again this often: soon enough that the
 // link is back moments after the cable, rare enough to cost nothing.
 inline constexpr std::uint32_t REPLUG_RETRY_MS = 1000;
+// A port opened again after an unplug may lead to another program's
+// terminal: what it sends must make sense as the device's own protocol
+// within this long of its first byte, or the port is closed, not held.
+inline constexpr std::uint32_t FOREIGN_ANSWER_LIMIT_MS = 1000;
 
 class CLineSlot {
 public:

@@ -26,6 +26,7 @@ bool CProtocol::WaitForAdapter(CLineSlot& slot, const std::function<void()>& clo
     PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
     const bool bBack = slot.Replug(closePort, openPort);
     SetAdapterNotice({});
+    m_bWaitingForPort = false;
     m_bUnplugged = false;
     PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
     return bBack;
@@ -46,4 +47,10 @@ void CProtocol::SetAdapterNotice(const std::string& text)
         m_strAdapterNotice = text;
     }
     PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
+}
+
+void CProtocol::SetWaitingForPort(bool bWaiting)
+{
+    if (m_bWaitingForPort.exchange(bWaiting) != bWaiting)
+        PostMessage(m_hWndOwner, WM_PROTOCOL_CONNECTED, 0, 0);
 }

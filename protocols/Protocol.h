@@ -63,6 +63,10 @@ public:
     // The adapter went away (unplugged) and the worker waits for it to come
     // back; the link is down meanwhile.
     bool IsUnplugged() const { return m_bUnplugged.load(); }
+    // Within an unplug: the COM number names no device that may be opened
+    // now (nothing, a terminal that ended, a path it was moved away from);
+    // the worker waits for it to be pointed at one.
+    bool IsWaitingForPort() const { return m_bWaitingForPort.load(); }
     // While unplugged, what more there is to say than that, in the user's
     // words: "Another device is on /dev/ttyUSB0; waiting for the adapter
     // (FTDI A12345)". Empty otherwise. Any thread.
@@ -81,11 +85,15 @@ protected:
     // Worker, while waiting for the adapter: sets the notice; a change is
     // posted to the owner as WM_PROTOCOL_CONNECTED with 0, as the unplug is.
     void SetAdapterNotice(const std::string& text);
+    // Worker: whether it waits for the COM number to name a device; a change
+    // is posted to the owner as WM_PROTOCOL_CONNECTED with 0.
+    void SetWaitingForPort(bool bWaiting);
 
     std::string m_strConnectFailure;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bConnected{false};
     std::atomic<bool> m_bUnplugged{false};
+    std::atomic<bool> m_bWaitingForPort{false};
     mutable std::mutex m_noticeMutex;
     std::string m_strAdapterNotice;  // guarded by m_noticeMutex
     std::thread m_hThread;

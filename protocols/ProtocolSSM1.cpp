@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "definitions/Definitions.h"
 #include "protocols/BoundedLock.h"
@@ -14,12 +16,13 @@
 CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, int nComPort, const VehicleDef* pVehicle, const ModuleDef* pModule)
     : CProtocolSSM1(hWndOwner, std::string(), pVehicle, pModule)
 {
-    m_nComPort = nComPort;
+    m_binding = CPortBinding::OfComPort(nComPort);
 }
 
 CProtocolSSM1::CProtocolSSM1(HWND hWndOwner, const std::string& strPort, const VehicleDef* pVehicle,
                              const ModuleDef* pModule)
-    : COBDProtocol(hWndOwner, pVehicle, pModule), m_strPort(strPort), m_openLine(&CProtocolSSM1::OpenPortLine),
+    : COBDProtocol(hWndOwner, pVehicle, pModule), m_strPort(strPort), m_binding(CPortBinding::OfPath(strPort)),
+      m_openLine(&CProtocolSSM1::OpenPortLine), m_bRealPort(true),
       m_identifyAdapter([](const std::string& path) { return IdentifyAdapter(path); })
 {
 }
@@ -59,8 +62,9 @@ bool CProtocolSSM1::Connect()
     if (m_hThread.joinable())
         return false;
 
-    if (m_nComPort != 0)
-        m_strPort = ::PortPath(m_nComPort);
+    // A number that names nothing fails to open with the reason that says so.
+    if (m_bRealPort)
+        SetPortPath(m_binding.PathToOpen());
     std::unique_ptr<ILine> line = m_openLine(*this);
     if (!line) {
         m_strConnectFailure = DescribePortFailure(m_strPort, m_port.GetLastError(), m_port.GetLastErrorText());
@@ -85,14 +89,22 @@ bool CProtocolSSM1::Connect()
 
 void CProtocolSSM1::WorkerThread()
 {
-    for (;;) {
+    for (bool bReopened = false;; bReopened = true) {
         CSSM1Worker worker(*m_line.Get(), SSM1WorkerShared{m_bRunning, m_bConnected, m_hMutex, m_requests,
                                                            m_hWndOwner, m_rx, m_tx});
+        if (bReopened)
+            worker.RequireAnswerWithin(FOREIGN_ANSWER_LIMIT_MS);
         worker.Run();
-        if (!m_bRunning || !m_line.Get()->HungUp())
+        const bool bForeign = worker.FoundForeign();
+        if (!m_bRunning || (!bForeign && !m_line.Get()->HungUp()))
             return;
         // Unplugged: the queue waits, and a fresh worker starts the link
-        // again (stop, purge, probe) once the adapter is back.
+        // again (stop, purge, probe) once the adapter is back. A terminal
+        // that ended is not opened again under its old name, nor one that
+        // answered as no ECU does.
+        if (bForeign)
+            m_binding.Retire(PortPath());
+        SetWaitingForPort(bForeign || m_binding.LineHungUp());
         if (!WaitForAdapter(m_line, [this] { ClosePort(); }, [this] { return ReopenPortLine(); }))
             return;
     }
@@ -100,28 +112,54 @@ void CProtocolSSM1::WorkerThread()
 
 std::unique_ptr<ILine> CProtocolSSM1::ReopenPortLine()
 {
-    // Nothing to tell the adapter by (a pseudo-terminal): whatever is there.
-    if (!m_adapter.IsKnown())
+    // Tests hand out their own lines: no port, no number to look up.
+    if (!m_bRealPort)
         return m_openLine(*this);
-    // Looked at before opening: opening a UART alone raises its control
-    // lines, and the start-up would send the other device ECU commands.
-    const AdapterIdentity found = m_identifyAdapter(m_strPort);
-    if (found.device.empty()) {
-        SetAdapterNotice({});
+    // Where the number points now; a path it was moved away from is left alone.
+    const std::string path = m_binding.PathToOpen();
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error)) {
+        SetAdapterNotice(m_binding.ComPort() != 0 ? "Waiting for " + m_binding.Name() : std::string());
+        SetWaitingForPort(true);
         return nullptr;
     }
-    if (!IsSameAdapter(m_adapter, found)) {
-        SetAdapterNotice(DescribeOtherDevice(m_strPort, m_adapter));
-        return nullptr;
+    SetWaitingForPort(false);
+    SetPortPath(path);
+    // Looked at before opening: opening a UART alone raises its control
+    // lines, and the start-up would send the other device ECU commands.
+    // Nothing to tell a pseudo-terminal by but that the number names it.
+    if (m_adapter.IsKnown()) {
+        const AdapterIdentity found = m_identifyAdapter(path);
+        if (found.device.empty()) {
+            SetAdapterNotice({});
+            return nullptr;
+        }
+        if (!IsSameAdapter(m_adapter, found)) {
+            SetAdapterNotice(DescribeOtherDevice(path, m_adapter));
+            return nullptr;
+        }
     }
     SetAdapterNotice({});
     std::unique_ptr<ILine> line = m_openLine(*this);
-    // Swapped while it was being opened: closed again before a byte is sent.
-    if (line && !IsSameAdapter(m_adapter, m_identifyAdapter(m_strPort))) {
+    // Swapped or re-pointed while it was being opened: closed again before
+    // a byte is sent.
+    if (line && (!m_binding.StillNames(path) || (m_adapter.IsKnown() && !IsSameAdapter(m_adapter, m_identifyAdapter(path))))) {
         line.reset();
         ClosePort();
     }
     return line;
+}
+
+std::string CProtocolSSM1::PortPath() const
+{
+    std::lock_guard lock(m_noticeMutex);
+    return m_strPort;
+}
+
+void CProtocolSSM1::SetPortPath(const std::string& path)
+{
+    std::lock_guard lock(m_noticeMutex);
+    m_strPort = path;
 }
 
 void CProtocolSSM1::ClosePort()
@@ -241,4 +279,10 @@ std::deque<ProtocolRequest> CProtocolSSM1::PendingRequests()
 {
     CBoundedLock lock(m_hMutex, SSM1_QUEUE_MUTEX_WAIT_MS);
     return lock ? m_requests : std::deque<ProtocolRequest>{};
+}
+
+bool CProtocolSSM1::HasPendingRequests()
+{
+    CBoundedLock lock(m_hMutex, SSM1_QUEUE_MUTEX_WAIT_MS);
+    return !lock || !m_requests.empty();
 }

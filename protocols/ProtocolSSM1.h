@@ -13,6 +13,7 @@
 #include "protocols/ProtocolRequest.h"
 #include "protocols/SSM1Messages.h"
 #include "serial/AdapterIdentity.h"
+#include "serial/PortBinding.h"
 #include "serial/COBDPort.h"
 #include "serial/ILine.h"
 
@@ -42,21 +43,27 @@ public:
     bool ResetMemory(HWND hWndTarget) override;
     void ClearRequests() override;
 
-    // The device of the last Connect (a COM number is looked up at each one).
-    const std::string& PortPath() const { return m_strPort; }
+    // The device last opened (a COM number is looked up at each opening).
+    std::string PortPath() const;
     // Whether a worker thread exists (it may have ended on a break).
     bool HasWorker() const { return m_hThread.joinable(); }
-    // A copy of the queue, taken under the mutex; empty when it is busy.
+    // A copy of the queue, taken under the mutex; empty when it is busy, so
+    // no proof that the work is done: HasPendingRequests is.
     std::deque<ProtocolRequest> PendingRequests();
+    // Whether requests wait in the queue; true also while its mutex stays
+    // busy, when nothing is known to be done.
+    bool HasPendingRequests();
     // Before Connect.
     void SetAdapterLookup(AdapterLookup lookup) { m_identifyAdapter = std::move(lookup); }
 
 private:
     // The real port: OpenPath, Configure, then the termios line over it.
     static std::unique_ptr<ILine> OpenPortLine(CProtocolSSM1& protocol);
-    // After an unplug: opens the line again only on the adapter of Connect;
-    // while another device holds the path it is left alone and the user told.
+    // After an unplug: opens the line again only where the COM number points
+    // now and only on the adapter of Connect; while another device holds the
+    // path it is left alone and the user told.
     std::unique_ptr<ILine> ReopenPortLine();
+    void SetPortPath(const std::string& path);
     // Closes m_port when it is open (a fake line opens none).
     void ClosePort();
     bool Enqueue(const ProtocolRequest& request);
@@ -64,14 +71,15 @@ private:
 
     SSM1Frame m_rx{};
     SSM1Command m_tx{};
-    std::string m_strPort;
-    // The COM number given, 0 for a path: looked up when connecting, so that
-    // an adapter or simulator that came back under it is found again.
-    int m_nComPort = 0;
+    std::string m_strPort;  // guarded by m_noticeMutex: the worker changes it on a reopen
+    // The COM number or path given: a number is looked up at every opening,
+    // so that an adapter or simulator that came back under it is found again.
+    CPortBinding m_binding;
     COBDPort m_port;
     std::deque<ProtocolRequest> m_requests;
 
     LineOpener m_openLine;
+    bool m_bRealPort = false;  // m_openLine opens m_port on the bound device; tests hand out lines
     AdapterLookup m_identifyAdapter;
     // The adapter the port led to at Connect; the worker reads it, Connect
     // writes it before the worker starts.

@@ -1,5 +1,6 @@
 #include "protocols/SSM1Worker.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "protocols/BoundedLock.h"
@@ -40,6 +41,10 @@ void CSSM1Worker::Begin()
 
 bool CSSM1Worker::RunCycle()
 {
+    if (ProofOverdue()) {
+        m_bForeign = true;
+        return false;
+    }
     if (m_events & EV_BREAK) {
         m_shared.bRunning = false;
         MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
@@ -60,7 +65,9 @@ std::uint32_t CSSM1Worker::WaitLineEvents()
 {
     // A nudge does not restart the wait: a second without data still means
     // the link is down, however many requests were queued meanwhile.
-    const std::uint64_t deadlineUs = m_line.NowUs() + SSM1_LINE_EVENT_WAIT_MS * US_PER_MS;
+    std::uint64_t deadlineUs = m_line.NowUs() + SSM1_LINE_EVENT_WAIT_MS * US_PER_MS;
+    if (m_proofWithinMs != 0 && m_proofDueUs != 0)
+        deadlineUs = std::min(deadlineUs, m_proofDueUs);
     for (;;) {
         const std::uint64_t nowUs = m_line.NowUs();
         const std::uint32_t events = m_line.WaitEvents(WaitMs(nowUs, deadlineUs));
@@ -74,13 +81,15 @@ void CSSM1Worker::End()
 {
     // Disconnect wakes every wait, so the cycle that would have sent the stop
     // may never come: tell an ECU that still streams to stop.
-    if (m_bStreaming)
+    if (m_bStreaming && !m_bForeign)
         WriteCommand(SSM1_STOP);
     MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
 }
 
 void CSSM1Worker::ReceiveCycle()
 {
+    if (m_proofWithinMs != 0 && m_proofDueUs == 0)
+        m_proofDueUs = m_line.NowUs() + m_proofWithinMs * US_PER_MS;
     if (!ReadFrame()) {
         // A frame cut short or bytes that cannot be framed: the link is down
         // until a whole frame comes.
@@ -89,7 +98,12 @@ void CSSM1Worker::ReceiveCycle()
             LinkStartUp();
         return;
     }
-    if (!m_bAnswerOwed)
+    // A frame for the address of the last command is an ECU's answer.
+    const SSM1Command& sent = m_shared.tx;
+    if ((sent[0] == SSM1_OP_READ || sent[0] == SSM1_OP_WRITE) &&
+        SSM1FrameAddress(m_shared.rx) == (sent[1] << 8 | sent[2]))
+        m_proofWithinMs = 0;
+    if (!m_bAnswerOwed && m_proofWithinMs == 0)
         MarkLinkUp();
     if (!Answer()) {
         // Frames that answer nothing: the stream is cut at the wrong byte, or
@@ -333,12 +347,12 @@ void CSSM1Worker::LinkStartUp()
     m_line.Purge();
     m_bWriteInFlight = false;
     m_framer.Reset();
-    if (!m_line.Pause(SSM1_STARTUP_PAUSE_MS) || !m_shared.bRunning)
+    if (!StartUpPause(SSM1_STARTUP_PAUSE_MS) || !m_shared.bRunning)
         return;
 
     if (WriteCommand(SSM1_STOP))
         m_line.WaitWrite(SSM1_STOP_WRITE_WAIT_MS);
-    if (!m_line.Pause(SSM1_STARTUP_PAUSE_MS) || !m_shared.bRunning)
+    if (!StartUpPause(SSM1_STARTUP_PAUSE_MS) || !m_shared.bRunning)
         return;
 
     m_line.Purge();
@@ -348,6 +362,24 @@ void CSSM1Worker::LinkStartUp()
     WriteCommand(SSM1_STARTUP_READ);
     // The request interrupted gets its full time again after the start-up.
     m_awaitedSinceUs = m_line.NowUs();
+}
+
+bool CSSM1Worker::StartUpPause(std::uint32_t ms)
+{
+    if (m_proofWithinMs == 0)
+        return m_line.Pause(ms);
+    const std::uint64_t endUs = m_line.NowUs() + ms * US_PER_MS;
+    // What comes meanwhile stays on the line for the purge; its first byte
+    // starts the time the terminal has to prove itself an ECU.
+    if (m_proofDueUs == 0 && (m_line.WaitEvents(ms) & EV_RXCHAR))
+        m_proofDueUs = m_line.NowUs() + m_proofWithinMs * US_PER_MS;
+    const std::uint64_t untilUs = m_proofDueUs != 0 ? std::min(endUs, m_proofDueUs) : endUs;
+    return m_line.Pause(WaitMs(m_line.NowUs(), untilUs)) && !ProofOverdue();
+}
+
+bool CSSM1Worker::ProofOverdue() const
+{
+    return m_proofWithinMs != 0 && m_proofDueUs != 0 && m_line.NowUs() >= m_proofDueUs;
 }
 
 void CSSM1Worker::AddProbe()

@@ -40,6 +40,10 @@ public:
     bool RunCycle();
     // Tells a streaming ECU to stop and marks the link down.
     void End();
+    // On a port opened again: unless a frame answers a command within ms of
+    // the first byte received, the worker ends and FoundForeign holds.
+    void RequireAnswerWithin(std::uint32_t ms) { m_proofWithinMs = ms; }
+    bool FoundForeign() const { return m_bForeign; }
 
 private:
     void ReceiveCycle();
@@ -75,6 +79,11 @@ private:
     bool CommandOnItsWay(const ProtocolRequest& head) const;
     void SendCommandFor(const ProtocolRequest& head);
     void LinkStartUp();
+    // A pause of the start-up; on probation it notes the first byte and ends
+    // when the proof falls due. False when woken or overdue.
+    bool StartUpPause(std::uint32_t ms);
+    // On probation, since the first byte, and nothing answered in time.
+    bool ProofOverdue() const;
     void AddProbe();
     bool WriteCommand(const SSM1Command& command);
     // Where the last command write is; a finished or failed one is taken
@@ -95,4 +104,7 @@ private:
     // up again only once one does, not with the first frame.
     bool m_bAnswerOwed = false;
     CSSM1Framer m_framer;
+    std::uint32_t m_proofWithinMs = 0;  // 0: nothing to prove
+    std::uint64_t m_proofDueUs = 0;     // set by the first byte received
+    bool m_bForeign = false;
 };

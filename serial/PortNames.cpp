@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -24,6 +27,16 @@ constexpr const char* PORTS_GROUP = "Ports";
 constexpr const char* PORTS_SEEN_GROUP = "PortsSeen";
 constexpr const char* PROGRAM_PORTS_GROUP = "ProgramPorts";
 constexpr const char* DEVICE_DIRECTORY = "/dev/";
+
+// The table is read by the workers that reopen their ports as well as by the
+// GUI thread. Settings objects are safe in any thread, but reading a file's
+// time goes through the C library's time zone state, which it guards in a
+// way the thread checker cannot see: one lock orders every use of the table.
+std::recursive_mutex& PortTableMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
 
 bool IsPortNumber(int nPort)
 {
@@ -49,6 +62,7 @@ void RemovePortKeys(QSettings& settings, const char* group, int nPort)
 
 bool WritePortValue(const char* group, int nPort, const QString& value)
 {
+    std::lock_guard lock(PortTableMutex());
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(group);
     settings.setValue(AliasKey(nPort), value);
@@ -122,7 +136,11 @@ int FamilyPortOfName(const std::string& name)
 std::map<int, std::string> ReadPortAliases()
 {
     std::map<int, std::string> aliases;
+    std::lock_guard lock(PortTableMutex());
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
+    // Another process may have re-pointed a number a moment ago: the file
+    // as it is on disk, not as this process last saw it.
+    settings.sync();
     settings.beginGroup(PORTS_GROUP);
     for (const QString& key : settings.childKeys()) {
         const int nPort = PortNumberOfName(key.toStdString());
@@ -159,10 +177,21 @@ int PortNumberOfPath(const std::string& path)
     return error ? 0 : FamilyNumber(target.string());
 }
 
+std::int64_t PortTableStamp()
+{
+    std::lock_guard lock(PortTableMutex());
+    const QString file = QSettings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION).fileName();
+    struct stat info {};
+    if (::stat(file.toLocal8Bit().constData(), &info) != 0)
+        return -1;
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
 bool SetPortAlias(int nPort, const std::string& path)
 {
     if (!IsPortNumber(nPort) || path.empty())
         return false;
+    std::lock_guard lock(PortTableMutex());
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     // The number's history goes with its old path.
     RemovePortKeys(settings, PORTS_SEEN_GROUP, nPort);
@@ -175,6 +204,7 @@ bool RemovePortAlias(int nPort)
 {
     if (!IsPortNumber(nPort))
         return false;
+    std::lock_guard lock(PortTableMutex());
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     for (const char* group : {PORTS_GROUP, PORTS_SEEN_GROUP, PROGRAM_PORTS_GROUP})
         RemovePortKeys(settings, group, nPort);
@@ -185,6 +215,7 @@ bool RemovePortAlias(int nPort)
 std::map<int, long> ReadPortAliasSeenDays()
 {
     std::map<int, long> days;
+    std::lock_guard lock(PortTableMutex());
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(PORTS_SEEN_GROUP);
     for (const QString& key : settings.childKeys()) {
@@ -214,6 +245,7 @@ bool IsProgramPortAlias(int nPort)
     const auto alias = aliases.find(nPort);
     if (alias == aliases.end())
         return false;
+    std::lock_guard lock(PortTableMutex());
     QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
     settings.beginGroup(PROGRAM_PORTS_GROUP);
     for (const QString& key : settings.childKeys()) {

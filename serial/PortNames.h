@@ -4,6 +4,7 @@
 // "Ports", value "COM<n>" = device path) adds or overrides numbers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,16 @@
 // ("COM010" is 10), 0 for any other text or a number outside the port names.
 int PortNumberOfName(const std::string& name);
 
-// The device path that COM port number names; empty when it names none.
+// The device path that COM port number names; empty when it names none. The
+// alias table is read from the settings file as it is on disk now.
 std::string PortPath(int nPort);
 // The COM number of a device path (aliases first), 0 when it has none.
 int PortNumberOfPath(const std::string& path);
+
+// When the settings file that holds the alias table was last written, in
+// nanoseconds; -1 while there is none. A change says a number may have been
+// pointed somewhere anew.
+std::int64_t PortTableStamp();
 
 // The alias table in the settings store.
 bool SetPortAlias(int nPort, const std::string& path);

@@ -61,7 +61,12 @@ void CEditParam::OnEditorCommand(int nCode, HWND hWndView)
             ShowValueFitBalloon(*this, *m_pParam, m_links.bImperialUnits, typed);
             return;
         }
-        m_links.pProtocol->WriteParameter(m_pParam, typed.raw, hWndView);
+        if (!m_links.pProtocol->WriteParameter(m_pParam, typed.raw, hWndView)) {
+            // The field stays open with the value, so that Enter tries again.
+            CBalloonTip::Show(this, QString::fromLatin1(UiText::EDIT_BALLOON_TITLE),
+                              QString::fromLatin1(UiText::WRITE_REFUSED), CBalloonTip::IconError);
+            return;
+        }
     }
     if (nCode == EDIT_COMMIT || nCode == EDIT_CANCEL || nCode == EDIT_KILLFOCUS)
         Close();

@@ -1,5 +1,7 @@
 #include "views/LogRecorder.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -144,7 +146,7 @@ void CLogRecorder::StopRecording(std::uint32_t dwCycleMs)
     // one cycle; what is not whole by then goes.
     m_bFinishing = true;
     emit RecordingChanged(false);
-    m_finishTimer.start(static_cast<int>(dwCycleMs));
+    m_finishTimer.start(static_cast<int>(std::min(dwCycleMs, ROW_FINISH_LIMIT_MS)));
 }
 
 void CLogRecorder::CloseNow()

@@ -40,6 +40,10 @@ public:
     // How often, at most, the recorder looks whether its file is still where
     // it was: a stat of the path after a write, no more than once a second.
     static constexpr std::uint32_t FILE_CHECK_INTERVAL_MS = 1000;
+    // The longest Stop lets the row in progress wait for its values: after a
+    // stall the last cycle may have lasted many seconds, and the user's Stop
+    // (or the window's close) is not held up that long.
+    static constexpr std::uint32_t ROW_FINISH_LIMIT_MS = 1000;
 
     CLogRecorder(PathPrompt prompt, TimeSource readTime);
     ~CLogRecorder() override;
@@ -52,7 +56,8 @@ public:
     void StartRecording();
     void AppendToLastLog();
     // Ends the recording. The row in progress may take its last values for
-    // dwCycleMs; then it is removed and the file closed.
+    // dwCycleMs, at most ROW_FINISH_LIMIT_MS; then it is removed and the file
+    // closed.
     void StopRecording(std::uint32_t dwCycleMs);
     // Closes at once, removing a row in progress.
     void CloseNow();

@@ -25,6 +25,7 @@
 #include "views/LogWalk.h"
 #include "views/ViewLinks.h"
 
+struct AuxChannelReading;
 struct ParameterDef;
 struct ParameterGroup;
 
@@ -144,7 +145,9 @@ private:
     void OnCycleStarted(bool bChannelsOnly);
     // What a checked channel shows and logs: its value, what its sensor does
     // instead ("Heating"), or nothing while it is stale.
-    QString ChannelText(int nChannel, std::uint32_t dwNow, float& chartValue) const;
+    QString ChannelText(const AuxChannelReading& reading, int nChannel, float& chartValue) const;
+    // The input's channels, all under one wait for its table.
+    std::vector<AuxChannelReading> ReadChannels() const;
     std::vector<std::string> LoggedChannelFields() const;
     std::vector<LogColumn> LoggedColumns() const;
     // A link went down: the values of whatever it carried empty now.

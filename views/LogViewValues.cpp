@@ -57,17 +57,18 @@ void CLogView::UpdateValue(const ParameterDef* pParam, float value, bool bStarts
     emit ValueShown(pParam, value);
 }
 
-QString CLogView::ChannelText(int nChannel, std::uint32_t dwNow, float& chartValue) const
+QString CLogView::ChannelText(const AuxChannelReading& reading, int nChannel, float& chartValue) const
 {
-    CAuxProtocol& aux = *m_links.pAuxProtocol;
-    chartValue = NO_VALUE;
-    if (!aux.IsChannelFresh(nChannel, dwNow))
-        return QString();
     // A state word ("Heating") is shown and logged as it is, but it is no
-    // number to draw.
-    if (aux.GetChannelStatus(nChannel).empty())
-        chartValue = aux.GetChannelValue(nChannel, m_links.bImperialUnits);
-    return AuxChannelText(aux, nChannel, m_links.bImperialUnits);
+    // number to draw; a channel that could not be read has no value at all.
+    chartValue = reading.value.value_or(NO_VALUE);
+    return AuxChannelText(reading, m_links.pAuxProtocol->GetChannel(nChannel).decimals);
+}
+
+std::vector<AuxChannelReading> CLogView::ReadChannels() const
+{
+    CAuxProtocol* pAux = m_links.pAuxProtocol;
+    return pAux ? pAux->ReadChannels(m_links.bImperialUnits, ReadTick()) : std::vector<AuxChannelReading>{};
 }
 
 void CLogView::OnCycleStarted(bool bChannelsOnly)
@@ -75,12 +76,13 @@ void CLogView::OnCycleStarted(bool bChannelsOnly)
     const int nParams = ParameterRowCount();
     CAuxProtocol* pAux = m_links.pAuxProtocol;
     const std::uint32_t dwNow = ReadTick();
-    for (int i = 0; pAux && i < ChannelRowCount() && i < pAux->GetChannelCount(); ++i) {
+    const std::vector<AuxChannelReading> readings = ReadChannels();
+    for (int i = 0; pAux && i < ChannelRowCount() && i < static_cast<int>(readings.size()); ++i) {
         const ParameterDef& channel = pAux->GetChannel(i);
         if (!channel.logged)
             continue;
         float chartValue = NO_VALUE;
-        const QString strText = ChannelText(i, dwNow, chartValue);
+        const QString strText = ChannelText(readings[static_cast<std::size_t>(i)], i, chartValue);
         if (strText.isEmpty()) {
             MarkStale(nParams + i);
             continue;
@@ -98,12 +100,12 @@ std::vector<std::string> CLogView::LoggedChannelFields() const
 {
     std::vector<std::string> fields;
     CAuxProtocol* pAux = m_links.pAuxProtocol;
-    const std::uint32_t dwNow = ReadTick();
-    for (int i = 0; pAux && i < pAux->GetChannelCount(); ++i) {
+    const std::vector<AuxChannelReading> readings = ReadChannels();
+    for (int i = 0; pAux && i < static_cast<int>(readings.size()); ++i) {
         if (pAux->GetChannel(i).logged) {
             float chartValue = NO_VALUE;
             // A stale channel leaves its field empty, never the old number.
-            fields.push_back(ChannelText(i, dwNow, chartValue).toStdString());
+            fields.push_back(ChannelText(readings[static_cast<std::size_t>(i)], i, chartValue).toStdString());
         }
     }
     return fields;

@@ -19,6 +19,11 @@ inline constexpr const char* CONNECTED = "Connected";
 inline constexpr const char* DISCONNECTED = "Disconnected";
 // The link's adapter went away; the program waits for it to come back.
 inline constexpr const char* ADAPTER_UNPLUGGED = "Adapter unplugged";
+// The port is open and the link wanted, but no frame comes.
+inline constexpr const char* ECU_NOT_ANSWERING = "ECU not answering";
+// The COM number names no device that may be opened now: %1 the number.
+inline constexpr const char* WAITING_FOR_PORT_FMT = "Waiting for COM%1";
+inline constexpr const char* LINK_STATE_WIDEST = "Waiting for COM255";
 // The port opened but the ECU has not answered: %1 the COM number.
 inline constexpr const char* NO_ANSWER_FMT = "No answer from the ECU on COM%1";
 // The wideband input's pane.
@@ -26,6 +31,8 @@ inline constexpr const char* WIDEBAND_LIVE = "Wideband: live";
 inline constexpr const char* WIDEBAND_NO_DATA = "Wideband: no data";
 inline constexpr const char* WIDEBAND_UNPLUGGED = "Wideband: unplugged";
 inline constexpr const char* WIDEBAND_OFF = "Wideband: off";
+// The controller's own state word in place of "live": %1 "Heating", "Err 3".
+inline constexpr const char* WIDEBAND_STATE_FMT = "Wideband: %1";
 inline constexpr const char* WIDEBAND_WIDEST = "Wideband: unplugged";
 
 // Panes and the module tree.
@@ -70,6 +77,9 @@ inline constexpr const char* ENTER_NEW_VALUE = "Enter new parameter value here."
 // A typed value the control unit cannot hold, and one it holds only rounded:
 // %1 and %2 the lowest and highest values, %1 the value Enter writes.
 inline constexpr const char* VALUE_RANGE_FMT = "Enter a value from %1 to %2.";
+// The protocol did not take the write (its queue stayed busy, or the ECU
+// cannot be written so): nothing was sent.
+inline constexpr const char* WRITE_REFUSED = "The value could not be sent to the ECU. Nothing was written; try again.";
 inline constexpr const char* VALUE_ROUNDED_FMT = "Enter writes %1, the nearest value the ECU can hold.";
 
 // Trouble code view.

@@ -9,10 +9,9 @@ QString FormatValueText(float value, int decimals)
     return QString::fromStdString(FormatDecimal(value, decimals));
 }
 
-QString AuxChannelText(CAuxProtocol& input, int index, bool bImperial)
+QString AuxChannelText(const AuxChannelReading& reading, int decimals)
 {
-    const std::u16string status = input.GetChannelStatus(index);
-    if (!status.empty())
-        return QString::fromStdU16String(status);
-    return FormatValueText(input.GetChannelValue(index, bImperial), input.GetChannel(index).decimals);
+    if (!reading.status.empty())
+        return QString::fromStdU16String(reading.status);
+    return reading.value ? FormatValueText(*reading.value, decimals) : QString();
 }

@@ -8,9 +8,9 @@
 
 QString FormatValueText(float value, int decimals);
 
-class CAuxProtocol;
+struct AuxChannelReading;
 
 // An auxiliary channel as the live data list and the log show it: its value
 // by the rule above, or, while its sensor gives no reading, what the sensor
-// does instead ("Heating").
-QString AuxChannelText(CAuxProtocol& input, int index, bool bImperial);
+// does instead ("Heating"); empty when it has neither (stale, or not read).
+QString AuxChannelText(const AuxChannelReading& reading, int decimals);

@@ -35,8 +35,10 @@ TEST_F(FrameEcuTest, ConnectShowsTickedValuesFollowingTheEngineAndDisconnect)
     // An unticked parameter is never asked for.
     EXPECT_TRUE(Value(QStringLiteral("Battery Voltage")).isEmpty());
 
+    EXPECT_TRUE(m_pFrame->GetAction(ID_SCAN_CONNECT)->isChecked());
     m_pFrame->OnCommand(ID_SCAN_DISCONNECT);
     EXPECT_TRUE(StatusShows("Disconnected"));
+    EXPECT_FALSE(m_pFrame->GetAction(ID_SCAN_CONNECT)->isChecked());
 }
 
 TEST_F(FrameEcuTest, Zt2ChannelsShowTheirValuesBesideTheEcu)
@@ -59,7 +61,7 @@ TEST_F(FrameEcuTest, Zt2ChannelsShowTheirValuesBesideTheEcu)
 
 // A lost link reaches the window as a notification: the status bar says so
 // with no mouse move or key press to wake the event loop.
-TEST_F(FrameEcuTest, StatusSaysDisconnectedWhenTheEcuGoesAwayWithoutInput)
+TEST_F(FrameEcuTest, StatusSaysEcuNotAnsweringWhenTheEcuFallsSilentWithoutInput)
 {
     OpenFrame();
     Tick(QStringLiteral("Engine Speed"));
@@ -77,7 +79,7 @@ TEST_F(FrameEcuTest, StatusSaysDisconnectedWhenTheEcuGoesAwayWithoutInput)
         loop.quit();
     });
     loop.exec();
-    EXPECT_EQ(shown, QStringLiteral("Disconnected"));
+    EXPECT_EQ(shown, QStringLiteral("ECU not answering"));
 }
 
 // An unplugged adapter is waited for and the status bar says so; once it is
@@ -155,12 +157,17 @@ TEST_F(FrameEcuTest, MtsChannelsShowTheirValuesAndTheWarmUpBesideTheEcu)
     ASSERT_TRUE(WaitForCondition([&] { return Value(QStringLiteral("LC-1 AFR")) == QStringLiteral("Heating"); },
                                  LINK_AND_VALUES_MS));
     EXPECT_EQ(Value(QStringLiteral("AUX-4 Aux 2")), QStringLiteral("2.00"));
+    // The status bar says what the list says: the controller's own word, not "live".
+    m_pFrame->OnIdle();
+    EXPECT_EQ(m_pFrame->GetStatusText(4), QStringLiteral("Wideband: Heating"));
 
     values.function = 0;
     values.lambda = 1.0;
     m_pMts->SetValues(values);
     ASSERT_TRUE(WaitForCondition([&] { return Value(QStringLiteral("LC-1 AFR")) == QStringLiteral("14.70"); },
                                  LINK_AND_VALUES_MS));
+    m_pFrame->OnIdle();
+    EXPECT_EQ(m_pFrame->GetStatusText(4), QStringLiteral("Wideband: live"));
     m_pFrame->OnCommand(ID_SCAN_DISCONNECT);
     EXPECT_TRUE(StatusShows("Disconnected"));
 }
@@ -309,6 +316,7 @@ TEST_F(FrameEcuTest, PortThatCannotBeOpenedIsReported)
     EXPECT_TRUE(caption.isEmpty()) << caption.toStdString();
     m_pFrame->OnIdle();
     EXPECT_EQ(m_pFrame->GetStatusText(3), QStringLiteral("Disconnected"));
+    EXPECT_FALSE(m_pFrame->GetAction(ID_SCAN_CONNECT)->isChecked()) << "a Connect that failed is not pressed";
 }
 
 TEST_F(FrameEcuTest, AuxiliaryInputThatCannotOpenSaysSoInTheStatusBar)

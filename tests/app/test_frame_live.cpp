@@ -60,7 +60,9 @@ TEST_F(FrameLiveTest, SilentEcuIsSaidWithinThreeSeconds)
     EXPECT_NE(m_pFrame->GetStatusText(0), notice);
     ASSERT_TRUE(PaneShows(0, notice, LINK_AND_VALUES_MS));
     EXPECT_EQ(m_pFrame->GetStatusText(2), RATE_UNKNOWN);
-    EXPECT_EQ(m_pFrame->GetStatusText(3), QStringLiteral("Disconnected"));
+    // Not "Disconnected": that is the user's own word, and Connect stays pressed.
+    EXPECT_EQ(m_pFrame->GetStatusText(3), QStringLiteral("ECU not answering"));
+    EXPECT_TRUE(m_pFrame->GetAction(ID_SCAN_CONNECT)->isChecked());
 
     m_pEcu->SetFaults(EcuFaults{});
     ASSERT_TRUE(PaneShows(3, QStringLiteral("Connected")));

@@ -206,10 +206,13 @@ TEST_F(ThreadedFixture, QueueingGivesUpWhenTheMutexStaysBusy)
     const auto start = Clock::now();
     EXPECT_FALSE(protocol.ReadAddress(0x10, 1, owner.Handle()));
     const auto waited = Clock::now() - start;
+    // A queue that cannot be looked at is not known to be done.
+    EXPECT_TRUE(protocol.HasPendingRequests());
     bRelease = true;
     holder.join();
     EXPECT_GE(waited, std::chrono::milliseconds(SSM1_QUEUE_MUTEX_WAIT_MS - 50));
     EXPECT_TRUE(protocol.PendingRequests().empty());
+    EXPECT_FALSE(protocol.HasPendingRequests());
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <QSettings>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +21,8 @@
 #include "protocols/ProtocolSSM1.h"
 #include "protocols/SSM1Line.h"
 #include "serial/AdapterIdentity.h"
+#include "serial/COBDPort.h"
+#include "serial/PortNames.h"
 #include "tests/protocols/MessagePump.h"
 #include "tests/support/DeviceLink.h"
 #include "tests/support/EmbeddedDefinitions.h"
@@ -41,19 +46,44 @@ constexpr auto BACK_WITHIN = 5 * std::chrono::milliseconds(REPLUG_RETRY_MS);
 // The link start-up alone takes one to two and a half seconds.
 constexpr auto LINK_AND_ANSWERS = 10s;
 
-class Ssm1UnplugTest : public ::testing::Test {
+// The byte of the next answer to target (the engine speed, as the tests ask).
+std::optional<WPARAM> NextAnswer(CMessageLog& target)
+{
+    if (!PumpMessagesUntil([&] { return !target.Messages().empty(); }, LINK_AND_ANSWERS))
+        return std::nullopt;
+    const WPARAM value = target.Messages().front().wParam;
+    target.Clear();
+    return value;
+}
+
+// What every test here drives: the ECU's simulator, the link to it, and the
+// windows that hear the link and its answers.
+class Ssm1LinkTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        protocol.reset();
+        sim.reset();
+        DispatchMessages();
+    }
+
+    std::optional<WPARAM> NextSpeed() { return NextAnswer(target); }
+
+    std::unique_ptr<CEcuSimulator> sim;
+    ModuleDef& module = FirstEmbeddedModule();
+    const ParameterDef& speed = *FindParameter(module, u"Engine Speed");
+    CMessageLog owner;
+    CMessageLog target;
+    std::unique_ptr<CProtocolSSM1> protocol;
+};
+
+class Ssm1UnplugTest : public Ssm1LinkTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(PlugIn(0x40));
         protocol = std::make_unique<CProtocolSSM1>(owner.Handle(), link.Path(), &EmbeddedDatabase().vehicles.front(),
                                                    &module);
-    }
-    void TearDown() override
-    {
-        protocol.reset();
-        sim.reset();
-        DispatchMessages();
     }
 
     // A new ECU terminal behind the link, holding engineSpeed.
@@ -72,15 +102,6 @@ protected:
         return PumpMessagesUntil(done, bound);
     }
 
-    // The engine speed byte of the next answer to the target.
-    std::optional<WPARAM> NextSpeed()
-    {
-        if (!Until([&] { return !target.Messages().empty(); }, LINK_AND_ANSWERS))
-            return std::nullopt;
-        const WPARAM value = target.Messages().front().wParam;
-        target.Clear();
-        return value;
-    }
 
     bool OwnerHeard(const LoggedMessage& message) const
     {
@@ -89,12 +110,6 @@ protected:
     }
 
     CDeviceLink link;
-    std::unique_ptr<CEcuSimulator> sim;
-    ModuleDef& module = FirstEmbeddedModule();
-    const ParameterDef& speed = *FindParameter(module, u"Engine Speed");
-    CMessageLog owner;
-    CMessageLog target;
-    std::unique_ptr<CProtocolSSM1> protocol;
 };
 
 }  // namespace
@@ -204,4 +219,110 @@ TEST_F(Ssm1UnplugTest, AnotherDeviceOnThePathIsLeftAloneUntilTheAdapterIsBack)
     ASSERT_TRUE(Until([&] { return !protocol->IsUnplugged(); }, BACK_WITHIN));
     EXPECT_EQ(protocol->GetAdapterNotice(), "");
     EXPECT_EQ(NextSpeed(), 0x50u);
+}
+
+namespace {
+
+// The link bound to a COM number, as the window and `ecu poll --port COMn`
+// open it, in a settings store of the test's own. The test keeps the port
+// table itself, as a simulator that was killed leaves it: the number goes on
+// naming the old terminal until someone points it elsewhere.
+class Ssm1ComNumberTest : public Ssm1LinkTest {
+protected:
+    static constexpr int COM_PORT = 250;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+        sim = StartSim(0x40);
+        ASSERT_TRUE(sim);
+        ASSERT_TRUE(SetPortAlias(COM_PORT, sim->SlavePath()));
+        protocol = std::make_unique<CProtocolSSM1>(owner.Handle(), COM_PORT, &EmbeddedDatabase().vehicles.front(),
+                                                   &module);
+        ASSERT_TRUE(protocol->Connect());
+        ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
+        ASSERT_EQ(NextSpeed(), 0x40u);
+    }
+
+    static std::unique_ptr<CEcuSimulator> StartSim(std::uint8_t engineSpeed, EcuFaults faults = {})
+    {
+        auto started = std::make_unique<CEcuSimulator>(EcuSimulatorOptions{.paced = false});
+        started->SetLiveValues(false);
+        started->Poke(EcuAddr::ENGINE_SPEED, engineSpeed);
+        started->SetFaults(faults);
+        return started->Start() ? std::move(started) : nullptr;
+    }
+
+    // The simulator stops; the link notices that its terminal ended.
+    void StopSim()
+    {
+        sim->Stop();
+        ASSERT_TRUE(PumpMessagesUntil([&] { return protocol->IsWaitingForPort(); }, GONE_WITHIN));
+    }
+
+
+    QTemporaryDir m_config;
+};
+
+}  // namespace
+
+TEST_F(Ssm1ComNumberTest, FollowsTheNumberToItsNewTerminalAndWritesNothingToABystander)
+{
+    const std::string oldPath = sim->SlavePath();
+    ASSERT_NO_FATAL_FAILURE(StopSim());
+    ASSERT_TRUE(protocol->ReadParameter(&speed, target.Handle()));
+
+    // Another program opens a terminal: often the very name just freed,
+    // which the number still names.
+    CPseudoTerminal bystander;
+    ASSERT_TRUE(bystander.Open()) << bystander.Error();
+    RecordProperty("bystander_took_the_old_name", bystander.SlavePath() == oldPath ? "yes" : "no");
+    ASSERT_EQ(PortPath(COM_PORT), oldPath);
+    // Two tries to reopen go by.
+    PumpMessagesUntil([] { return false; }, 2 * std::chrono::milliseconds(REPLUG_RETRY_MS) + 500ms);
+    EXPECT_TRUE(protocol->IsWaitingForPort());
+    EXPECT_EQ(protocol->GetAdapterNotice(), "Waiting for COM250");
+
+    // The simulator is back on another terminal, and the number is pointed at it.
+    sim = StartSim(0x50);
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(SetPortAlias(COM_PORT, sim->SlavePath()));
+    const auto pointedAt = Clock::now();
+    ASSERT_EQ(NextSpeed(), 0x50u);
+    const auto resumedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pointedAt).count();
+    RecordProperty("resumed_after_ms", static_cast<int>(resumedMs));
+    EXPECT_LT(resumedMs, 5000);
+    EXPECT_EQ(protocol->PortPath(), sim->SlavePath());
+    EXPECT_FALSE(protocol->IsWaitingForPort());
+    EXPECT_EQ(protocol->GetAdapterNotice(), "");
+
+    std::uint8_t byte = 0;
+    EXPECT_EQ(read(bystander.Master(), &byte, 1), -1) << "a byte was written to the bystander's terminal";
+}
+
+TEST_F(Ssm1ComNumberTest, ATerminalThatAnswersAsNoEcuIsClosedWithinASecond)
+{
+    ASSERT_NO_FATAL_FAILURE(StopSim());
+    // Pointed at a device that streams frames nobody asked for.
+    auto stranger = StartSim(0x40, EcuFaults{.wrongAddress = true});
+    ASSERT_TRUE(stranger);
+    ASSERT_TRUE(SetPortAlias(COM_PORT, stranger->SlavePath()));
+    // Opened again: the stop, then the start-up read, after which it streams.
+    ASSERT_TRUE(stranger->WaitForCommands(2, std::chrono::seconds(5)));
+    const auto streamingFrom = Clock::now();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return protocol->IsWaitingForPort(); }, 5s));
+    const auto closedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - streamingFrom).count();
+    RecordProperty("closed_after_ms", static_cast<int>(closedMs));
+    // A second, and room for the first frame's 17 ms and a loaded machine.
+    EXPECT_LT(closedMs, static_cast<long long>(FOREIGN_ANSWER_LIMIT_MS) + 300);
+    EXPECT_FALSE(protocol->IsConnected());
+
+    // Let go of, and not opened again while the number stays as it is.
+    const std::uint64_t commands = stranger->CommandLog().size();
+    PumpMessagesUntil([] { return false; }, 2 * std::chrono::milliseconds(REPLUG_RETRY_MS) + 500ms);
+    COBDPort other;
+    EXPECT_TRUE(other.OpenPath(stranger->SlavePath(), true)) << "the link still holds the terminal";
+    other.Close();
+    EXPECT_EQ(stranger->CommandLog().size(), commands);
 }

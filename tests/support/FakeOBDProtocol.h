@@ -65,7 +65,8 @@ public:
 
     bool WriteParameter(const ParameterDef* p, int value, HWND hWnd) override
     {
-        if (!p)
+        // A refused write (the queue's lock stayed busy) is not recorded: nothing was queued.
+        if (!p || bRefuseWrites)
             return false;
         calls.push_back({Call::WRITE_PARAMETER, p, p->address, value, p->WriteByteCount(), hWnd});
         return true;
@@ -116,6 +117,7 @@ public:
     std::map<int, std::uint8_t> memory;
     std::vector<Call> calls;
     bool bRespond = true;
+    bool bRefuseWrites = false;  // WriteParameter returns false, as when the queue stays busy
     std::function<std::uint8_t(std::uint8_t)> alterWrite;
     std::function<void(CFakeOBDProtocol&)> afterClear;
 };

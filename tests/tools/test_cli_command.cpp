@@ -20,14 +20,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QSettings>
 #include <QTemporaryDir>
 
+#include "serial/PortAccess.h"
+#include "serial/PortNames.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DeviceLink.h"
 #include "tests/support/UserDefinitionTexts.h"
 #include "tools/ecusim/EcuAddresses.h"
 #include "tools/ecusim/EcuSimulator.h"
 #include "tools/ecusim/MtsSimulator.h"
+#include "tools/ecusim/PseudoTerminal.h"
 #include "tools/ecusim/Zt2Simulator.h"
 
 namespace {
@@ -349,6 +353,60 @@ ProcessResult RunAuxThroughAnUnplug(const char* input, CDeviceLink& link, const 
 }
 
 }  // namespace
+
+// poll --port COMn looks the number up again at each reopening: the ECU's
+// simulator stops, a bystander opens the next terminal (often the name just
+// freed, which the number still names, as a killed simulator leaves it), and
+// the simulator comes back on another terminal that the number is pointed
+// at. Polling goes on there, the user is told what it waits for, and the
+// bystander receives no byte.
+TEST(CliEcuPoll, FollowsItsComNumberAndLeavesABystanderAlone)
+{
+    constexpr int CYCLES = 30;
+    constexpr int COM_PORT = 250;
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    auto startSim = [](std::uint8_t engineSpeed) {
+        auto sim = std::make_unique<CEcuSimulator>(EcuSimulatorOptions{.paced = false});
+        sim->SetLiveValues(false);
+        sim->Poke(EcuAddr::ENGINE_SPEED, engineSpeed);
+        return sim->Start() ? std::move(sim) : nullptr;
+    };
+    auto sim = startSim(0x40);
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(SetPortAlias(COM_PORT, sim->SlavePath()));
+
+    ProcessResult r;
+    std::thread cli([&] {
+        r = RunProcess({VORNETH_CLI_PATH, "ecu", "--port", "COM250", "poll", "Engine Speed", "--cycles",
+                        std::to_string(CYCLES)},
+                       RUN_BOUND_MS, [&] {
+                           return ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1) == 0;
+                       });
+    });
+    const bool bPolling = sim->WaitForCommands(8, std::chrono::seconds(10));
+    sim->Stop();
+    CPseudoTerminal bystander;
+    const bool bBystander = bystander.Open();
+    // Two tries to reopen go by.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    sim = startSim(0x50);
+    const bool bBack = sim && SetPortAlias(COM_PORT, sim->SlavePath());
+    cli.join();
+    ASSERT_TRUE(bPolling);
+    ASSERT_TRUE(bBystander) << bystander.Error();
+    ASSERT_TRUE(bBack);
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("vorneth-cli ecu: Waiting for COM250\n"), std::string::npos) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(CYCLES)) << r.out;
+    EXPECT_EQ(lines.front().rfind("Engine Speed=1600 RPM\t", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back().rfind("Engine Speed=2000 RPM\t", 0), 0u) << lines.back();
+    std::uint8_t byte = 0;
+    EXPECT_EQ(read(bystander.Master(), &byte, 1), -1) << "a byte was written to the bystander's terminal";
+}
 
 TEST(CliAux, APortThatCannotBeOpenedSaysWhy)
 {

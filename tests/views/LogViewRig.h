@@ -90,6 +90,8 @@ public:
         m_statuses[static_cast<std::size_t>(nChannel)] = std::move(status);
         StampChannel(nChannel, g_dwRigTick);
     }
+    // The table's lock, for a test that holds it as a busy worker would.
+    std::recursive_timed_mutex& TableMutex() { return m_hMutex; }
     std::u16string GetChannelStatus(int index) override
     {
         std::lock_guard lock(m_hMutex);

@@ -143,6 +143,30 @@ TEST_F(EditParamTest, AValueOutOfRangeIsRefusedWithTheRange)
     EXPECT_FALSE(view.editor.isVisible());
 }
 
+// A write the protocol does not take is said in the balloon; the field stays
+// open with the value, and Enter tries again.
+TEST_F(EditParamTest, AWriteTheProtocolRefusesIsSaidAndTheFieldStaysOpen)
+{
+    protocol.bRefuseWrites = true;
+    EXPECT_TRUE(Edit(pOctane, "100", Qt::Key_Return).empty());
+    EXPECT_TRUE(view.editor.isVisible());
+    EXPECT_EQ(view.editor.text(), QStringLiteral("100"));
+    const CBalloonTip* pTip = CBalloonTip::Find(&view.editor);
+    ASSERT_NE(pTip, nullptr);
+    EXPECT_TRUE(pTip->isVisible());
+    EXPECT_EQ(pTip->Title(), "Edit Parameter");
+    EXPECT_EQ(pTip->Text(), "The value could not be sent to the ECU. Nothing was written; try again.");
+    EXPECT_EQ(pTip->GetIcon(), CBalloonTip::IconError);
+
+    protocol.bRefuseWrites = false;
+    QTest::keyClick(&view.editor, Qt::Key_Return);
+    QApplication::processEvents();
+    const auto writes = protocol.CallsOf(CFakeOBDProtocol::Call::WRITE_PARAMETER);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].value, 16);
+    EXPECT_FALSE(view.editor.isVisible());
+}
+
 // Every writeable parameter of the embedded definitions, in both unit
 // systems: its ends are written, one step beyond either is refused with the
 // range, and halfway between two steps writes the nearer one, which the

@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <QStyle>
@@ -442,6 +445,43 @@ TEST_F(LogViewTest, ChannelValueChangesOncePerCycleWhileChecked)
     Reply(100);
     Reply(140);
     EXPECT_EQ(Value(nChannelRow), "");
+}
+
+// A worker that holds the input's table past the wait: the cycle's channel
+// cell is empty and the chart gets no value, never a 0 that was not measured.
+TEST_F(LogViewTest, AChannelThatCannotBeReadShowsNoValue)
+{
+    CFakeAuxProtocol aux(2);
+    view.SetLinks({.pProtocol = &protocol, .pAuxProtocol = &aux});
+    aux.SetRaw(0, 147);
+    aux.SetRaw(1, 50);
+    view.SetGroup(&Group(0));
+    const int nChannelRow = FIRST_GROUP_ROWS;
+    Check(nChannelRow);
+    Check(nChannelRow + 1);
+    Check(ROW_ENGINE_SPEED);
+    LinkUp();
+    ASSERT_EQ(Value(nChannelRow), "14.7");
+    ASSERT_EQ(Value(nChannelRow + 1), "5.0");
+
+    std::atomic<bool> bHeld{false}, bRelease{false};
+    std::thread worker([&] {
+        std::lock_guard lock(aux.TableMutex());
+        bHeld = true;
+        while (!bRelease)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!bHeld)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Reply(100);  // the walk passes the end: a new cycle reads the channels
+    bRelease = true;
+    worker.join();
+    EXPECT_EQ(Value(nChannelRow), "");
+    EXPECT_EQ(Value(nChannelRow + 1), "");
+
+    Reply(101);  // the next cycle reads them again
+    EXPECT_EQ(Value(nChannelRow), "14.7");
+    EXPECT_EQ(Value(nChannelRow + 1), "5.0");
 }
 
 TEST_F(LogViewTest, AChannelThatIsNotMeasuringShowsWhatItDoesInFull)

@@ -3,6 +3,7 @@
 // of every block and row, Windows-1252 text, appending to what a file holds.
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -496,6 +497,23 @@ TEST_F(LogRecorderTest, StopRemovesARowThatDoesNotFinishWithinACycle)
     view.StopRecording();
     EXPECT_TRUE(view.IsLogFileOpen());
     ASSERT_TRUE(WaitForCondition([&] { return !view.IsLogFileOpen(); }, 5000));
+    EXPECT_EQ(File(), SPEED_AND_COOLANT_HEADER + "\r\n 9:41:07.250,2500,85");
+}
+
+// After a stall the last cycle lasted many seconds: Stop waits for the row
+// in progress no longer than a second all the same.
+TEST_F(LogRecorderTest, StopWaitsForTheRowInProgressAtMostASecond)
+{
+    RecordSpeedAndCoolant();
+    Reply(100);
+    g_dwRigTick += 20000;  // a cycle of 20 s
+    Reply(135);
+    Reply(101);
+    QElapsedTimer stopping;
+    stopping.start();
+    view.StopRecording();
+    ASSERT_TRUE(WaitForCondition([&] { return !view.IsLogFileOpen(); }, 5000));
+    EXPECT_LT(stopping.elapsed(), static_cast<qint64>(CLogRecorder::ROW_FINISH_LIMIT_MS) + 500);
     EXPECT_EQ(File(), SPEED_AND_COOLANT_HEADER + "\r\n 9:41:07.250,2500,85");
 }
 

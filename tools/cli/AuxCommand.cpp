@@ -80,23 +80,24 @@ struct AuxOptions {
 std::string ChannelLine(CAuxProtocol& input, bool bImperial)
 {
     std::string line;
-    const std::uint32_t dwNow = GetTickCount();
-    for (int i = 0; i < input.GetChannelCount(); ++i) {
+    // All channels of one moment, under one wait; one that could not be read
+    // shows no value, as a stale one does.
+    const std::vector<AuxChannelReading> readings = input.ReadChannels(bImperial, GetTickCount());
+    for (int i = 0; i < static_cast<int>(readings.size()); ++i) {
         const ParameterDef& channel = input.GetChannel(i);
+        const AuxChannelReading& reading = readings[static_cast<std::size_t>(i)];
         if (!line.empty())
             line += ", ";
         line += ToUtf8(channel.name) + " ";
-        // Fresh first, then the value: one that arrives between the two is
-        // newer still, never older.
-        if (!input.IsChannelFresh(i, dwNow)) {
+        if (!reading.status.empty()) {
+            line += ToUtf8(reading.status);
+            continue;
+        }
+        if (!reading.value) {
             line += NO_VALUE_MARK;
             continue;
         }
-        if (const std::u16string status = input.GetChannelStatus(i); !status.empty()) {
-            line += ToUtf8(status);
-            continue;
-        }
-        line += FormatDecimal(input.GetChannelValue(i, bImperial), channel.decimals);
+        line += FormatDecimal(*reading.value, channel.decimals);
         if (channel.unit && !channel.unit->Label(bImperial).empty())
             line += " " + ToUtf8(channel.unit->Label(bImperial));
     }

@@ -218,7 +218,7 @@ int RunResetMemory(CEcuSession& session)
         if (text != last)
             std::printf("%s\n", text.c_str());
         last = std::move(text);
-        bDone = n.wParam == 1 || session.Protocol().PendingRequests().empty();
+        bDone = n.wParam == 1 || !session.Protocol().HasPendingRequests();
     }
     if (!bAny)
         return Failure("no answer to the memory reset");
@@ -256,7 +256,10 @@ int RunPoll(CEcuSession& session, const std::vector<const ParameterDef*>& params
         std::string line;
         std::vector<std::string> alarmLines;
         for (const ParameterDef* p : params) {
-            session.Protocol().ReadParameter(p, session.Handle());
+            // A read that cannot be queued gets no answer: said now, not
+            // after the answer's time-out as if the ECU had stopped.
+            if (!session.Protocol().ReadParameter(p, session.Handle()))
+                return Failure("could not ask for " + ToUtf8(p->name) + ": the link's queue stayed busy");
             std::uint32_t raw = 0;
             // Wider values arrive a byte at a time, high byte first.
             for (int b = 0; b < p->ReadByteCount(); ++b) {
@@ -368,6 +371,9 @@ int RunEcuCommand(const CliArgs& args)
         return UsageError(error);
 
     std::string path;
+    // A COM number is looked up again at every reopening: whatever it names
+    // then is the port, never a device it named before.
+    int nComPort = PortNumberOfName(options.port);
     if (options.port.empty()) {
         const StoredComPort stored = ReadStoredComPort();
         if (!stored.bFound)
@@ -378,13 +384,14 @@ int RunEcuCommand(const CliArgs& args)
         if (path.empty())
             return Failure("the stored COM port COM" + std::to_string(stored.nPort) + " names no serial port");
         std::fprintf(stderr, "vorneth-cli ecu: using the stored COM port COM%d (%s)\n", stored.nPort, path.c_str());
+        nComPort = stored.nPort;
     } else {
         path = ResolvePort(options.port);
         if (path.empty())
             return Failure(options.port + " names no serial port");
     }
     std::signal(SIGINT, OnInterrupt);
-    CEcuSession session(path, pVehicle, &module);
+    CEcuSession session = nComPort != 0 ? CEcuSession(nComPort, pVehicle, &module) : CEcuSession(path, pVehicle, &module);
     session.SetStopFlag(&g_bInterrupted);
     // Polling is watching: it rides through an unplugged cable. The other
     // actions are one exchange each and keep their time-out.

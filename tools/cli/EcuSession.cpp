@@ -17,6 +17,11 @@ CEcuSession::CEcuSession(const std::string& strPort, const VehicleDef* pVehicle,
 {
 }
 
+CEcuSession::CEcuSession(int nComPort, const VehicleDef* pVehicle, const ModuleDef* pModule)
+    : m_hWnd(RegisterWindow(this)), m_protocol(m_hWnd, nComPort, pVehicle, pModule)
+{
+}
+
 CEcuSession::~CEcuSession()
 {
     m_protocol.Disconnect();

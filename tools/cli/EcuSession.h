@@ -28,6 +28,8 @@ public:
     static constexpr int ANSWER_TIMEOUT_MS = 3000;
 
     CEcuSession(const std::string& strPort, const VehicleDef* pVehicle, const ModuleDef* pModule);
+    // A COM number, looked up afresh each time the port is opened.
+    CEcuSession(int nComPort, const VehicleDef* pVehicle, const ModuleDef* pModule);
     ~CEcuSession();
 
     // Opens the port (false: it is missing or busy) and waits for the link.
