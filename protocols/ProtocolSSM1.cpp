@@ -87,7 +87,7 @@ void CProtocolSSM1::WorkerThread()
 {
     for (;;) {
         CSSM1Worker worker(*m_line.Get(), SSM1WorkerShared{m_bRunning, m_bConnected, m_hMutex, m_requests,
-                                                           m_hWndOwner, m_rx, m_tx});
+                                                           m_hWndOwner, m_rx, m_tx, m_nSampleBatch});
         worker.Run();
         if (!m_bRunning || !m_line.Get()->HungUp())
             return;
@@ -169,6 +169,14 @@ bool CProtocolSSM1::ReadParameter(const ParameterDef* pParameter, HWND hWndTarge
     if (!pParameter)
         return false;
     return Enqueue({REQUEST_READ, hWndTarget, pParameter, pParameter->address, 0, pParameter->ReadByteCount()});
+}
+
+bool CProtocolSSM1::StreamParameter(const ParameterDef* pParameter, int nSamples, HWND hWndTarget)
+{
+    if (!pParameter || nSamples <= 0)
+        return false;
+    return Enqueue({REQUEST_STREAM, hWndTarget, pParameter, pParameter->address, 0,
+                    pParameter->ReadByteCount() * nSamples});
 }
 
 bool CProtocolSSM1::ReadErrors(HWND hWndTarget)

@@ -42,6 +42,12 @@ public:
     bool ResetMemory(HWND hWndTarget) override;
     void ClearRequests() override;
 
+    // A live poll of nSamples samples of one parameter (REQUEST_STREAM).
+    bool StreamParameter(const ParameterDef* pParameter, int nSamples, HWND hWndTarget);
+    // Before Connect: poll samples are posted in batches of up to this many,
+    // so a reader that needs no exact arrival time is woken less often.
+    void SetSampleBatch(int nSamples) { m_nSampleBatch = nSamples; }
+
     // The device of the last Connect (a COM number is looked up at each one).
     const std::string& PortPath() const { return m_strPort; }
     // Whether a worker thread exists (it may have ended on a break).
@@ -70,6 +76,7 @@ private:
     int m_nComPort = 0;
     COBDPort m_port;
     std::deque<ProtocolRequest> m_requests;
+    int m_nSampleBatch = 1;
 
     LineOpener m_openLine;
     AdapterLookup m_identifyAdapter;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "definitions/Definitions.h"
 #include "protocols/BoundedLock.h"
 #include "protocols/Protocol.h"
 #include "protocols/SSM1Line.h"
@@ -74,6 +75,7 @@ void CSSM1Worker::End()
 {
     // Disconnect wakes every wait, so the cycle that would have sent the stop
     // may never come: tell an ECU that still streams to stop.
+    FlushSamples();
     if (m_bStreaming)
         WriteCommand(SSM1_STOP);
     MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
@@ -188,26 +190,84 @@ bool CSSM1Worker::AnswerHead()
     if (head.kind == REQUEST_PROBE) {
         head.count = 0;
         m_bOutstanding = false;
-    } else if (SSM1FrameAddress(m_shared.rx) == head.address) {
+    } else if (SSM1FrameAddress(m_shared.rx) == head.address && !BeganBeforeCommand(head)) {
         // Told before the answer, as at any link-up.
         ProveLink();
         --head.count;
         const SSM1Notification note =
             SSM1AnswerNotification(head, head.address, m_shared.rx[2], head.count == 0);
         if (note.message != 0 && head.hWndTarget)
-            PostMessage(head.hWndTarget, note.message, note.wParam, note.lParam);
+            Post(head.hWndTarget, note, head.kind == REQUEST_STREAM);
+        if (head.kind == REQUEST_READ || head.kind == REQUEST_STREAM)
+            m_nStreamedAddress = head.address;
         ++head.address;
+        // A poll stays on its value: a wider one starts again at its first byte.
+        if (head.kind == REQUEST_STREAM && head.pParameter &&
+            head.address >= head.pParameter->address + head.pParameter->ReadByteCount())
+            head.address = head.pParameter->address;
         m_bOutstanding = false;
         m_bVerify = false;
         bAnswered = true;
     } else if (IsWriteKind(head.kind)) {
         m_bVerify = true;
+    } else if (head.kind == REQUEST_STREAM) {
+        // Another address: the ECU is not streaming ours, ask again.
+        m_nStreamedAddress = -1;
     }
     // A count below 1 can only come from a request that never had bytes;
     // dropping it keeps it from walking through ECU memory.
-    if (!m_bOutstanding && head.count <= 0)
+    if (!m_bOutstanding && head.count <= 0) {
         m_shared.requests.pop_front();
+        FlushSamples();
+        PromoteWaiting();
+    }
     return bAnswered;
+}
+
+bool CSSM1Worker::BeganBeforeCommand(const ProtocolRequest& head) const
+{
+    // Seen is never before it came, so a frame seen too early surely began
+    // before the command was complete; writes keep their own answer rule.
+    return (head.kind == REQUEST_READ || head.kind == REQUEST_STREAM) &&
+           m_framer.LastArrival().toUs < m_answerNotBeforeUs;
+}
+
+void CSSM1Worker::PromoteWaiting()
+{
+    std::deque<ProtocolRequest>& requests = m_shared.requests;
+    if (requests.empty() || requests.front().kind != REQUEST_STREAM)
+        return;
+    for (auto it = requests.begin() + 1; it != requests.end(); ++it) {
+        if (it->kind != REQUEST_STREAM) {
+            const ProtocolRequest waiting = *it;
+            requests.erase(it);
+            requests.push_front(waiting);
+            return;
+        }
+    }
+}
+
+void CSSM1Worker::Post(HWND hWnd, const SSM1Notification& note, bool bSample)
+{
+    if (!bSample || m_shared.sampleBatch <= 1) {
+        FlushSamples();
+        PostMessage(hWnd, note.message, note.wParam, note.lParam);
+        return;
+    }
+    if (!m_batch.empty() && m_hWndBatch != hWnd)
+        FlushSamples();
+    m_hWndBatch = hWnd;
+    m_batch.push_back({note.message, note.wParam, note.lParam});
+    if (static_cast<int>(m_batch.size()) >= m_shared.sampleBatch)
+        FlushSamples();
+}
+
+void CSSM1Worker::FlushSamples()
+{
+    if (m_batch.empty())
+        return;
+    PostMessages(m_hWndBatch, m_batch.data(), static_cast<int>(m_batch.size()));
+    m_batch.clear();
 }
 
 bool CSSM1Worker::RequestAwaited() const
@@ -232,6 +292,8 @@ WriteState CSSM1Worker::TakeWriteState()
 bool CSSM1Worker::WriteCommand(const SSM1Command& command)
 {
     m_shared.tx = command;
+    // Whatever the ECU streamed, a new command ends it.
+    m_nStreamedAddress = -1;
     m_bCommandLost = !m_line.Write(m_shared.tx.data(), static_cast<int>(m_shared.tx.size()));
     if (m_bCommandLost)
         return false;
@@ -261,6 +323,8 @@ void CSSM1Worker::Send()
     // one in progress; sending it again before then would only keep the next
     // command off the line for a frame. Past the grace it counts as lost.
     const ProtocolRequest& head = m_shared.requests.front();
+    if (TakeStreamedHead(head))
+        return;
     if (CommandOnItsWay(head) && ++m_nFramesSinceSent < SSM1_ANSWER_DUE_FRAMES + SSM1_ANSWER_GRACE_FRAMES)
         return;
     SendCommandFor(head);
@@ -273,9 +337,22 @@ void CSSM1Worker::SendQueued()
     if (!lock || !m_shared.bRunning || !m_shared.bConnected || m_shared.requests.empty())
         return;
     const ProtocolRequest& head = m_shared.requests.front();
-    if (!LineFree() || CommandOnItsWay(head))
+    if (!LineFree() || CommandOnItsWay(head) || TakeStreamedHead(head))
         return;
     SendCommandFor(head);
+}
+
+bool CSSM1Worker::TakeStreamedHead(const ProtocolRequest& head)
+{
+    if (head.kind != REQUEST_STREAM || head.address != m_nStreamedAddress)
+        return false;
+    // Every frame of it began after the command that started the stream
+    // was complete, and each is read once: it is a sample as it stands.
+    if (!m_bOutstanding) {
+        m_bOutstanding = true;
+        m_awaitedSinceUs = m_line.NowUs();
+    }
+    return true;
 }
 
 bool CSSM1Worker::LineFree()
@@ -310,14 +387,22 @@ void CSSM1Worker::SendCommandFor(const ProtocolRequest& head)
     // A command sent again keeps the time its answer has been awaited.
     if (!m_bOutstanding)
         m_awaitedSinceUs = m_line.NowUs();
-    if (WriteCommand(SSM1CommandFor(head, m_bVerify)))
+    const std::uint64_t sentUs = m_line.NowUs();
+    if (WriteCommand(SSM1CommandFor(head, m_bVerify))) {
         m_bOutstanding = true;
+        // Only the address being streamed can bring a frame that began
+        // before: any other one is only sent once the command is in.
+        m_answerNotBeforeUs = SSM1FrameAddress(m_shared.rx) == head.address
+                                  ? sentUs + (SSM1Command{}.size() + SSM1Frame{}.size()) * SSM1_BYTE_US
+                                  : 0;
+    }
     else
         MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
 }
 
 void CSSM1Worker::Idle()
 {
+    FlushSamples();
     if (TakeWriteState() == WriteState::Pending)
         return;
     // Told to stop: leave without addressing the ECU again.
@@ -329,6 +414,8 @@ void CSSM1Worker::Idle()
 void CSSM1Worker::LinkStartUp()
 {
     MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
+    FlushSamples();
+    m_nStreamedAddress = -1;
     // Purging drops whatever write was in progress.
     m_line.Purge();
     m_bWriteInFlight = false;
