@@ -1,5 +1,6 @@
 #include "protocols/SSM1Worker.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "definitions/Definitions.h"
@@ -138,6 +139,13 @@ bool CSSM1Worker::ReadFrame()
         std::uint8_t bytes[SSM1Frame{}.size()];
         ByteArrival arrivals[SSM1Frame{}.size()];
         const int wanted = m_framer.BytesWanted();
+        // In a dwell the rest of a frame follows at the line's pace: wait
+        // until it is due and take it with one read, not a wake-up a byte.
+        if (m_bDwelling && m_framer.InFrame()) {
+            const std::uint64_t dueUs = m_framer.LastArrival().toUs + static_cast<std::uint64_t>(wanted) * SSM1_BYTE_US;
+            if (dueUs > nowUs)
+                m_line.Pause(WaitMs(nowUs, std::min(dueUs, untilUs)));
+        }
         const int got = m_line.ReadStamped(bytes, wanted, WaitMs(nowUs, untilUs), arrivals);
         for (int i = 0; i < got; ++i) {
             const CSSM1Framer::Step step = m_framer.Feed(bytes[i], arrivals[i]);
@@ -213,6 +221,7 @@ bool CSSM1Worker::AnswerHead()
     } else if (head.kind == REQUEST_STREAM) {
         // Another address: the ECU is not streaming ours, ask again.
         m_nStreamedAddress = -1;
+        m_bDwelling = false;
     }
     // A count below 1 can only come from a request that never had bytes;
     // dropping it keeps it from walking through ECU memory.
@@ -294,6 +303,7 @@ bool CSSM1Worker::WriteCommand(const SSM1Command& command)
     m_shared.tx = command;
     // Whatever the ECU streamed, a new command ends it.
     m_nStreamedAddress = -1;
+    m_bDwelling = false;
     m_bCommandLost = !m_line.Write(m_shared.tx.data(), static_cast<int>(m_shared.tx.size()));
     if (m_bCommandLost)
         return false;
@@ -348,6 +358,7 @@ bool CSSM1Worker::TakeStreamedHead(const ProtocolRequest& head)
         return false;
     // Every frame of it began after the command that started the stream
     // was complete, and each is read once: it is a sample as it stands.
+    m_bDwelling = true;
     if (!m_bOutstanding) {
         m_bOutstanding = true;
         m_awaitedSinceUs = m_line.NowUs();
@@ -416,6 +427,7 @@ void CSSM1Worker::LinkStartUp()
     MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
     FlushSamples();
     m_nStreamedAddress = -1;
+    m_bDwelling = false;
     // Purging drops whatever write was in progress.
     m_line.Purge();
     m_bWriteInFlight = false;

@@ -108,6 +108,8 @@ private:
     // The address whose frames the ECU streams since it answered our read of
     // it with no command after; -1: none known.
     int m_nStreamedAddress = -1;
+    // A poll request takes that stream as it comes, with no command between.
+    bool m_bDwelling = false;
     // A read's answer must begin after its command is complete, so it ends a
     // command and a frame (at 1953 baud) after the command started at the
     // earliest. When the ECU streamed the address already, a frame of it seen

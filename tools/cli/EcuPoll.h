@@ -22,8 +22,9 @@ struct EcuPollOptions {
 bool FindPollEntries(const ModuleDef& module, const EcuPollOptions& options, std::vector<PollEntry>& entries,
                      std::string& error);
 
-// Samples before Open: how many are handed over together.
-inline constexpr int ECU_POLL_SAMPLE_BATCH = 4;
+// Samples handed over together: about 0.14 s of a stream, one wake-up
+// instead of eight.
+inline constexpr int ECU_POLL_SAMPLE_BATCH = 8;
 
 // Polls until the rows or seconds are done or stop is set, then prints the
 // summary; the exit status.
