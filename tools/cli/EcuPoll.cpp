@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 
 #include "definitions/Definitions.h"
 #include "definitions/TextEncoding.h"
 #include "protocols/Protocol.h"
+#include "protocols/SSM1PollFeeder.h"
 #include "tools/cli/Commands.h"
 
 namespace {
@@ -36,42 +36,6 @@ struct PolledValue {
     bool bHave = false;
     Clock::time_point at{};
     long samples = 0;
-};
-
-// Keeps the worker's queue one cycle ahead, so that no frame goes by
-// unasked between two cycles; a write still waits one poll request at most.
-class CPollFeeder {
-public:
-    CPollFeeder(CEcuSession& session, CSSM1PollSchedule& schedule) : m_session(session), m_schedule(schedule) {}
-
-    void Fill()
-    {
-        while (m_cycleEnds.size() < 2) {
-            long bytes = 0;
-            for (const PollStep& step : m_schedule.NextCycle()) {
-                if (m_session.Protocol().StreamParameter(step.pParameter, step.nSamples, m_session.Handle()))
-                    bytes += static_cast<long>(step.nSamples) * step.pParameter->ReadByteCount();
-            }
-            m_queued += bytes;
-            m_cycleEnds.push_back(m_queued);
-        }
-    }
-    void Received()
-    {
-        ++m_received;
-        while (!m_cycleEnds.empty() && m_received >= m_cycleEnds.front())
-            m_cycleEnds.pop_front();
-        // The current cycle has begun: the next one goes in behind it.
-        if (m_cycleEnds.size() < 2)
-            Fill();
-    }
-
-private:
-    CEcuSession& m_session;
-    CSSM1PollSchedule& m_schedule;
-    long m_queued = 0;
-    long m_received = 0;
-    std::deque<long> m_cycleEnds;
 };
 
 }  // namespace
@@ -130,7 +94,7 @@ int RunEcuPoll(CEcuSession& session, const std::vector<PollEntry>& entries, cons
     const auto end = options.seconds >= 0
                          ? start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds))
                          : Clock::time_point::max();
-    CPollFeeder feeder(session, schedule);
+    CSSM1PollFeeder feeder(session.Protocol(), session.Handle(), schedule);
     feeder.Fill();
     long samples = 0, rows = 0;
     int status = EXIT_OK;
