@@ -406,9 +406,9 @@ void CSSM1Worker::SendCommandFor(const ProtocolRequest& head)
         m_answerNotBeforeUs = SSM1FrameAddress(m_shared.rx) == head.address
                                   ? sentUs + (SSM1Command{}.size() + SSM1Frame{}.size()) * SSM1_BYTE_US
                                   : 0;
-    }
-    else
+    } else {
         MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
+    }
 }
 
 void CSSM1Worker::Idle()

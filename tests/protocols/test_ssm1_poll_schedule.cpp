@@ -108,7 +108,7 @@ TEST(SSM1PollSchedule, WideValuesAreNotDwelledOn)
 // The rig with a counting ECU that streams without falling silent.
 struct PollRig : CWorkerRig {
     Params params;
-    explicit PollRig(int count) : params(count)
+    explicit PollRig(int count, int sampleBatch = 1) : CWorkerRig(sampleBatch), params(count)
     {
         ecu.SetFramesPerCommand(4000);
         ConnectLink();
@@ -222,6 +222,27 @@ TEST(SSM1WorkerPoll, NoFrameOfAnotherAddressIsASample)
     rig.Stream(p, 10);
     ASSERT_TRUE(rig.RunUntilIdle(2000));
     EXPECT_EQ(rig.SamplesOf(p), std::vector<int>(10, 0x11));
+}
+
+TEST(SSM1WorkerPoll, BatchedSamplesKeepTheirOrderAndNoneIsHeldBack)
+{
+    PollRig rig(2, 8);
+    const ParameterDef& p = rig.params.defs[0];
+    rig.ecu.SetCountingAddress(p.address);
+    rig.Stream(p, 11);  // one batch of 8 and the 3 left at the request's end
+    rig.Queue({REQUEST_WRITE, rig.target.Handle(), nullptr, 0x1650, 0x10, 1});
+    rig.Stream(p, 5);
+    ASSERT_TRUE(rig.RunUntilIdle(2000));
+    const auto& messages = rig.target.Messages();
+    ASSERT_EQ(messages.size(), 17u);
+    // The write's answer comes after the first request's samples, not amid them.
+    EXPECT_EQ(messages[11].message, std::uint32_t{WM_PROTOCOL_WRITE_ADDRESS});
+    const std::vector<int> samples = rig.SamplesOf(p);
+    ASSERT_EQ(samples.size(), 16u);
+    for (std::size_t i = 1; i < 11; ++i)
+        EXPECT_EQ((samples[i] - samples[i - 1]) & 0xFF, 1) << "sample " << i;
+    for (std::size_t i = 12; i < 16; ++i)
+        EXPECT_EQ((samples[i] - samples[i - 1]) & 0xFF, 1) << "sample " << i;
 }
 
 TEST(SSM1WorkerPoll, ScheduleRatesOnTheLineMatchTheModel)
