@@ -395,17 +395,19 @@ bool CSSM1Worker::CommandOnItsWay(const ProtocolRequest& head) const
 void CSSM1Worker::SendCommandFor(const ProtocolRequest& head)
 {
     m_nFramesSinceSent = 0;
-    // A command sent again keeps the time its answer has been awaited.
-    if (!m_bOutstanding)
+    // A command sent again keeps the time its answer has been awaited, and
+    // the earliest time of that answer: a line faster than the ECU's (a
+    // simulator) would otherwise resend before it ever came.
+    if (!m_bOutstanding) {
         m_awaitedSinceUs = m_line.NowUs();
-    const std::uint64_t sentUs = m_line.NowUs();
-    if (WriteCommand(SSM1CommandFor(head, m_bVerify))) {
-        m_bOutstanding = true;
         // Only the address being streamed can bring a frame that began
         // before: any other one is only sent once the command is in.
         m_answerNotBeforeUs = SSM1FrameAddress(m_shared.rx) == head.address
-                                  ? sentUs + (SSM1Command{}.size() + SSM1Frame{}.size()) * SSM1_BYTE_US
+                                  ? m_awaitedSinceUs + (SSM1Command{}.size() + SSM1Frame{}.size()) * SSM1_BYTE_US
                                   : 0;
+    }
+    if (WriteCommand(SSM1CommandFor(head, m_bVerify))) {
+        m_bOutstanding = true;
     } else {
         MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
     }
