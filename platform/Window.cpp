@@ -80,12 +80,19 @@ bool IsWindow(HWND hWnd)
 
 bool PostMessage(HWND hWnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
+    const PostedMessage posted{message, wParam, lParam};
+    return PostMessages(hWnd, &posted, 1);
+}
+
+bool PostMessages(HWND hWnd, const PostedMessage* messages, int count)
+{
     MessageQueue& q = Queue();
     {
         std::lock_guard lock(q.mutex);
         if (!hWnd || q.receivers.count(hWnd.id) == 0)
             return false;
-        q.queue.push_back({hWnd, message, wParam, lParam});
+        for (int i = 0; i < count; ++i)
+            q.queue.push_back({hWnd, messages[i].message, messages[i].wParam, messages[i].lParam});
     }
     q.posted.notify_all();
     SignalWake(q.wakeFd);

@@ -40,6 +40,15 @@ bool IsWindow(HWND hWnd);
 // Any thread: queue a notification. False (and nothing queued) for a dead handle.
 bool PostMessage(HWND hWnd, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 
+// Any thread: queue several notifications for one receiver at once, with
+// one wake-up for all of them. False (and nothing queued) for a dead handle.
+struct PostedMessage {
+    std::uint32_t message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+bool PostMessages(HWND hWnd, const PostedMessage* messages, int count);
+
 // GUI thread: deliver every message queued so far, in posting order; returns
 // how many were delivered. Safe to re-enter from a receiver (a modal dialog).
 int DispatchMessages();

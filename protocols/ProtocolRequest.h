@@ -14,6 +14,13 @@ enum : std::int32_t {
     REQUEST_PROBE = 2,
     REQUEST_CLEAR_ERRORS = 3,
     REQUEST_RESET_MEMORY = 4,
+    // A live poll: count samples of one value without moving on. The ECU
+    // streams the address last asked for, so after the first answer every
+    // further frame of it is a sample and no command is sent again. A value
+    // wider than a byte is read byte after byte and then from its first
+    // byte again; count counts bytes. Requests of the other kinds waiting
+    // behind poll requests are served before the next poll request starts.
+    REQUEST_STREAM = 5,
 };
 
 struct ProtocolRequest {

@@ -91,7 +91,7 @@ void CProtocolSSM1::WorkerThread()
 {
     for (bool bReopened = false;; bReopened = true) {
         CSSM1Worker worker(*m_line.Get(), SSM1WorkerShared{m_bRunning, m_bConnected, m_hMutex, m_requests,
-                                                           m_hWndOwner, m_rx, m_tx});
+                                                           m_hWndOwner, m_rx, m_tx, m_nSampleBatch});
         if (bReopened)
             worker.RequireAnswerWithin(FOREIGN_ANSWER_LIMIT_MS);
         worker.Run();
@@ -207,6 +207,14 @@ bool CProtocolSSM1::ReadParameter(const ParameterDef* pParameter, HWND hWndTarge
     if (!pParameter)
         return false;
     return Enqueue({REQUEST_READ, hWndTarget, pParameter, pParameter->address, 0, pParameter->ReadByteCount()});
+}
+
+bool CProtocolSSM1::StreamParameter(const ParameterDef* pParameter, int nSamples, HWND hWndTarget)
+{
+    if (!pParameter || nSamples <= 0)
+        return false;
+    return Enqueue({REQUEST_STREAM, hWndTarget, pParameter, pParameter->address, 0,
+                    pParameter->ReadByteCount() * nSamples});
 }
 
 bool CProtocolSSM1::ReadErrors(HWND hWndTarget)

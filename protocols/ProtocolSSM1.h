@@ -43,6 +43,12 @@ public:
     bool ResetMemory(HWND hWndTarget) override;
     void ClearRequests() override;
 
+    // A live poll of nSamples samples of one parameter (REQUEST_STREAM).
+    bool StreamParameter(const ParameterDef* pParameter, int nSamples, HWND hWndTarget);
+    // Before Connect: poll samples are posted in batches of up to this many,
+    // so a reader that needs no exact arrival time is woken less often.
+    void SetSampleBatch(int nSamples) { m_nSampleBatch = nSamples; }
+
     // The device last opened (a COM number is looked up at each opening).
     std::string PortPath() const;
     // Whether a worker thread exists (it may have ended on a break).
@@ -77,6 +83,7 @@ private:
     CPortBinding m_binding;
     COBDPort m_port;
     std::deque<ProtocolRequest> m_requests;
+    int m_nSampleBatch = 1;
 
     LineOpener m_openLine;
     bool m_bRealPort = false;  // m_openLine opens m_port on the bound device; tests hand out lines

@@ -35,6 +35,8 @@ public:
 
     const SSM1Frame& Frame() const { return m_frame; }
     bool InFrame() const { return m_nHave > 0; }
+    // When the last byte fed (of a whole frame: its last byte) came.
+    const ByteArrival& LastArrival() const { return m_last; }
     // A byte that comes later than this cannot join the frame being read.
     std::uint64_t JoinDeadlineUs() const { return m_last.fromUs + m_gapLimitUs; }
     // How many bytes the next read may take without running past a frame.

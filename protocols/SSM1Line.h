@@ -8,6 +8,8 @@
 #include "serial/COBDPort.h"
 
 inline constexpr std::uint32_t SSM1_BAUD = 1953;
+// 11 bits at 1953 baud, rounded to the microsecond.
+inline constexpr std::uint64_t SSM1_BYTE_US = (11 * 1'000'000 + SSM1_BAUD / 2) / SSM1_BAUD;
 inline constexpr const char* SSM1_MODE = "baud=1953 parity=E data=8 stop=1";
 // Interval 200, read multiplier 100, read constant 500, write multiplier 200,
 // write constant 500 ms: a four-byte command that has not left within 1.3 s

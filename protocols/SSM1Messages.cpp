@@ -67,6 +67,7 @@ SSM1Notification SSM1AnswerNotification(const ProtocolRequest& request, int addr
     const auto parameter = reinterpret_cast<LPARAM>(request.pParameter);
     switch (request.kind) {
     case REQUEST_READ:
+    case REQUEST_STREAM:
         return request.pParameter ? SSM1Notification{WM_PROTOCOL_READ_PARAMETER, data, parameter}
                                   : SSM1Notification{WM_PROTOCOL_READ_ADDRESS, data, address};
     case REQUEST_WRITE:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "definitions/Definitions.h"
 #include "protocols/BoundedLock.h"
 #include "protocols/Protocol.h"
 #include "protocols/SSM1Line.h"
@@ -81,6 +82,7 @@ void CSSM1Worker::End()
 {
     // Disconnect wakes every wait, so the cycle that would have sent the stop
     // may never come: tell an ECU that still streams to stop.
+    FlushSamples();
     if (m_bStreaming && !m_bForeign)
         WriteCommand(SSM1_STOP);
     MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
@@ -150,6 +152,13 @@ bool CSSM1Worker::ReadFrame()
         std::uint8_t bytes[SSM1Frame{}.size()];
         ByteArrival arrivals[SSM1Frame{}.size()];
         const int wanted = m_framer.BytesWanted();
+        // In a dwell the rest of a frame follows at the line's pace: wait
+        // until it is due and take it with one read, not a wake-up a byte.
+        if (m_bDwelling && m_framer.InFrame()) {
+            const std::uint64_t dueUs = m_framer.LastArrival().toUs + static_cast<std::uint64_t>(wanted) * SSM1_BYTE_US;
+            if (dueUs > nowUs)
+                m_line.Pause(WaitMs(nowUs, std::min(dueUs, untilUs)));
+        }
         const int got = m_line.ReadStamped(bytes, wanted, WaitMs(nowUs, untilUs), arrivals);
         for (int i = 0; i < got; ++i) {
             const CSSM1Framer::Step step = m_framer.Feed(bytes[i], arrivals[i]);
@@ -202,26 +211,85 @@ bool CSSM1Worker::AnswerHead()
     if (head.kind == REQUEST_PROBE) {
         head.count = 0;
         m_bOutstanding = false;
-    } else if (SSM1FrameAddress(m_shared.rx) == head.address) {
+    } else if (SSM1FrameAddress(m_shared.rx) == head.address && !BeganBeforeCommand(head)) {
         // Told before the answer, as at any link-up.
         ProveLink();
         --head.count;
         const SSM1Notification note =
             SSM1AnswerNotification(head, head.address, m_shared.rx[2], head.count == 0);
         if (note.message != 0 && head.hWndTarget)
-            PostMessage(head.hWndTarget, note.message, note.wParam, note.lParam);
+            Post(head.hWndTarget, note, head.kind == REQUEST_STREAM);
+        if (head.kind == REQUEST_READ || head.kind == REQUEST_STREAM)
+            m_nStreamedAddress = head.address;
         ++head.address;
+        // A poll stays on its value: a wider one starts again at its first byte.
+        if (head.kind == REQUEST_STREAM && head.pParameter &&
+            head.address >= head.pParameter->address + head.pParameter->ReadByteCount())
+            head.address = head.pParameter->address;
         m_bOutstanding = false;
         m_bVerify = false;
         bAnswered = true;
     } else if (IsWriteKind(head.kind)) {
         m_bVerify = true;
+    } else if (head.kind == REQUEST_STREAM) {
+        // Another address: the ECU is not streaming ours, ask again.
+        m_nStreamedAddress = -1;
+        m_bDwelling = false;
     }
     // A count below 1 can only come from a request that never had bytes;
     // dropping it keeps it from walking through ECU memory.
-    if (!m_bOutstanding && head.count <= 0)
+    if (!m_bOutstanding && head.count <= 0) {
         m_shared.requests.pop_front();
+        FlushSamples();
+        PromoteWaiting();
+    }
     return bAnswered;
+}
+
+bool CSSM1Worker::BeganBeforeCommand(const ProtocolRequest& head) const
+{
+    // Seen is never before it came, so a frame seen too early surely began
+    // before the command was complete; writes keep their own answer rule.
+    return (head.kind == REQUEST_READ || head.kind == REQUEST_STREAM) &&
+           m_framer.LastArrival().toUs < m_answerNotBeforeUs;
+}
+
+void CSSM1Worker::PromoteWaiting()
+{
+    std::deque<ProtocolRequest>& requests = m_shared.requests;
+    if (requests.empty() || requests.front().kind != REQUEST_STREAM)
+        return;
+    for (auto it = requests.begin() + 1; it != requests.end(); ++it) {
+        if (it->kind != REQUEST_STREAM) {
+            const ProtocolRequest waiting = *it;
+            requests.erase(it);
+            requests.push_front(waiting);
+            return;
+        }
+    }
+}
+
+void CSSM1Worker::Post(HWND hWnd, const SSM1Notification& note, bool bSample)
+{
+    if (!bSample || m_shared.sampleBatch <= 1) {
+        FlushSamples();
+        PostMessage(hWnd, note.message, note.wParam, note.lParam);
+        return;
+    }
+    if (!m_batch.empty() && m_hWndBatch != hWnd)
+        FlushSamples();
+    m_hWndBatch = hWnd;
+    m_batch.push_back({note.message, note.wParam, note.lParam});
+    if (static_cast<int>(m_batch.size()) >= m_shared.sampleBatch)
+        FlushSamples();
+}
+
+void CSSM1Worker::FlushSamples()
+{
+    if (m_batch.empty())
+        return;
+    PostMessages(m_hWndBatch, m_batch.data(), static_cast<int>(m_batch.size()));
+    m_batch.clear();
 }
 
 bool CSSM1Worker::RequestAwaited() const
@@ -246,6 +314,9 @@ WriteState CSSM1Worker::TakeWriteState()
 bool CSSM1Worker::WriteCommand(const SSM1Command& command)
 {
     m_shared.tx = command;
+    // Whatever the ECU streamed, a new command ends it.
+    m_nStreamedAddress = -1;
+    m_bDwelling = false;
     m_bCommandLost = !m_line.Write(m_shared.tx.data(), static_cast<int>(m_shared.tx.size()));
     if (m_bCommandLost)
         return false;
@@ -275,6 +346,8 @@ void CSSM1Worker::Send()
     // one in progress; sending it again before then would only keep the next
     // command off the line for a frame. Past the grace it counts as lost.
     const ProtocolRequest& head = m_shared.requests.front();
+    if (TakeStreamedHead(head))
+        return;
     if (CommandOnItsWay(head) && ++m_nFramesSinceSent < SSM1_ANSWER_DUE_FRAMES + SSM1_ANSWER_GRACE_FRAMES)
         return;
     SendCommandFor(head);
@@ -287,9 +360,23 @@ void CSSM1Worker::SendQueued()
     if (!lock || !m_shared.bRunning || !m_shared.bConnected || m_shared.requests.empty())
         return;
     const ProtocolRequest& head = m_shared.requests.front();
-    if (!LineFree() || CommandOnItsWay(head))
+    if (!LineFree() || CommandOnItsWay(head) || TakeStreamedHead(head))
         return;
     SendCommandFor(head);
+}
+
+bool CSSM1Worker::TakeStreamedHead(const ProtocolRequest& head)
+{
+    if (head.kind != REQUEST_STREAM || head.address != m_nStreamedAddress)
+        return false;
+    // Every frame of it began after the command that started the stream
+    // was complete, and each is read once: it is a sample as it stands.
+    m_bDwelling = true;
+    if (!m_bOutstanding) {
+        m_bOutstanding = true;
+        m_awaitedSinceUs = m_line.NowUs();
+    }
+    return true;
 }
 
 bool CSSM1Worker::LineFree()
@@ -321,17 +408,27 @@ bool CSSM1Worker::CommandOnItsWay(const ProtocolRequest& head) const
 void CSSM1Worker::SendCommandFor(const ProtocolRequest& head)
 {
     m_nFramesSinceSent = 0;
-    // A command sent again keeps the time its answer has been awaited.
-    if (!m_bOutstanding)
+    // A command sent again keeps the time its answer has been awaited, and
+    // the earliest time of that answer: a line faster than the ECU's (a
+    // simulator) would otherwise resend before it ever came.
+    if (!m_bOutstanding) {
         m_awaitedSinceUs = m_line.NowUs();
-    if (WriteCommand(SSM1CommandFor(head, m_bVerify)))
+        // Only the address being streamed can bring a frame that began
+        // before: any other one is only sent once the command is in.
+        m_answerNotBeforeUs = SSM1FrameAddress(m_shared.rx) == head.address
+                                  ? m_awaitedSinceUs + (SSM1Command{}.size() + SSM1Frame{}.size()) * SSM1_BYTE_US
+                                  : 0;
+    }
+    if (WriteCommand(SSM1CommandFor(head, m_bVerify))) {
         m_bOutstanding = true;
-    else
+    } else {
         MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
+    }
 }
 
 void CSSM1Worker::Idle()
 {
+    FlushSamples();
     if (TakeWriteState() == WriteState::Pending)
         return;
     // Told to stop: leave without addressing the ECU again.
@@ -343,6 +440,9 @@ void CSSM1Worker::Idle()
 void CSSM1Worker::LinkStartUp()
 {
     MarkLinkDown(m_shared.bConnected, m_shared.hWndOwner);
+    FlushSamples();
+    m_nStreamedAddress = -1;
+    m_bDwelling = false;
     // Purging drops whatever write was in progress.
     m_line.Purge();
     m_bWriteInFlight = false;

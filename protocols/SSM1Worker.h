@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/Window.h"
 #include "protocols/ProtocolRequest.h"
@@ -25,6 +26,7 @@ struct SSM1WorkerShared {
     HWND hWndOwner;                         // receives WM_PROTOCOL_CONNECTED
     SSM1Frame& rx;                          // the last frame read
     SSM1Command& tx;                        // the command being sent or last sent
+    int sampleBatch = 1;                    // poll samples posted together, at most
 };
 
 class CSSM1Worker {
@@ -58,6 +60,9 @@ private:
     // The frame against the head request, whose command is outstanding;
     // true when it answered a byte of it. Under the queue mutex.
     bool AnswerHead();
+    // The frame carries the head's address but was seen too soon after its
+    // command to have begun after it.
+    bool BeganBeforeCommand(const ProtocolRequest& head) const;
     // A request other than the probe waits in the queue. Under the mutex.
     bool RequestAwaited() const;
     // The link is up: said to the owner once per link-up.
@@ -78,6 +83,16 @@ private:
     // The head's command went out whole and is awaiting its answer.
     bool CommandOnItsWay(const ProtocolRequest& head) const;
     void SendCommandFor(const ProtocolRequest& head);
+    // A poll request for the address the ECU streams needs no command: the
+    // next frame is its sample. True when the head was taken so.
+    bool TakeStreamedHead(const ProtocolRequest& head);
+    // Once a request is done: a request of another kind waiting behind poll
+    // requests goes first, so a write waits at most one poll request.
+    void PromoteWaiting();
+    // Hands on the poll samples held back for a batch. Notifications other
+    // than samples first flush, so that the order is kept.
+    void FlushSamples();
+    void Post(HWND hWnd, const SSM1Notification& note, bool bSample);
     void LinkStartUp();
     // A pause of the start-up; on probation it notes the first byte and ends
     // when the proof falls due. False when woken or overdue.
@@ -99,6 +114,18 @@ private:
     bool m_bVerify = false;         // the head write is re-sent as a read
     bool m_bWriteInFlight = false;  // a write whose outcome is not yet taken
     bool m_bStreaming = false;      // the ECU was last told to answer, not to stop
+    // The address whose frames the ECU streams since it answered our read of
+    // it with no command after; -1: none known.
+    int m_nStreamedAddress = -1;
+    // A poll request takes that stream as it comes, with no command between.
+    bool m_bDwelling = false;
+    // A read's answer must begin after its command is complete, so it ends a
+    // command and a frame (at 1953 baud) after the command started at the
+    // earliest. When the ECU streamed the address already, a frame of it seen
+    // before then was in progress: it does not count.
+    std::uint64_t m_answerNotBeforeUs = 0;
+    HWND m_hWndBatch{};             // receiver of the samples held back
+    std::vector<PostedMessage> m_batch;
     std::uint64_t m_awaitedSinceUs = 0;  // when the command outstanding first went out
     // The link went down because frames came and none answered: it counts as
     // up again only once one does, not with the first frame.

@@ -25,6 +25,21 @@ std::uint8_t CSSM1TestEcu::Byte(int address) const
     return m_memory[address & 0xFFFF];
 }
 
+void CSSM1TestEcu::SetCountingAddress(int address)
+{
+    std::lock_guard lock(m_mutex);
+    m_nCountingAddress = address;
+}
+
+std::uint64_t CSSM1TestEcu::CountingFrameStartUs(std::uint8_t data, std::uint64_t notBeforeUs) const
+{
+    std::lock_guard lock(m_mutex);
+    for (std::size_t i = data; i < m_countingStartsUs.size(); i += 256)
+        if (m_countingStartsUs[i] >= notBeforeUs)
+            return m_countingStartsUs[i];
+    return 0;
+}
+
 void CSSM1TestEcu::SetLagFrames(int frames)
 {
     std::lock_guard lock(m_mutex);
@@ -98,7 +113,11 @@ void CSSM1TestEcu::ScheduleLocked(std::uint64_t startUs, int lagAddress, int add
     auto addFrame = [&](int asked) {
         const int a = m_bWrongAddress ? asked ^ 0x8000 : asked;
         const bool bStall = m_nStallEvery > 0 && (m_frameEndsUs.size() + 1) % m_nStallEvery == 0;
-        const std::uint8_t data = m_memory[a & 0xFFFF];
+        std::uint8_t data = m_memory[a & 0xFFFF];
+        if (a == m_nCountingAddress) {
+            data = static_cast<std::uint8_t>(m_countingStartsUs.size());
+            m_countingStartsUs.push_back(at);
+        }
         const std::uint8_t bytes[] = {static_cast<std::uint8_t>((a >> 8) & 0xFF), static_cast<std::uint8_t>(a & 0xFF),
                                       bStall ? static_cast<std::uint8_t>(~data) : data};
         for (int i = 0; i < 3; ++i) {

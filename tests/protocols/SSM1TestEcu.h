@@ -38,6 +38,13 @@ public:
     // Frames carry an address nobody asked for (the asked one with its top
     // bit flipped) and the byte held there.
     void SetWrongAddress(bool bWrong);
+    // Frames of address carry, instead of the memory byte, a number that
+    // goes up by one with every such frame the ECU starts (low 8 bits), so a
+    // frame reported twice or skipped shows.
+    void SetCountingAddress(int address);
+    // When the first counting frame at or after notBeforeUs that carried data
+    // began; 0 when none did.
+    std::uint64_t CountingFrameStartUs(std::uint8_t data, std::uint64_t notBeforeUs) const;
     // Starts streaming address from startUs without any command.
     void StreamFrom(std::uint64_t startUs, int address);
     std::uint64_t FrameTimeUs() const { return 3 * m_line.ByteTimeUs(); }
@@ -60,6 +67,8 @@ private:
     bool m_bWrongAddress = false;
     bool m_bStreaming = false;
     int m_nAddress = 0;
+    int m_nCountingAddress = -1;
+    std::vector<std::uint64_t> m_countingStartsUs;  // by number
     int m_nStallEvery = 0;
     int m_nStallAfter = 0;
     std::uint64_t m_stallUs = 0;

@@ -24,9 +24,14 @@ struct CWorkerRig {
     SSM1Command tx{};
     CMessageLog owner;
     CMessageLog target;
-    CSSM1Worker worker{line, SSM1WorkerShared{bRunning, bConnected, mutex, requests, owner.Handle(), rx, tx}};
+    CSSM1Worker worker;
 
-    CWorkerRig() { worker.Begin(); }
+    // sampleBatch: poll samples posted together, at most.
+    explicit CWorkerRig(int sampleBatch = 1)
+        : worker(line, SSM1WorkerShared{bRunning, bConnected, mutex, requests, owner.Handle(), rx, tx, sampleBatch})
+    {
+        worker.Begin();
+    }
 
     // Runs cycles until done() holds or maxCycles ran; delivers posted
     // messages after each. True when done() held.

@@ -249,7 +249,9 @@ TEST(CliEcuPoll, RidesThroughAnUnplugAndSaysSo)
 
     ProcessResult r;
     std::thread cli([&] {
-        r = RunCli({"ecu", "--port", link.Path(), "poll", "Engine Speed", "--cycles", std::to_string(CYCLES)});
+        // Two values: one alone would be streamed with a single command.
+        r = RunCli({"ecu", "--port", link.Path(), "poll", "Engine Speed", "Coolant Temperature", "--cycles",
+                    std::to_string(CYCLES)});
     });
     // A few values read, then the cable goes and comes back elsewhere.
     const bool bPolling = sim->WaitForCommands(8, std::chrono::seconds(10));

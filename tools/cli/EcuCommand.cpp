@@ -18,6 +18,7 @@
 #include "tools/cli/Commands.h"
 #include "tools/cli/EcuAlarms.h"
 #include "tools/cli/EcuMap.h"
+#include "tools/cli/EcuPoll.h"
 #include "tools/cli/EcuSession.h"
 #include "tools/cli/EcuStoredPort.h"
 
@@ -34,8 +35,15 @@ const char* const ECU_USAGE =
     "  map NAME            read a memory map (e.g. \"Memory - Knock Counts\") and print\n"
     "                      it as CSV: its name, the time of the read, the titles,\n"
     "                      the labels and the values\n"
-    "  poll NAME...        print the named parameters cycle after cycle, with the\n"
-    "                      samples per second; --cycles N stops after N cycles\n"
+    "  poll NAME...        print the named parameters, a row per sample of the\n"
+    "                      fastest, with the samples per second; --fast NAME and\n"
+    "                      --slow NAME (each repeatable) name parameters read more\n"
+    "                      often (several frames in a row) or once in a few\n"
+    "                      seconds; --cycles N stops after N rows, --seconds N\n"
+    "                      after N seconds. At the end, after --seconds or Ctrl+C,\n"
+    "                      a line per parameter: \"NAME: N samples in T s\n"
+    "                      (R per second)\", T and R to one decimal. A parameter\n"
+    "                      alone is streamed: every frame is a sample.\n"
     "                      An unplugged adapter is waited for: poll says so on\n"
     "                      stderr and goes on when it is back.\n"
     "                      --alarm 'NAME>NUMBER' (or <, repeatable; NUMBER in the\n"
@@ -91,7 +99,7 @@ struct EcuOptions {
     std::string port;
     std::string vehicle;
     bool bImperial = false;
-    long cycles = -1;  // poll: unlimited
+    EcuPollOptions poll;
     std::vector<std::string> alarms;  // poll: --alarm NAME>NUMBER, NAME<NUMBER
     std::vector<std::string> action;
 };
@@ -101,14 +109,6 @@ std::string ResolvePort(const std::string& port)
 {
     const int number = PortNumberOfName(port);
     return number != 0 ? PortPath(number) : port;
-}
-
-std::string ValueText(const ParameterDef& p, std::uint32_t raw, bool bImperial)
-{
-    std::string result = FormatDecimal(p.RawToValue(raw, bImperial), p.decimals);
-    if (p.unit && !p.unit->Label(bImperial).empty())
-        result += " " + ToUtf8(p.unit->Label(bImperial));
-    return result;
 }
 
 // An address as the user gives them in the commands: 0x and four hex digits.
@@ -225,64 +225,6 @@ int RunResetMemory(CEcuSession& session)
     return n.wParam == 1 ? EXIT_OK : EXIT_FAILED;
 }
 
-// The parameters that poll names, looked up before any port is opened.
-bool FindParameters(const ModuleDef& module, const std::vector<std::string>& names,
-                    std::vector<const ParameterDef*>& params, std::string& error)
-{
-    for (const std::string& text : names) {
-        const auto name = FromUtf8(text);
-        const ParameterDef* found = nullptr;
-        for (const ParameterDef& p : module.parameters)
-            if (!found && name && p.name == *name)
-                found = &p;
-        if (!found) {
-            error = "unknown parameter '" + text + "'";
-            return false;
-        }
-        params.push_back(found);
-    }
-    if (params.empty())
-        error = "poll needs at least one parameter name";
-    return !params.empty();
-}
-
-int RunPoll(CEcuSession& session, const std::vector<const ParameterDef*>& params, const EcuOptions& options,
-            CPollAlarms& alarms)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    long samples = 0;
-    for (long cycle = 0; options.cycles < 0 || cycle < options.cycles; ++cycle) {
-        std::string line;
-        std::vector<std::string> alarmLines;
-        for (const ParameterDef* p : params) {
-            // A read that cannot be queued gets no answer: said now, not
-            // after the answer's time-out as if the ECU had stopped.
-            if (!session.Protocol().ReadParameter(p, session.Handle()))
-                return Failure("could not ask for " + ToUtf8(p->name) + ": the link's queue stayed busy");
-            std::uint32_t raw = 0;
-            // Wider values arrive a byte at a time, high byte first.
-            for (int b = 0; b < p->ReadByteCount(); ++b) {
-                Notification n;
-                if (!session.Next(n))
-                    return g_bInterrupted ? EXIT_OK : Failure("the ECU stopped answering");
-                raw = raw << 8 | static_cast<std::uint32_t>(n.wParam);
-            }
-            ++samples;
-            line += ToUtf8(p->name) + "=" + ValueText(*p, raw, options.bImperial) + "\t";
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            for (std::string& alarm : alarms.OnValue(*p, p->RawToValue(raw, options.bImperial), ms))
-                alarmLines.push_back(std::move(alarm));
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("%s%.1f samples/s\n", line.c_str(), seconds > 0 ? samples / seconds : 0.0);
-        for (const std::string& alarm : alarmLines)
-            std::printf("%s\n", alarm.c_str());
-        std::fflush(stdout);
-    }
-    return EXIT_OK;
-}
-
 bool ParseOptions(const CliArgs& args, EcuOptions& options, std::string& error)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -292,6 +234,8 @@ bool ParseOptions(const CliArgs& args, EcuOptions& options, std::string& error)
         const bool bHasValue = i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0;
         if (!options.action.empty() && a.rfind("--", 0) != 0) {
             options.action.push_back(a);
+            if (options.action.front() == "poll")
+                options.poll.names.emplace_back(a, PollRate::Normal);
         } else if (a == "--port" && bHasValue) {
             options.port = args[++i];
         } else if (a == "--vehicle" && bHasValue) {
@@ -306,7 +250,16 @@ bool ParseOptions(const CliArgs& args, EcuOptions& options, std::string& error)
                 error = "--cycles needs a positive number";
                 return false;
             }
-            options.cycles = n;
+            options.poll.rows = n;
+        } else if ((a == "--fast" || a == "--slow") && bHasValue) {
+            options.poll.names.emplace_back(args[++i], a == "--fast" ? PollRate::Fast : PollRate::Slow);
+        } else if (a == "--seconds" && bHasValue) {
+            int n = 0;
+            if (!ParseNumber(args[++i], 1, 1'000'000'000, n)) {
+                error = "--seconds needs a positive number";
+                return false;
+            }
+            options.poll.seconds = n;
         } else if (a.rfind("--", 0) == 0) {
             error = "unknown or incomplete option '" + a + "'";
             return false;
@@ -357,13 +310,16 @@ int RunEcuCommand(const CliArgs& args)
         return Failure("the vehicle has no control module");
     ModuleDef& module = pVehicle->modules.front();
 
-    std::vector<const ParameterDef*> params;
-    if (action == "poll" &&
-        !FindParameters(module, std::vector<std::string>(options.action.begin() + 1, options.action.end()), params, error))
+    std::vector<PollEntry> entries;
+    options.poll.bImperial = options.bImperial;
+    if (action == "poll" && !FindPollEntries(module, options.poll, entries, error))
         return UsageError(error);
     if (action != "poll" && !options.alarms.empty())
         return UsageError("--alarm belongs to poll");
     CPollAlarms alarms;
+    std::vector<const ParameterDef*> params;
+    for (const PollEntry& e : entries)
+        params.push_back(e.pParameter);
     if (action == "poll" && !alarms.SetUp(*pVehicle, params, options.alarms, options.bImperial, error))
         return UsageError(error);
     const MemoryMapDef* pMap = action == "map" ? FindEcuMap(module, options.action, error) : nullptr;
@@ -396,8 +352,11 @@ int RunEcuCommand(const CliArgs& args)
     // Polling is watching: it rides through an unplugged cable. The other
     // actions are one exchange each and keep their time-out.
     CUnplugNotice unplugNotice("ecu", path);
-    if (action == "poll")
+    if (action == "poll") {
         session.SetUnplugNotice(&unplugNotice);
+        // Rows need no exact arrival time: fewer wake-ups for the same samples.
+        session.Protocol().SetSampleBatch(ECU_POLL_SAMPLE_BATCH);
+    }
     if (!session.Open())
         return Failure("cannot connect: " + session.Protocol().GetConnectFailure());
     if (!session.WaitConnected())
@@ -416,5 +375,5 @@ int RunEcuCommand(const CliArgs& args)
         return RunResetMemory(session);
     if (action == "map")
         return RunEcuMap(session, *pMap, options.bImperial);
-    return RunPoll(session, params, options, alarms);
+    return RunEcuPoll(session, entries, options.poll, alarms, g_bInterrupted);
 }
