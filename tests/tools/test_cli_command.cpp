@@ -381,8 +381,10 @@ TEST(CliEcuPoll, FollowsItsComNumberAndLeavesABystanderAlone)
 
     ProcessResult r;
     std::thread cli([&] {
-        r = RunProcess({VORNETH_CLI_PATH, "ecu", "--port", "COM250", "poll", "Engine Speed", "--cycles",
-                        std::to_string(CYCLES)},
+        // Two values, so that every sample is asked for with a command of
+        // its own (a value alone is streamed after one command).
+        r = RunProcess({VORNETH_CLI_PATH, "ecu", "--port", "COM250", "poll", "Engine Speed", "Coolant Temperature",
+                        "--cycles", std::to_string(CYCLES)},
                        RUN_BOUND_MS, [&] {
                            return ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1) == 0;
                        });
