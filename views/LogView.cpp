@@ -120,7 +120,7 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     m_pGroup = pGroup;
     m_pendingValueTexts.clear();
     setRowCount(0);
-    m_valueAges.clear();
+    m_rowValues.clear();
     m_nChecked = 0;
     m_walk.SetGroup(pGroup);
     if (!pGroup) {
@@ -133,7 +133,7 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     const int nParams = static_cast<int>(pGroup->parameters.size());
     const int nChannels = m_links.pAuxProtocol ? m_links.pAuxProtocol->GetChannelCount() : 0;
     setRowCount(nParams + nChannels);
-    m_valueAges.assign(static_cast<std::size_t>(nParams + nChannels), ValueAge{});
+    m_rowValues.assign(static_cast<std::size_t>(nParams + nChannels), RowValue{});
     // The rows ticked as they are added count once, as one change: a chart
     // following the list must never see half of them and drop the others'
     // history.
@@ -196,7 +196,7 @@ void CLogView::OnItemChanged(QTableWidgetItem* pItem)
         ++m_nChecked;
     } else {
         SetValueText(pItem->row(), QString());
-        m_valueAges[static_cast<std::size_t>(pItem->row())] = ValueAge{};
+        m_rowValues[static_cast<std::size_t>(pItem->row())] = RowValue{};
         --m_nChecked;
         pParam->logged = false;
     }

@@ -94,7 +94,7 @@ TEST_F(LogViewFreshTest, ChannelShowsOnlyWhileItsInputSaysFresh)
     EXPECT_EQ(Value(nEgt), "3.3");
 
     // The controller stops; the vehicle goes on, each reply a new cycle.
-    g_dwRigTick += AUX_STALE_LIMIT_MS;
+    g_dwRigTick += CFreshnessRule::CHANNEL_FLOOR_MS;
     Reply(100);
     EXPECT_EQ(Value(nAfr), "14.7");  // at the limit
     g_dwRigTick += 1;
@@ -111,7 +111,7 @@ TEST_F(LogViewFreshTest, ChannelShowsOnlyWhileItsInputSaysFresh)
     aux.SetRaw(1, 34);
     Reply(100);
     EXPECT_EQ(Value(nAfr), "15.0");
-    Age(AUX_STALE_LIMIT_MS + 1);
+    Age(CFreshnessRule::CHANNEL_FLOOR_MS + 1);
     EXPECT_EQ(Cell(nAfr), "");
     EXPECT_FALSE(view.GetValueAgeTip(nAfr).isEmpty());
 }
