@@ -33,10 +33,10 @@ constexpr int ROW_MARGIN_PX = 6;
 // then at most 100 ms late; the line brings up to 60 values a second, each
 // of which would otherwise repaint the list.
 constexpr int VALUE_REPAINT_INTERVAL_MS = 100;
-// How often the list looks for values grown stale. The shortest staleness
-// limit is half a second (a wideband controller); a tenth of that again is
+// How often the list looks for values grown stale. The shortest limit of the
+// freshness rule is half a second (a wideband channel); a fifth of that is
 // as late as a stale value may stay.
-constexpr int FRESHNESS_CHECK_MS = 100;
+constexpr int FRESHNESS_CHECK_MS = CFreshnessRule::CHANNEL_FLOOR_MS / 5;
 // Rows of parameters that can be written are drawn in this colour.
 const QColor WRITEABLE_ROW_COLOUR(0, 0, 255);
 

@@ -1,6 +1,6 @@
 // Only live values are shown as live: a parameter's value empties once it is
-// older than three cycle times (at least a second), a channel's once its input
-// says it is stale, every value once its link goes; the tip then says how old
+// older than three cycle times (at least a second), a channel's once its
+// reading is older than half a second (five packets where longer), every value once its link goes; the tip then says how old
 // the last one is, and the chart gets a gap. Replies and link notices come
 // through the list's window handle, as the protocols post them.
 #include <QTest>
