@@ -4,11 +4,17 @@
 
 void ValueSnapshot::Judge(ValueSource source, std::uint32_t periodMs, std::uint32_t dwNow)
 {
-    bFresh = bReceived && CFreshnessRule::IsFresh(source, periodMs, dwReceived, dwNow);
-    if (!bFresh) {
-        value.reset();
-        stateWord.clear();
-    }
+    if (!bReceived || !CFreshnessRule::IsFresh(source, periodMs, dwReceived, dwNow))
+        Expire();
+    else
+        bFresh = true;
+}
+
+void ValueSnapshot::Expire()
+{
+    bFresh = false;
+    value.reset();
+    stateWord.clear();
 }
 
 std::vector<ValueSnapshot> TakeChannelSnapshots(CAuxProtocol& input, bool bImperial, std::uint32_t dwNow)

@@ -25,6 +25,8 @@ struct ValueSnapshot {
     // periodMs: bFresh follows the rule, and a stale one loses its number and
     // its word (the time it came is kept, to say how old it is).
     void Judge(ValueSource source, std::uint32_t periodMs, std::uint32_t dwNow);
+    // No longer fresh, for whatever reason: no number, no word.
+    void Expire();
 };
 
 // Every channel of an auxiliary input, taken together under one wait for its

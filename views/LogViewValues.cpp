@@ -182,22 +182,18 @@ ValueSnapshot CLogView::JudgeRow(int nRow, std::uint32_t dwNow, const std::vecto
     const int nParams = ParameterRowCount();
     if (!row.bShown) {
         // Emptied: its link went, or it was found stale before.
-        snapshot.bFresh = false;
-        snapshot.value.reset();
-        snapshot.stateWord.clear();
+        snapshot.Expire();
     } else if (nRow < nParams) {
         snapshot.Judge(ValueSource::EcuParameter, m_walk.GetSamplingPeriodMs(GetRowParameter(nRow)), dwNow);
     } else {
         // A channel row shows what the cycle took; it lives on while its
         // input goes on sending, up to the next cycle.
         const auto index = static_cast<std::size_t>(nRow - nParams);
-        const bool bLatestFresh = index < channels.size() && channels[index].bFresh;
-        if (bLatestFresh)
+        if (index < channels.size() && channels[index].bFresh) {
             snapshot.dwReceived = channels[index].dwReceived;
-        snapshot.bFresh = bLatestFresh;
-        if (!bLatestFresh) {
-            snapshot.value.reset();
-            snapshot.stateWord.clear();
+            snapshot.bFresh = true;
+        } else {
+            snapshot.Expire();
         }
     }
     return snapshot;
