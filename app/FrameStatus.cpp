@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/MessageBox.h"
 #include "auxinputs/AuxProtocol.h"
+#include "live/ValueSnapshot.h"
 #include "platform/TickCount.h"
 #include "protocols/Protocol.h"
 #include "views/UiText.h"
@@ -26,15 +27,13 @@ QString CMainFrame::WidebandText() const
         return QString::fromLatin1(UiText::WIDEBAND_OFF);
     if (g_pAuxProtocol->GetInputState() == AuxInputState::Unplugged)
         return QString::fromLatin1(UiText::WIDEBAND_UNPLUGGED);
-    const std::uint32_t dwNow = GetTickCount();
     bool bLive = false;
-    for (int i = 0; i < g_pAuxProtocol->GetChannelCount(); ++i) {
-        if (!g_pAuxProtocol->IsChannelFresh(i, dwNow))
+    for (const ValueSnapshot& snapshot : TakeChannelSnapshots(*g_pAuxProtocol, false, GetTickCount())) {
+        if (!snapshot.bFresh)
             continue;
         // A sensor warming up or in error gives no ratio: its word, not "live".
-        const std::u16string status = g_pAuxProtocol->GetChannelStatus(i);
-        if (!status.empty())
-            return QString::fromLatin1(UiText::WIDEBAND_STATE_FMT).arg(QString::fromStdU16String(status));
+        if (!snapshot.stateWord.empty())
+            return QString::fromLatin1(UiText::WIDEBAND_STATE_FMT).arg(QString::fromStdU16String(snapshot.stateWord));
         bLive = true;
     }
     return QString::fromLatin1(bLive ? UiText::WIDEBAND_LIVE : UiText::WIDEBAND_NO_DATA);

@@ -32,23 +32,7 @@ std::u16string CAuxProtocol::GetChannelStatus(int)
     return {};
 }
 
-bool CAuxProtocol::IsChannelFresh(int index, std::uint32_t dwNow)
-{
-    if (index < 0 || index >= m_nChannels)
-        return false;
-    CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
-    return lock && IsStampFresh(m_pStamps[index], dwNow);
-}
-
-bool CAuxProtocol::IsStampFresh(const ChannelStamp& stamp, std::uint32_t dwNow) const
-{
-    // The difference as signed: right across the tick count's wrap, and a
-    // reading stamped after the caller took dwNow is as fresh as can be.
-    const auto ageMs = static_cast<std::int32_t>(dwNow - stamp.dwTick);
-    return stamp.bReceived && ageMs <= static_cast<std::int32_t>(GetStaleLimitMs());
-}
-
-std::vector<AuxChannelReading> CAuxProtocol::ReadChannels(bool imperial, std::uint32_t dwNow)
+std::vector<AuxChannelReading> CAuxProtocol::ReadChannels(bool imperial)
 {
     std::vector<AuxChannelReading> readings(static_cast<std::size_t>(m_nChannels));
     CBoundedLock lock(m_hMutex, AUX_MUTEX_WAIT_MS);
@@ -56,8 +40,9 @@ std::vector<AuxChannelReading> CAuxProtocol::ReadChannels(bool imperial, std::ui
         return readings;
     for (int i = 0; i < m_nChannels; ++i) {
         AuxChannelReading& reading = readings[static_cast<std::size_t>(i)];
-        reading.bFresh = IsStampFresh(m_pStamps[i], dwNow);
-        if (!reading.bFresh)
+        reading.bReceived = m_pStamps[i].bReceived;
+        reading.dwReceived = m_pStamps[i].dwTick;
+        if (!reading.bReceived)
             continue;
         // The lock is re-entrant: the status is read within the same hold.
         reading.status = GetChannelStatus(i);

@@ -35,29 +35,20 @@ constexpr std::uint32_t AUX_LINE_EVENT_WAIT_MS = 1000;
 // wait plus a margin.
 constexpr std::uint32_t AUX_STOP_MARGIN_MS = 100;
 constexpr std::uint32_t AUX_STOP_WAIT_MS = AUX_LINE_EVENT_WAIT_MS + AUX_STOP_MARGIN_MS;
-// How long a channel's reading stays fresh: half a second, or five of the
-// controller's packet periods where that is longer, so that a reading late by
-// a period or two on a busy machine still counts. An older reading is not
-// shown, drawn or logged as a value.
-constexpr std::uint32_t AUX_STALE_LIMIT_MS = 500;
-constexpr std::uint32_t AUX_STALE_PERIODS = 5;
-constexpr std::uint32_t AuxStaleLimitMs(std::uint32_t packetPeriodMs)
-{
-    return std::max(AUX_STALE_LIMIT_MS, AUX_STALE_PERIODS * packetPeriodMs);
-}
-
 // What an auxiliary input's link does now, for the status bar.
 enum class AuxInputState {
     Stopped,    // not connected, or asked to stop
-    Waiting,    // the port is open, but no reading arrived within the staleness limit
+    Waiting,    // the port is open, but no packet arrives
     Live,       // readings arrive
     Unplugged,  // the port is gone or cannot be opened; the input tries again every second
 };
 
 // One channel as it stood at one moment, read together with the others.
+// Whether it is still fresh is not the input's to say (live/FreshnessRule.h).
 struct AuxChannelReading {
-    bool bFresh = false;         // received within the input's staleness limit
-    std::optional<float> value;  // none when stale, when the sensor says a state word, or when nothing could be read
+    bool bReceived = false;      // it received a reading or a status since connected
+    std::uint32_t dwReceived = 0;  // when (GetTickCount), while bReceived
+    std::optional<float> value;  // none before the first reading, for a state word, or when nothing could be read
     std::u16string status;       // what the sensor does instead of measuring ("Heating"); empty for a reading
 };
 
@@ -78,16 +69,14 @@ public:
     // Empty while the channel gives readings; otherwise what its sensor does
     // instead ("Heating", "Err 3"), which is shown in place of the value.
     virtual std::u16string GetChannelStatus(int index);
-    // True when channel index received a reading or a status within the
-    // input's staleness limit before dwNow (a GetTickCount value).
-    bool IsChannelFresh(int index, std::uint32_t dwNow);
     // Every channel, taken together under one wait for the table, so that a
     // cycle's values belong to one moment. When the worker holds the table
-    // past the wait nothing was read: no channel is fresh or has a value,
-    // never a made-up 0.
-    std::vector<AuxChannelReading> ReadChannels(bool imperial, std::uint32_t dwNow);
-    // The age after which a channel's reading is stale.
-    virtual std::uint32_t GetStaleLimitMs() const { return AUX_STALE_LIMIT_MS; }
+    // past the wait nothing was read: no channel was received or has a
+    // value, never a made-up 0.
+    std::vector<AuxChannelReading> ReadChannels(bool imperial);
+    // How often the controller sends a reading of each channel; 0 when not
+    // known. Its readings age by it (live/FreshnessRule.h).
+    virtual std::uint32_t GetPacketPeriodMs() const { return 0; }
     AuxInputState GetInputState() const { return m_inputState.load(); }
     // Any thread: why the port cannot be opened while the input is
     // Unplugged (PortFailure.h: missing, denied with the group, busy with its
@@ -140,9 +129,6 @@ private:
         std::uint32_t dwTick = 0;
         bool bReceived = false;
     };
-    // Whether stamp is within the staleness limit before dwNow; m_hMutex held.
-    bool IsStampFresh(const ChannelStamp& stamp, std::uint32_t dwNow) const;
-
     std::unique_ptr<ChannelStamp[]> m_pStamps;
     std::atomic<AuxInputState> m_inputState{AuxInputState::Stopped};
     mutable std::mutex m_reasonMutex;  // a short lock of its own: the GUI never waits on a reading

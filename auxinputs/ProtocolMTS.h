@@ -35,7 +35,7 @@ public:
     // opens the device, and opens it again every second while it is gone.
     bool Connect() override;
     bool Disconnect() override;
-    std::uint32_t GetStaleLimitMs() const override { return AuxStaleLimitMs(MTS_POLL_PERIOD_MS); }
+    std::uint32_t GetPacketPeriodMs() const override { return MTS_POLL_PERIOD_MS; }
     // A lambda channel whose sensor is not measuring says what it does instead.
     std::u16string GetChannelStatus(int index) override;
 

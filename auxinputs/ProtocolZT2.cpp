@@ -18,6 +18,10 @@ constexpr std::uint32_t ZT2_READ_WAIT_MS = 150;
 // sooner, when its last packet goes stale.
 constexpr std::uint32_t ZT2_EVENT_WAIT_MS = AUX_LINE_EVENT_WAIT_MS;
 constexpr std::uint64_t US_PER_MS = 1000;
+// Half a second without a whole packet (some 35 packet periods) and the link
+// is Waiting again. This is the link's state only: whether a channel's value
+// may still be shown is the freshness rule's to say (live/FreshnessRule.h).
+constexpr std::uint32_t ZT2_SILENT_LINK_MS = 500;
 
 // Whole milliseconds from nowUs until untilUs, rounded up.
 std::uint32_t WaitMsUntil(std::uint64_t nowUs, std::uint64_t untilUs)
@@ -176,7 +180,7 @@ bool CProtocolZT2::Listen(ILine& line, bool bReopened)
     line.Purge();
     m_decoder.Reset();
 
-    const std::uint64_t staleUs = GetStaleLimitMs() * US_PER_MS;
+    const std::uint64_t staleUs = ZT2_SILENT_LINK_MS * US_PER_MS;
     std::uint64_t lastPacketUs = 0;
     // On a port opened again, a packet is due this long after the first byte.
     bool bOnProbation = bReopened;

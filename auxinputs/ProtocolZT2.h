@@ -31,7 +31,7 @@ public:
 
     bool Connect() override;
     bool Disconnect() override;
-    std::uint32_t GetStaleLimitMs() const override { return AuxStaleLimitMs(ZT2_PACKET_PERIOD_MS); }
+    std::uint32_t GetPacketPeriodMs() const override { return ZT2_PACKET_PERIOD_MS; }
 
     // Opens this device instead of COM port m_nPort (a path given by the user).
     void SetPortPath(const std::string& strPath) { m_binding = CPortBinding::OfPath(strPath); }

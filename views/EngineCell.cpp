@@ -5,12 +5,11 @@
 
 #include "definitions/Definitions.h"
 #include "definitions/MapText.h"
+#include "live/FreshnessRule.h"
 
 void CEngineCell::SetMap(const MemoryMapDef* pMap)
 {
-    const std::int64_t staleLimitMs = m_staleLimitMs;
     *this = CEngineCell();
-    m_staleLimitMs = staleLimitMs;
     if (!pMap || !pMap->rowAxis || !pMap->columnAxis)
         return;
     m_rows = CAxisBins::FromLabels(DescribeMapAxis(*pMap, MapAxis::Rows).labels);
@@ -29,7 +28,7 @@ bool CEngineCell::OnValue(const ParameterDef* pParam, float value, bool bImperia
     for (AxisValue* pAxis : {pParam == m_pRowAxis ? &m_rowValue : nullptr,
                              pParam == m_pColumnAxis ? &m_columnValue : nullptr}) {
         if (pAxis)
-            *pAxis = {value, MetricValue(*pParam, value, bImperial), nowMs};
+            *pAxis = {value, MetricValue(*pParam, value, bImperial), nowMs, pAxis->periodMs};
     }
     DropOldTrail(nowMs);
     const std::optional<MapCell> cell = CellOf(nowMs);
@@ -45,14 +44,23 @@ bool CEngineCell::OnValue(const ParameterDef* pParam, float value, bool bImperia
 void CEngineCell::Forget(const ParameterDef* pParam)
 {
     if (pParam && pParam == m_pRowAxis)
-        m_rowValue = {};
+        m_rowValue = {.periodMs = m_rowValue.periodMs};
     if (pParam && pParam == m_pColumnAxis)
-        m_columnValue = {};
+        m_columnValue = {.periodMs = m_columnValue.periodMs};
+}
+
+void CEngineCell::SetSamplingPeriodMs(const ParameterDef* pParam, std::uint32_t periodMs)
+{
+    if (pParam && pParam == m_pRowAxis)
+        m_rowValue.periodMs = periodMs;
+    if (pParam && pParam == m_pColumnAxis)
+        m_columnValue.periodMs = periodMs;
 }
 
 bool CEngineCell::IsFresh(const AxisValue& value, std::int64_t nowMs) const
 {
-    return value.atMs && !std::isnan(value.shown) && nowMs - *value.atMs <= m_staleLimitMs;
+    return value.atMs && !std::isnan(value.shown) &&
+           CFreshnessRule::IsAgeFresh(ValueSource::EcuParameter, value.periodMs, nowMs - *value.atMs);
 }
 
 std::optional<float> CEngineCell::FreshValue(const ParameterDef* pParam, std::int64_t nowMs) const

@@ -1,9 +1,10 @@
 // Where the engine is on a map now: the latest values of the map's two axis
 // parameters, as the live data list shows them, placed on the map's cells by
 // the rule of logfile/AxisBins.h, and the cells it passed through in the last
-// few seconds. A value counts only while it is fresh, by the list's own
-// rule: no older than its staleness limit, and not once the list showed the
-// row empty. Without a fresh value of both axes there is no cell.
+// few seconds. A value counts only while it is fresh by the one freshness
+// rule (live/FreshnessRule.h) for its parameter's sampling period, and not
+// once the list showed the row empty. Without a fresh value of both axes
+// there is no cell.
 //
 // Plain C++ over a millisecond clock the caller passes in, so that tests
 // step time as they like.
@@ -44,8 +45,8 @@ public:
     bool OnValue(const ParameterDef* pParam, float value, bool bImperial, std::int64_t nowMs);
     // An axis parameter is no longer polled: its value goes at once.
     void Forget(const ParameterDef* pParam);
-    // The list's staleness limit in milliseconds: a value older than this is stale.
-    void SetStaleLimitMs(std::int64_t limitMs) { m_staleLimitMs = limitMs; }
+    // How often pParam is sampled now (the list's walk says): its value ages by it.
+    void SetSamplingPeriodMs(const ParameterDef* pParam, std::uint32_t periodMs);
 
     // The value of an axis parameter as shown, while fresh.
     std::optional<float> FreshValue(const ParameterDef* pParam, std::int64_t nowMs) const;
@@ -65,6 +66,7 @@ private:
         float shown = 0.0f;  // as the list shows it
         double metric = 0.0; // in the labels' units
         std::optional<std::int64_t> atMs;
+        std::uint32_t periodMs = 0;  // its parameter's sampling period
     };
     struct TrailEntry {
         MapCell cell;
@@ -80,7 +82,6 @@ private:
     std::optional<CAxisBins> m_columns;
     AxisValue m_rowValue;
     AxisValue m_columnValue;
-    std::int64_t m_staleLimitMs = 0;
     // The cell the values placed last, and the cells left before it.
     std::optional<MapCell> m_last;
     std::vector<TrailEntry> m_trail;

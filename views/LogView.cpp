@@ -33,10 +33,10 @@ constexpr int ROW_MARGIN_PX = 6;
 // then at most 100 ms late; the line brings up to 60 values a second, each
 // of which would otherwise repaint the list.
 constexpr int VALUE_REPAINT_INTERVAL_MS = 100;
-// How often the list looks for values grown stale. The shortest staleness
-// limit is half a second (a wideband controller); a tenth of that again is
+// How often the list looks for values grown stale. The shortest limit of the
+// freshness rule is half a second (a wideband channel); a fifth of that is
 // as late as a stale value may stay.
-constexpr int FRESHNESS_CHECK_MS = 100;
+constexpr int FRESHNESS_CHECK_MS = CFreshnessRule::CHANNEL_FLOOR_MS / 5;
 // Rows of parameters that can be written are drawn in this colour.
 const QColor WRITEABLE_ROW_COLOUR(0, 0, 255);
 
@@ -120,7 +120,7 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     m_pGroup = pGroup;
     m_pendingValueTexts.clear();
     setRowCount(0);
-    m_valueAges.clear();
+    m_rowValues.clear();
     m_nChecked = 0;
     m_walk.SetGroup(pGroup);
     if (!pGroup) {
@@ -133,7 +133,7 @@ void CLogView::SetGroup(const ParameterGroup* pGroup)
     const int nParams = static_cast<int>(pGroup->parameters.size());
     const int nChannels = m_links.pAuxProtocol ? m_links.pAuxProtocol->GetChannelCount() : 0;
     setRowCount(nParams + nChannels);
-    m_valueAges.assign(static_cast<std::size_t>(nParams + nChannels), ValueAge{});
+    m_rowValues.assign(static_cast<std::size_t>(nParams + nChannels), RowValue{});
     // The rows ticked as they are added count once, as one change: a chart
     // following the list must never see half of them and drop the others'
     // history.
@@ -196,7 +196,7 @@ void CLogView::OnItemChanged(QTableWidgetItem* pItem)
         ++m_nChecked;
     } else {
         SetValueText(pItem->row(), QString());
-        m_valueAges[static_cast<std::size_t>(pItem->row())] = ValueAge{};
+        m_rowValues[static_cast<std::size_t>(pItem->row())] = RowValue{};
         --m_nChecked;
         pParam->logged = false;
     }

@@ -20,12 +20,12 @@
 
 #include "platform/Window.h"
 #include "protocols/Protocol.h"
+#include "live/ValueSnapshot.h"
 #include "views/EditParam.h"
 #include "views/LogRecorder.h"
 #include "views/LogWalk.h"
 #include "views/ViewLinks.h"
 
-struct AuxChannelReading;
 struct ParameterDef;
 struct ParameterGroup;
 
@@ -69,8 +69,11 @@ public:
     // as it is (a cycle completed since the link came up, and recently).
     float GetSampleRate() const { return m_walk.GetSampleRate(); }
     bool IsRateKnown() const { return m_walk.IsRateKnown(); }
-    // How old a parameter's value may grow before the list empties its row.
-    std::uint32_t GetStaleLimitMs() const { return m_walk.GetStaleLimitMs(); }
+    // How often pParam is sampled now: its values age by it.
+    std::uint32_t GetSamplingPeriodMs(const ParameterDef* pParam) const { return m_walk.GetSamplingPeriodMs(pParam); }
+    // The last value of a row as it stands now, judged by the freshness rule;
+    // an empty snapshot outside the rows.
+    ValueSnapshot GetValueSnapshot(int nRow) const;
     // Whole rows of this recording in its file.
     std::int32_t GetRowCount() const { return m_recorder.GetRowCount(); }
     // The log file's name for the title bar, and its full path; empty until
@@ -145,9 +148,12 @@ private:
     void OnCycleStarted(bool bChannelsOnly);
     // What a checked channel shows and logs: its value, what its sensor does
     // instead ("Heating"), or nothing while it is stale.
-    QString ChannelText(const AuxChannelReading& reading, int nChannel, float& chartValue) const;
-    // The input's channels, all under one wait for its table.
-    std::vector<AuxChannelReading> ReadChannels() const;
+    QString ChannelText(const ValueSnapshot& snapshot, int nChannel, float& chartValue) const;
+    // The input's channels, all under one wait for its table, judged now.
+    std::vector<ValueSnapshot> ReadChannels() const;
+    // A row's last value judged at dwNow; channels: the input's snapshots
+    // of that moment (ReadChannels).
+    ValueSnapshot JudgeRow(int nRow, std::uint32_t dwNow, const std::vector<ValueSnapshot>& channels) const;
     std::vector<std::string> LoggedChannelFields() const;
     std::vector<LogColumn> LoggedColumns() const;
     // A link went down: the values of whatever it carried empty now.
@@ -183,13 +189,13 @@ private:
     // SetGroup is adding its rows: their ticks are told once, at the end.
     bool m_bFilling = false;
 
-    // When each row's value arrived, and whether the cell shows it still.
-    struct ValueAge {
-        std::uint32_t dwReceived = 0;
-        bool bShown = false;  // the cell shows a fresh value
-        bool bStale = false;  // it had one, which grew stale or lost its link
+    // Each row's last value, and whether the cell shows it still.
+    struct RowValue {
+        ValueSnapshot snapshot;  // as received; judged when looked at
+        bool bShown = false;     // the cell shows a fresh value
+        bool bStale = false;     // it had one, which grew stale or lost its link
     };
-    std::vector<ValueAge> m_valueAges;
+    std::vector<RowValue> m_rowValues;
     // Looks for values grown stale while any is shown.
     QTimer m_freshnessTimer;
 

@@ -1,8 +1,9 @@
 // The values of the live data list: replies of the walk and channel readings
 // shown, handed to the recorder and to the chart, and taken away again once
-// they are stale. Every value carries the tick it came at; a parameter's is
-// stale after three cycle times (at least a second), a channel's after its
-// input's own limit. A stale value is neither shown, drawn nor logged.
+// they are stale. Every row keeps a snapshot of its last value with the tick
+// it came at, judged by the one freshness rule (live/FreshnessRule.h): a
+// parameter's by its sampling period, a channel's by its input's packet
+// period. A stale value is neither shown, drawn nor logged.
 #include <cmath>
 #include <limits>
 
@@ -48,7 +49,14 @@ void CLogView::UpdateValue(const ParameterDef* pParam, float value, bool bStarts
         return;
     const QString strText = FormatValueText(value, pParam->decimals);
     ShowValueText(nIndex, strText);
-    m_valueAges[static_cast<std::size_t>(nIndex)] = {ReadTick(), true, false};
+    ValueSnapshot snapshot;
+    snapshot.value = value;
+    if (pParam->unit)
+        snapshot.unit = pParam->unit->Label(m_links.bImperialUnits);
+    snapshot.dwReceived = ReadTick();
+    snapshot.bReceived = true;
+    snapshot.bFresh = true;
+    m_rowValues[static_cast<std::size_t>(nIndex)] = {std::move(snapshot), true, false};
     UpdateFreshnessTimer();
     if (m_recorder.IsFileOpen()) {
         m_recorder.RecordValue(bStartsRow, bStartsRow ? LoggedChannelFields() : std::vector<std::string>{},
@@ -57,38 +65,41 @@ void CLogView::UpdateValue(const ParameterDef* pParam, float value, bool bStarts
     emit ValueShown(pParam, value);
 }
 
-QString CLogView::ChannelText(const AuxChannelReading& reading, int nChannel, float& chartValue) const
+QString CLogView::ChannelText(const ValueSnapshot& snapshot, int nChannel, float& chartValue) const
 {
     // A state word ("Heating") is shown and logged as it is, but it is no
     // number to draw; a channel that could not be read has no value at all.
-    chartValue = reading.value.value_or(NO_VALUE);
-    return AuxChannelText(reading, m_links.pAuxProtocol->GetChannel(nChannel).decimals);
+    chartValue = snapshot.value ? static_cast<float>(*snapshot.value) : NO_VALUE;
+    return SnapshotText(snapshot, m_links.pAuxProtocol->GetChannel(nChannel).decimals);
 }
 
-std::vector<AuxChannelReading> CLogView::ReadChannels() const
+std::vector<ValueSnapshot> CLogView::ReadChannels() const
 {
     CAuxProtocol* pAux = m_links.pAuxProtocol;
-    return pAux ? pAux->ReadChannels(m_links.bImperialUnits, ReadTick()) : std::vector<AuxChannelReading>{};
+    return pAux ? TakeChannelSnapshots(*pAux, m_links.bImperialUnits, ReadTick()) : std::vector<ValueSnapshot>{};
 }
 
 void CLogView::OnCycleStarted(bool bChannelsOnly)
 {
     const int nParams = ParameterRowCount();
     CAuxProtocol* pAux = m_links.pAuxProtocol;
-    const std::uint32_t dwNow = ReadTick();
-    const std::vector<AuxChannelReading> readings = ReadChannels();
-    for (int i = 0; pAux && i < ChannelRowCount() && i < static_cast<int>(readings.size()); ++i) {
+    const std::vector<ValueSnapshot> snapshots = ReadChannels();
+    for (int i = 0; pAux && i < ChannelRowCount() && i < static_cast<int>(snapshots.size()); ++i) {
         const ParameterDef& channel = pAux->GetChannel(i);
         if (!channel.logged)
             continue;
+        const ValueSnapshot& snapshot = snapshots[static_cast<std::size_t>(i)];
         float chartValue = NO_VALUE;
-        const QString strText = ChannelText(readings[static_cast<std::size_t>(i)], i, chartValue);
+        const QString strText = ChannelText(snapshot, i, chartValue);
         if (strText.isEmpty()) {
+            // Its age is told from the reading it last had.
+            if (snapshot.bReceived)
+                m_rowValues[static_cast<std::size_t>(nParams + i)].snapshot.dwReceived = snapshot.dwReceived;
             MarkStale(nParams + i);
             continue;
         }
         SetValueText(nParams + i, strText);
-        m_valueAges[static_cast<std::size_t>(nParams + i)] = {dwNow, true, false};
+        m_rowValues[static_cast<std::size_t>(nParams + i)] = {snapshot, true, false};
         emit ValueShown(&channel, chartValue);
     }
     UpdateFreshnessTimer();
@@ -100,12 +111,12 @@ std::vector<std::string> CLogView::LoggedChannelFields() const
 {
     std::vector<std::string> fields;
     CAuxProtocol* pAux = m_links.pAuxProtocol;
-    const std::vector<AuxChannelReading> readings = ReadChannels();
-    for (int i = 0; pAux && i < static_cast<int>(readings.size()); ++i) {
+    const std::vector<ValueSnapshot> snapshots = ReadChannels();
+    for (int i = 0; pAux && i < static_cast<int>(snapshots.size()); ++i) {
         if (pAux->GetChannel(i).logged) {
             float chartValue = NO_VALUE;
             // A stale channel leaves its field empty, never the old number.
-            fields.push_back(ChannelText(readings[static_cast<std::size_t>(i)], i, chartValue).toStdString());
+            fields.push_back(ChannelText(snapshots[static_cast<std::size_t>(i)], i, chartValue).toStdString());
         }
     }
     return fields;
@@ -146,28 +157,54 @@ void CLogView::OnLinkDown()
 
 void CLogView::MarkStale(int nRow)
 {
-    ValueAge& age = m_valueAges[static_cast<std::size_t>(nRow)];
-    if (!age.bShown)
+    RowValue& row = m_rowValues[static_cast<std::size_t>(nRow)];
+    if (!row.bShown)
         return;
-    age.bShown = false;
-    age.bStale = true;
+    row.bShown = false;
+    row.bStale = true;
     SetValueText(nRow, QString());
     emit ValueShown(GetRowParameter(nRow), NO_VALUE);
+}
+
+ValueSnapshot CLogView::GetValueSnapshot(int nRow) const
+{
+    if (nRow < 0 || nRow >= static_cast<int>(m_rowValues.size()))
+        return {};
+    const std::uint32_t dwNow = ReadTick();
+    const int nParams = ParameterRowCount();
+    return JudgeRow(nRow, dwNow, nRow < nParams ? std::vector<ValueSnapshot>{} : ReadChannels());
+}
+
+ValueSnapshot CLogView::JudgeRow(int nRow, std::uint32_t dwNow, const std::vector<ValueSnapshot>& channels) const
+{
+    const RowValue& row = m_rowValues[static_cast<std::size_t>(nRow)];
+    ValueSnapshot snapshot = row.snapshot;
+    const int nParams = ParameterRowCount();
+    if (!row.bShown) {
+        // Emptied: its link went, or it was found stale before.
+        snapshot.Expire();
+    } else if (nRow < nParams) {
+        snapshot.Judge(ValueSource::EcuParameter, m_walk.GetSamplingPeriodMs(GetRowParameter(nRow)), dwNow);
+    } else {
+        // A channel row shows what the cycle took; it lives on while its
+        // input goes on sending, up to the next cycle.
+        const auto index = static_cast<std::size_t>(nRow - nParams);
+        if (index < channels.size() && channels[index].bFresh) {
+            snapshot.dwReceived = channels[index].dwReceived;
+            snapshot.bFresh = true;
+        } else {
+            snapshot.Expire();
+        }
+    }
+    return snapshot;
 }
 
 void CLogView::CheckFreshness()
 {
     const std::uint32_t dwNow = ReadTick();
-    const std::uint32_t dwLimit = m_walk.GetStaleLimitMs();
-    const int nParams = ParameterRowCount();
-    CAuxProtocol* pAux = m_links.pAuxProtocol;
+    const std::vector<ValueSnapshot> channels = ReadChannels();
     for (int nRow = 0; nRow < rowCount(); ++nRow) {
-        const ValueAge& age = m_valueAges[static_cast<std::size_t>(nRow)];
-        if (!age.bShown)
-            continue;
-        const bool bFresh = nRow < nParams ? dwNow - age.dwReceived <= dwLimit
-                                           : pAux && pAux->IsChannelFresh(nRow - nParams, dwNow);
-        if (!bFresh)
+        if (m_rowValues[static_cast<std::size_t>(nRow)].bShown && !JudgeRow(nRow, dwNow, channels).bFresh)
             MarkStale(nRow);
     }
     UpdateFreshnessTimer();
@@ -176,8 +213,8 @@ void CLogView::CheckFreshness()
 void CLogView::UpdateFreshnessTimer()
 {
     bool bAnyShown = false;
-    for (const ValueAge& age : m_valueAges)
-        bAnyShown = bAnyShown || age.bShown;
+    for (const RowValue& row : m_rowValues)
+        bAnyShown = bAnyShown || row.bShown;
     if (!bAnyShown)
         m_freshnessTimer.stop();
     else if (!m_freshnessTimer.isActive())
@@ -186,11 +223,11 @@ void CLogView::UpdateFreshnessTimer()
 
 QString CLogView::GetValueAgeTip(int nRow) const
 {
-    if (nRow < 0 || nRow >= static_cast<int>(m_valueAges.size()))
+    if (nRow < 0 || nRow >= static_cast<int>(m_rowValues.size()))
         return QString();
-    const ValueAge& age = m_valueAges[static_cast<std::size_t>(nRow)];
-    if (!age.bStale)
+    const RowValue& row = m_rowValues[static_cast<std::size_t>(nRow)];
+    if (!row.bStale)
         return QString();
-    const double seconds = static_cast<double>(ReadTick() - age.dwReceived) / 1000.0;
+    const double seconds = static_cast<double>(ReadTick() - row.snapshot.dwReceived) / 1000.0;
     return QString::fromLatin1(UiText::VALUE_AGE_FMT).arg(seconds, 0, 'f', 1);
 }

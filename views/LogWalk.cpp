@@ -5,6 +5,7 @@
 
 #include "auxinputs/AuxProtocol.h"
 #include "definitions/Definitions.h"
+#include "live/FreshnessRule.h"
 
 float SampleRateForInterval(std::uint32_t dwIntervalMs)
 {
@@ -167,17 +168,19 @@ CLogWalk::Reply CLogWalk::OnReply(const ParameterDef* pParam, std::uint32_t byte
 
 bool CLogWalk::IsRateKnown() const
 {
-    return m_bIntervalMeasured && m_readTick() - m_dwLastCycle <= GetStaleLimitMs();
+    return m_bIntervalMeasured && CFreshnessRule::IsFresh(ValueSource::EcuParameter, GetSamplingPeriodMs(nullptr),
+                                                          m_dwLastCycle, m_readTick());
 }
 
 std::uint32_t CLogWalk::GetCycleTimeMs() const
 {
-    return m_bIntervalMeasured ? m_dwInterval : STALE_FLOOR_MS;
+    return m_bIntervalMeasured ? m_dwInterval : CFreshnessRule::PARAMETER_FLOOR_MS;
 }
 
-std::uint32_t CLogWalk::GetStaleLimitMs() const
+std::uint32_t CLogWalk::GetSamplingPeriodMs(const ParameterDef*) const
 {
-    return std::max(STALE_FLOOR_MS, STALE_CYCLES * (m_bIntervalMeasured ? m_dwInterval : 0));
+    // Every polled parameter is asked once a cycle.
+    return m_bIntervalMeasured ? m_dwInterval : 0;
 }
 
 int CLogWalk::ParameterCount() const

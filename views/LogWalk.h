@@ -26,10 +26,6 @@ float SampleRateForInterval(std::uint32_t dwIntervalMs);
 class CLogWalk : public QObject {
     Q_OBJECT
 public:
-    // A value is stale after this many cycle times, and never sooner than
-    // the floor: a cycle that varies by a few replies must not blank values.
-    static constexpr std::uint32_t STALE_CYCLES = 3;
-    static constexpr std::uint32_t STALE_FLOOR_MS = 1000;
     // With only channel rows logged, or while the vehicle link is down, no
     // reply drives the cycles; a clock does, at 10 a second: faster than a
     // person reads, slow enough for a long log, and about the rate of the
@@ -89,11 +85,12 @@ public:
     bool IsRateKnown() const;
     float GetSampleRate() const { return SampleRateForInterval(m_dwInterval); }
     std::uint32_t GetInterval() const { return m_dwInterval; }
-    // How long a cycle takes now: the last one measured, or the staleness
-    // floor while none is.
+    // How long a cycle takes now: the last one measured, or the freshness
+    // rule's floor while none is.
     std::uint32_t GetCycleTimeMs() const;
-    // The age after which a parameter's value is stale.
-    std::uint32_t GetStaleLimitMs() const;
+    // How often pParam is sampled now, by which its values age: the measured
+    // cycle; 0 while none is.
+    std::uint32_t GetSamplingPeriodMs(const ParameterDef* pParam) const;
     std::uint32_t ReadTick() const { return m_readTick(); }
 
     // The custom message that fences off dropped replies.

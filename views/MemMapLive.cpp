@@ -68,13 +68,19 @@ void CMemMapView::RestartEngineCell()
     UpdateInfoBar();
 }
 
+void CMemMapView::FollowSamplingPeriods()
+{
+    for (const ParameterDef* pAxis : {m_engineCell.RowAxis(), m_engineCell.ColumnAxis()})
+        if (m_pList && pAxis)
+            m_engineCell.SetSamplingPeriodMs(pAxis, m_pList->GetSamplingPeriodMs(pAxis));
+}
+
 void CMemMapView::OnLiveValue(const ParameterDef* pParam, float value)
 {
     if (!pParam || (pParam != m_engineCell.RowAxis() && pParam != m_engineCell.ColumnAxis()))
         return;
     const std::int64_t nowMs = NowMs();
-    if (m_pList)
-        m_engineCell.SetStaleLimitMs(m_pList->GetStaleLimitMs());
+    FollowSamplingPeriods();
     const std::optional<MapCell> before = m_engineCell.Cell(nowMs);
     if (m_engineCell.OnValue(pParam, value, m_links.bImperialUnits, nowMs)) {
         std::vector<MapCell> cells{*m_engineCell.Cell(nowMs)};
@@ -105,8 +111,7 @@ void CMemMapView::OnLiveRowsChanged()
 void CMemMapView::OnEngineTick()
 {
     const std::int64_t nowMs = NowMs();
-    if (m_pList)
-        m_engineCell.SetStaleLimitMs(m_pList->GetStaleLimitMs());
+    FollowSamplingPeriods();
     UpdateInfoBar();
     UpdateEngineCells(m_engineCell.TrailCells());
     if (!m_engineCell.HasAnythingToDraw(nowMs) || !isVisible())

@@ -131,6 +131,8 @@ private:
     void OnLiveValue(const ParameterDef* pParam, float value);
     void OnLiveRowsChanged();
     void OnEngineTick();
+    // The axes age by their sampling periods as the list polls them now.
+    void FollowSamplingPeriods();
     void RestartEngineCell();
     void UpdateInfoBar();
     void UpdateEngineCells(const std::vector<MapCell>& cells);

@@ -1,17 +1,16 @@
 #include "views/ValueText.h"
 
 #include "definitions/Definitions.h"
-
-#include "auxinputs/AuxProtocol.h"
+#include "live/ValueSnapshot.h"
 
 QString FormatValueText(float value, int decimals)
 {
     return QString::fromStdString(FormatDecimal(value, decimals));
 }
 
-QString AuxChannelText(const AuxChannelReading& reading, int decimals)
+QString SnapshotText(const ValueSnapshot& snapshot, int decimals)
 {
-    if (!reading.status.empty())
-        return QString::fromStdU16String(reading.status);
-    return reading.value ? FormatValueText(*reading.value, decimals) : QString();
+    if (!snapshot.stateWord.empty())
+        return QString::fromStdU16String(snapshot.stateWord);
+    return snapshot.value ? FormatValueText(static_cast<float>(*snapshot.value), decimals) : QString();
 }

@@ -8,9 +8,9 @@
 
 QString FormatValueText(float value, int decimals);
 
-struct AuxChannelReading;
+struct ValueSnapshot;
 
-// An auxiliary channel as the live data list and the log show it: its value
-// by the rule above, or, while its sensor gives no reading, what the sensor
-// does instead ("Heating"); empty when it has neither (stale, or not read).
-QString AuxChannelText(const AuxChannelReading& reading, int decimals);
+// A value as the live data list and the log show it: its number by the rule
+// above, or, while its sensor gives no reading, what the sensor does instead
+// ("Heating"); empty when it has neither (stale, or not read).
+QString SnapshotText(const ValueSnapshot& snapshot, int decimals);

@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "tests/support/ChannelFreshness.h"
 #include "auxinputs/MtsSerialDriver.h"
 #include "auxinputs/ProtocolMTS.h"
 #include "platform/TickCount.h"
@@ -249,7 +250,7 @@ struct MtsUnplug : ::testing::Test {
         const std::uint32_t dwNow = GetTickCount();
         int fresh = 0;
         for (int i = 0; i < mts->GetChannelCount(); ++i)
-            fresh += mts->IsChannelFresh(i, dwNow) ? 1 : 0;
+            fresh += IsChannelFresh(*mts, i, dwNow) ? 1 : 0;
         return fresh;
     }
 };

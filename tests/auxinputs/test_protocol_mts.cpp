@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChannelFreshness.h"
 #include "auxinputs/ProtocolMTS.h"
 
 #include "tests/auxinputs/FakeMtsDriver.h"
@@ -282,8 +283,8 @@ TEST(ProtocolMTS, AQuietChainIsWaitedForOnTheOpenDevice)
     EXPECT_FALSE(mts.IsUnplugged());
     EXPECT_EQ(state->Opens(), 2) << "a quiet device stays open";
     EXPECT_NEAR(mts.GetChannelValue(0, false), 0.9, 1e-6) << "the last reading stays";
-    EXPECT_TRUE(mts.IsChannelFresh(0, 328 + 500));
-    EXPECT_FALSE(mts.IsChannelFresh(0, 328 + 501)) << "but is stale half a second after its poll";
+    EXPECT_TRUE(IsChannelFresh(mts, 0, 328 + 500));
+    EXPECT_FALSE(IsChannelFresh(mts, 0, 328 + 501)) << "but is stale half a second after its poll";
 
     state->SetSampleResult(0);
     timer.RunUntil(1600);
@@ -291,7 +292,7 @@ TEST(ProtocolMTS, AQuietChainIsWaitedForOnTheOpenDevice)
     EXPECT_TRUE(mts.IsConnected());
     EXPECT_EQ(mts.GetInputState(), AuxInputState::Live);
     EXPECT_NEAR(mts.GetChannelValue(0, false), 0.1, 1e-6);
-    EXPECT_TRUE(mts.IsChannelFresh(0, timer.NowMs()));
+    EXPECT_TRUE(IsChannelFresh(mts, 0, timer.NowMs()));
     mts.Disconnect();
 }
 
@@ -322,7 +323,7 @@ TEST(ProtocolMTS, AnUnpluggedDeviceIsOpenedAgainEverySecondAndReadAsBefore)
     EXPECT_EQ(mts.GetInputReason(), missing);
     EXPECT_EQ(state->Closes(), 1 + 3) << "closed when lost and after each try";
     EXPECT_NEAR(mts.GetChannelValue(0, false), 0.9, 1e-6) << "the last reading stays";
-    EXPECT_FALSE(mts.IsChannelFresh(0, timer.NowMs())) << "stale";
+    EXPECT_FALSE(IsChannelFresh(mts, 0, timer.NowMs())) << "stale";
     DispatchMessages();
     EXPECT_TRUE(std::find(owner.Messages().begin(), owner.Messages().end(), LoggedMessage{WM_PROTOCOL_CONNECTED, 0, 0}) !=
                 owner.Messages().end())
@@ -340,7 +341,7 @@ TEST(ProtocolMTS, AnUnpluggedDeviceIsOpenedAgainEverySecondAndReadAsBefore)
     EXPECT_TRUE(mts.IsConnected());
     EXPECT_EQ(mts.GetInputReason(), "");
     EXPECT_NEAR(mts.GetChannelValue(0, false), 0.1, 1e-6);
-    EXPECT_TRUE(mts.IsChannelFresh(0, timer.NowMs()));
+    EXPECT_TRUE(IsChannelFresh(mts, 0, timer.NowMs()));
     mts.Disconnect();
     EXPECT_EQ(mts.GetInputState(), AuxInputState::Stopped);
 }
@@ -353,14 +354,14 @@ TEST(ProtocolMTS, AReadingIsFreshFromWhenTheDeviceSentIt)
     FakePollTimer& timer = *timerOwned;
     ScopedFakeMtsDriver driver(state);
     CProtocolMTS mts(NULL_HWND, 0, std::move(timerOwned));
-    EXPECT_EQ(mts.GetStaleLimitMs(), 500u) << "half a second; five polls are less";
-    EXPECT_FALSE(mts.IsChannelFresh(0, 0)) << "nothing received yet";
+    EXPECT_EQ(ChannelFreshLimitMs(mts), 500u) << "half a second; five polls are less";
+    EXPECT_FALSE(IsChannelFresh(mts, 0, 0)) << "nothing received yet";
     ASSERT_TRUE(mts.Connect());
     ASSERT_TRUE(timer.WaitForEnd());  // polled at 0 a sample 300 ms old: across the tick count's wrap
     for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(mts.IsChannelFresh(i, 0)) << i;
-        EXPECT_TRUE(mts.IsChannelFresh(i, 200)) << i;
-        EXPECT_FALSE(mts.IsChannelFresh(i, 201)) << i;
+        EXPECT_TRUE(IsChannelFresh(mts, i, 0)) << i;
+        EXPECT_TRUE(IsChannelFresh(mts, i, 200)) << i;
+        EXPECT_FALSE(IsChannelFresh(mts, i, 201)) << i;
     }
     mts.Disconnect();
 }

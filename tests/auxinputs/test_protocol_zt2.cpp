@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/ChannelFreshness.h"
 #include "auxinputs/ProtocolZT2.h"
 #include "tests/auxinputs/Zt2Packets.h"
 #include "tests/support/EmbeddedDefinitions.h"
@@ -179,7 +180,7 @@ TEST(ProtocolZT2, ListensPublishesAndStops)
     // half a second, and then the input waits for data again.
     const auto stillLive = f.LookAt(endUs + 500 * MS);
     const auto stale = f.LookAt(endUs + 502 * MS);
-    EXPECT_EQ(f.zt2.GetStaleLimitMs(), 500u) << "half a second; five packets are less";
+    EXPECT_EQ(ChannelFreshLimitMs(f.zt2), 500u) << "half a second; five packets are less";
     ASSERT_TRUE(f.zt2.Connect());
     ASSERT_TRUE(f.RunUntil(endUs + 600 * MS));
 

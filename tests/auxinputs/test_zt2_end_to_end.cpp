@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/ChannelFreshness.h"
 #include "auxinputs/ProtocolZT2.h"
 #include "platform/TickCount.h"
 #include "protocols/LineSlot.h"
@@ -50,7 +51,7 @@ struct Zt2Input {
         const std::uint32_t dwNow = GetTickCount();
         int fresh = 0;
         for (int i = 0; i < zt2.GetChannelCount(); ++i)
-            fresh += zt2.IsChannelFresh(i, dwNow) ? 1 : 0;
+            fresh += IsChannelFresh(zt2, i, dwNow) ? 1 : 0;
         return fresh;
     }
     bool OwnerHeard(const LoggedMessage& message) const

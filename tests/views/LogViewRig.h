@@ -74,6 +74,9 @@ public:
     }
     bool Connect() override { return true; }
     bool Disconnect() override { return true; }
+    // How often the controller sends; 0: not known.
+    std::uint32_t dwPacketPeriodMs = 0;
+    std::uint32_t GetPacketPeriodMs() const override { return dwPacketPeriodMs; }
     // The sensor delivering (true) or silent.
     void SetLinkUp(bool bUp) { m_bConnected = bUp; }
     // A reading of the channel, arriving now by the rig's clock.

@@ -1,5 +1,5 @@
 // Where the engine is on a map, on a clock the test steps: freshness by the
-// list's staleness limit and its emptied rows, the trail of cells left, forgetting a parameter that is
+// freshness rule for each axis's sampling period and by the list's emptied rows, the trail of cells left, forgetting a parameter that is
 // no longer polled, and a parameter that serves both axes.
 #include <gtest/gtest.h>
 
@@ -16,14 +16,11 @@ const MemoryMapDef& KnockCounts()
     return FirstEmbeddedModule().memoryMaps.at(2);
 }
 
-constexpr std::int64_t STALE_LIMIT_MS = 300;
-
 }  // namespace
 
-TEST(EngineCell, AValueIsFreshUntilTheListsLimitOrItsEmptyRow)
+TEST(EngineCell, AValueIsFreshByItsSamplingPeriodUntilItsEmptyRow)
 {
     CEngineCell engine;
-    engine.SetStaleLimitMs(STALE_LIMIT_MS);
     engine.SetMap(&KnockCounts());
     ASSERT_TRUE(engine.CanPlace());
     const ParameterDef* pLoad = engine.RowAxis();
@@ -33,22 +30,28 @@ TEST(EngineCell, AValueIsFreshUntilTheListsLimitOrItsEmptyRow)
     EXPECT_FALSE(engine.Cell(0));  // one axis alone places nothing
     EXPECT_TRUE(engine.OnValue(pLoad, 50.0f, false, 50));
     EXPECT_EQ(engine.Cell(50), (MapCell{3, 7}));
-    // The speed came at 0: fresh up to the limit, stale after.
-    EXPECT_EQ(engine.Cell(300), (MapCell{3, 7}));
-    EXPECT_EQ(engine.FreshValue(pSpeed, 300), 2000.0f);
-    EXPECT_FALSE(engine.Cell(301));
-    EXPECT_FALSE(engine.FreshValue(pSpeed, 301));
-    EXPECT_EQ(engine.FreshValue(pLoad, 301), 50.0f);
-    // A slower link stretches what counts as fresh.
-    engine.SetStaleLimitMs(2 * STALE_LIMIT_MS);
-    EXPECT_EQ(engine.Cell(301), (MapCell{3, 7}));
+    // The speed came at 0 and no cycle is measured: fresh for the rule's
+    // floor of a second, stale after.
+    EXPECT_EQ(engine.Cell(1000), (MapCell{3, 7}));
+    EXPECT_EQ(engine.FreshValue(pSpeed, 1000), 2000.0f);
+    EXPECT_FALSE(engine.Cell(1001));
+    EXPECT_FALSE(engine.FreshValue(pSpeed, 1001));
+    EXPECT_EQ(engine.FreshValue(pLoad, 1001), 50.0f);
+    // A slower sampling of the speed stretches what counts as fresh: three
+    // periods of 500 ms.
+    engine.SetSamplingPeriodMs(pSpeed, 500);
+    EXPECT_FALSE(engine.Cell(1500)) << "the load, sampled faster, went stale after 1050";
+    EXPECT_EQ(engine.FreshValue(pSpeed, 1500), 2000.0f);
+    EXPECT_FALSE(engine.FreshValue(pSpeed, 1501));
+    engine.SetSamplingPeriodMs(pLoad, 500);
+    EXPECT_EQ(engine.Cell(1500), (MapCell{3, 7}));
 
     // A row the list emptied takes its axis's value away at once.
-    EXPECT_FALSE(engine.OnValue(pSpeed, std::nanf(""), false, 310));
-    EXPECT_FALSE(engine.Cell(310));
-    EXPECT_FALSE(engine.FreshValue(pSpeed, 310));
-    engine.OnValue(pSpeed, 2000.0f, false, 320);
-    EXPECT_EQ(engine.Cell(320), (MapCell{3, 7}));
+    EXPECT_FALSE(engine.OnValue(pSpeed, std::nanf(""), false, 1010));
+    EXPECT_FALSE(engine.Cell(1010));
+    EXPECT_FALSE(engine.FreshValue(pSpeed, 1010));
+    engine.OnValue(pSpeed, 2000.0f, false, 1020);
+    EXPECT_EQ(engine.Cell(1020), (MapCell{3, 7}));
 
     // An unticked parameter goes at once.
     engine.Forget(pLoad);
@@ -61,7 +64,6 @@ TEST(EngineCell, AValueIsFreshUntilTheListsLimitOrItsEmptyRow)
 TEST(EngineCell, CellsLeftFadeOverFiveSeconds)
 {
     CEngineCell engine;
-    engine.SetStaleLimitMs(STALE_LIMIT_MS);
     engine.SetMap(&KnockCounts());
     const ParameterDef* pLoad = engine.RowAxis();
     const ParameterDef* pSpeed = engine.ColumnAxis();
@@ -97,7 +99,6 @@ TEST(EngineCell, OneParameterOnBothAxes)
     diagonal.rowAxis = diagonal.columnAxis;
     diagonal.rowLabels = {u"1000", u"2000"};
     CEngineCell engine;
-    engine.SetStaleLimitMs(STALE_LIMIT_MS);
     engine.SetMap(&diagonal);
     EXPECT_TRUE(engine.OnValue(diagonal.columnAxis, 2000.0f, false, 0));
     EXPECT_EQ(engine.Cell(0), (MapCell{1, 7}));

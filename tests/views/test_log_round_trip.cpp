@@ -61,7 +61,7 @@ TEST_F(LogRoundTripTest, RecordedRowsReadBackExactly)
     aux.SetRaw(0, 147);
     aux.SetRaw(1, 33);
     cycle({23, 59, 59, 750}, 100, 240, 0x00);
-    g_dwRigTick += AUX_STALE_LIMIT_MS + 1;  // channel B's sensor went quiet
+    g_dwRigTick += CFreshnessRule::CHANNEL_FLOOR_MS + 1;  // channel B's sensor went quiet
     aux.SetRaw(0, 150);
     cycle({23, 59, 59, 950}, 101, 120, 0x20);
     aux.SetRaw(0, 151);

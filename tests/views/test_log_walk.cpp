@@ -63,7 +63,7 @@ TEST_F(LogWalkTest, AsksForTheLoggedParametersInTurnAndOpensACyclePerPass)
     EXPECT_EQ(cycles.size(), 3);
     ASSERT_TRUE(walk.IsRateKnown());
     EXPECT_FLOAT_EQ(walk.GetSampleRate(), 5.0f);  // two replies of 100 ms a cycle
-    EXPECT_EQ(walk.GetStaleLimitMs(), CLogWalk::STALE_FLOOR_MS);
+    EXPECT_EQ(walk.GetSamplingPeriodMs(speed), 200u) << "every parameter is sampled once a cycle";
     // A reply the walk does not wait for moves nothing.
     const CLogWalk::Reply late = walk.OnReply(speed, 0x2A);
     EXPECT_TRUE(late.bWhole);  // still a whole value, to show

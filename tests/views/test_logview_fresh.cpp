@@ -1,6 +1,6 @@
 // Only live values are shown as live: a parameter's value empties once it is
-// older than three cycle times (at least a second), a channel's once its input
-// says it is stale, every value once its link goes; the tip then says how old
+// older than three cycle times (at least a second), a channel's once its
+// reading is older than half a second (five packets where longer), every value once its link goes; the tip then says how old
 // the last one is, and the chart gets a gap. Replies and link notices come
 // through the list's window handle, as the protocols post them.
 #include <QTest>
@@ -94,7 +94,7 @@ TEST_F(LogViewFreshTest, ChannelShowsOnlyWhileItsInputSaysFresh)
     EXPECT_EQ(Value(nEgt), "3.3");
 
     // The controller stops; the vehicle goes on, each reply a new cycle.
-    g_dwRigTick += AUX_STALE_LIMIT_MS;
+    g_dwRigTick += CFreshnessRule::CHANNEL_FLOOR_MS;
     Reply(100);
     EXPECT_EQ(Value(nAfr), "14.7");  // at the limit
     g_dwRigTick += 1;
@@ -111,7 +111,7 @@ TEST_F(LogViewFreshTest, ChannelShowsOnlyWhileItsInputSaysFresh)
     aux.SetRaw(1, 34);
     Reply(100);
     EXPECT_EQ(Value(nAfr), "15.0");
-    Age(AUX_STALE_LIMIT_MS + 1);
+    Age(CFreshnessRule::CHANNEL_FLOOR_MS + 1);
     EXPECT_EQ(Cell(nAfr), "");
     EXPECT_FALSE(view.GetValueAgeTip(nAfr).isEmpty());
 }

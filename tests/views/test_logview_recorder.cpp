@@ -239,7 +239,7 @@ TEST_F(LogRecorderTest, ChannelFieldIsItsValueItsStateOrEmptyWhenStale)
     Reply(100);
     aux.SetStatus(0, u"");
     Reply(101);
-    g_dwRigTick += AUX_STALE_LIMIT_MS + 1;  // the controller stopped
+    g_dwRigTick += CFreshnessRule::CHANNEL_FLOOR_MS + 1;  // the controller stopped
     Reply(102);
     aux.SetRaw(0, 150);  // and is back
     Reply(103);

@@ -15,6 +15,7 @@
 #include "definitions/Definitions.h"
 #include "definitions/EmbeddedResource.h"
 #include "definitions/TextEncoding.h"
+#include "live/ValueSnapshot.h"
 #include "platform/TickCount.h"
 #include "serial/PortNames.h"
 #include "tools/cli/Commands.h"
@@ -82,24 +83,24 @@ std::string ChannelLine(CAuxProtocol& input, bool bImperial)
     std::string line;
     // All channels of one moment, under one wait; one that could not be read
     // shows no value, as a stale one does.
-    const std::vector<AuxChannelReading> readings = input.ReadChannels(bImperial, GetTickCount());
-    for (int i = 0; i < static_cast<int>(readings.size()); ++i) {
+    const std::vector<ValueSnapshot> snapshots = TakeChannelSnapshots(input, bImperial, GetTickCount());
+    for (int i = 0; i < static_cast<int>(snapshots.size()); ++i) {
         const ParameterDef& channel = input.GetChannel(i);
-        const AuxChannelReading& reading = readings[static_cast<std::size_t>(i)];
+        const ValueSnapshot& snapshot = snapshots[static_cast<std::size_t>(i)];
         if (!line.empty())
             line += ", ";
         line += ToUtf8(channel.name) + " ";
-        if (!reading.status.empty()) {
-            line += ToUtf8(reading.status);
+        if (!snapshot.stateWord.empty()) {
+            line += ToUtf8(snapshot.stateWord);
             continue;
         }
-        if (!reading.value) {
+        if (!snapshot.value) {
             line += NO_VALUE_MARK;
             continue;
         }
-        line += FormatDecimal(*reading.value, channel.decimals);
-        if (channel.unit && !channel.unit->Label(bImperial).empty())
-            line += " " + ToUtf8(channel.unit->Label(bImperial));
+        line += FormatDecimal(static_cast<float>(*snapshot.value), channel.decimals);
+        if (!snapshot.unit.empty())
+            line += " " + ToUtf8(snapshot.unit);
     }
     return line;
 }
