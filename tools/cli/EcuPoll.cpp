@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "definitions/Definitions.h"
 #include "definitions/TextEncoding.h"
+#include "live/FreshnessRule.h"
 #include "protocols/Protocol.h"
 #include "protocols/SSM1PollFeeder.h"
 #include "tools/cli/Commands.h"
@@ -14,11 +16,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A value is shown only while fresh: three of its own sampling periods, and
-// never less than a second.
-constexpr double FRESH_PERIODS = 3.0;
-constexpr double FRESH_MIN_SECONDS = 1.0;
 
 std::string ValueText(const ParameterDef& p, std::uint32_t raw, bool bImperial)
 {
@@ -30,7 +27,7 @@ std::string ValueText(const ParameterDef& p, std::uint32_t raw, bool bImperial)
 
 struct PolledValue {
     const ParameterDef* pParameter = nullptr;
-    double freshSeconds = FRESH_MIN_SECONDS;
+    std::uint32_t periodMs = 0;  // its own sampling period
     std::uint32_t partial = 0;  // bytes of a wider value so far, high first
     int nBytes = 0;
     std::uint32_t raw = 0;
@@ -84,7 +81,7 @@ int RunEcuPoll(CEcuSession& session, const std::vector<PollEntry>& entries, cons
         PolledValue v;
         v.pParameter = e.pParameter;
         const double period = schedule.SamplePeriodSeconds(e.pParameter);
-        v.freshSeconds = std::max(FRESH_MIN_SECONDS, FRESH_PERIODS * period);
+        v.periodMs = static_cast<std::uint32_t>(std::lround(period * 1000.0));
         // Among equals the last: its row then follows a whole cycle, as ever.
         if (period <= schedule.SamplePeriodSeconds(entries[fastest].pParameter))
             fastest = values.size();
@@ -156,7 +153,10 @@ int RunEcuPoll(CEcuSession& session, const std::vector<PollEntry>& entries, cons
 
         std::string line;
         for (const PolledValue& v : values) {
-            const bool bFresh = v.bHave && std::chrono::duration<double>(it->at - v.at).count() <= v.freshSeconds;
+            // Shown only while fresh, by the one rule of the window's.
+            const auto ageMs = std::chrono::duration_cast<std::chrono::milliseconds>(it->at - v.at).count();
+            const bool bFresh =
+                v.bHave && CFreshnessRule::IsAgeFresh(ValueSource::EcuParameter, v.periodMs, ageMs);
             line += ToUtf8(v.pParameter->name) + "=" +
                     (bFresh ? ValueText(*v.pParameter, v.raw, options.bImperial) : std::string()) + "\t";
         }
