@@ -25,7 +25,19 @@ void CMemMapView::Refresh()
     m_nRefreshCells = m_nRows * m_nCols;
     m_nRefreshQueued = 0;
     m_nRepliesDue = 0;
-    QueueRefreshChunk();
+    // The first chunk too goes at the top of a cycle, or a value read just
+    // before it would wait for two chunks.
+    if (IsListPolling())
+        AwaitListCycle();
+    else
+        QueueRefreshChunk();
+}
+
+void CMemMapView::AwaitListCycle()
+{
+    m_bRefreshAwaitsCycle = true;
+    m_refreshWaitTimer.start();
+    ShowRefreshProgress();
 }
 
 void CMemMapView::QueueRefreshChunk()
@@ -61,8 +73,7 @@ void CMemMapView::OnRefreshReply()
         QueueRefreshChunk();
         return;
     }
-    m_bRefreshAwaitsCycle = true;
-    m_refreshWaitTimer.start();
+    AwaitListCycle();
 }
 
 bool CMemMapView::IsListPolling() const

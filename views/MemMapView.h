@@ -122,6 +122,8 @@ private:
     void QueueRefreshChunk();
     void OnRefreshReply();
     void OnListCycleStarted();
+    // The next chunk goes when the list begins a cycle, or after a wait.
+    void AwaitListCycle();
     // The followed list has ticked rows, whose polling the read leaves room for.
     bool IsListPolling() const;
     void EndRefresh();
