@@ -21,7 +21,7 @@ void CMemMapView::Refresh()
         for (int col = 0; col < m_nCols; ++col)
             SetCellText(row, col, QString(), true);
     // A read still under way is dropped from its next chunk on.
-    EndRefresh();
+    m_refreshWaitTimer.stop();
     m_nRefreshCells = m_nRows * m_nCols;
     m_nRefreshQueued = 0;
     m_nRepliesDue = 0;
@@ -78,7 +78,9 @@ void CMemMapView::OnRefreshReply()
 
 bool CMemMapView::IsListPolling() const
 {
-    return m_pList && m_pList->GetCheckedCount() > 0;
+    // Cycles run only while the list knows their rate; without them there is
+    // nothing to wait for.
+    return m_pList && m_pList->GetCheckedCount() > 0 && m_pList->IsRateKnown();
 }
 
 void CMemMapView::OnListCycleStarted()

@@ -124,7 +124,8 @@ private:
     void OnListCycleStarted();
     // The next chunk goes when the list begins a cycle, or after a wait.
     void AwaitListCycle();
-    // The followed list has ticked rows, whose polling the read leaves room for.
+    // The followed list polls its ticked rows, cycle after cycle: the read
+    // leaves room for them.
     bool IsListPolling() const;
     void EndRefresh();
     void ShowRefreshProgress();
