@@ -116,6 +116,8 @@ signals:
     // NaN when it has none to show (stale, its link gone, or a state word
     // such as "Heating"): the chart draws a gap.
     void ValueShown(const ParameterDef* pParam, float value);
+    // A polling cycle began: every ticked value is read once before the next.
+    void PollCycleStarted();
     // Rows were ticked or unticked, or the list shows other rows.
     void CheckedRowsChanged();
     void RecordingChanged(bool bRecording);

@@ -105,6 +105,7 @@ void CLogView::OnCycleStarted(bool bChannelsOnly)
     UpdateFreshnessTimer();
     if (bChannelsOnly)
         m_recorder.RecordRow(LoggedChannelFields());
+    emit PollCycleStarted();
 }
 
 std::vector<std::string> CLogView::LoggedChannelFields() const

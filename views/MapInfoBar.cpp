@@ -37,6 +37,12 @@ void CMapInfoBar::SetFollowNotice(const QString& strText)
     UpdateLine();
 }
 
+void CMapInfoBar::SetProgress(const QString& strText)
+{
+    m_strProgress = strText;
+    UpdateLine();
+}
+
 void CMapInfoBar::SetFollowOffered(bool bOffered)
 {
     m_bOffered = bOffered;
@@ -51,7 +57,10 @@ void CMapInfoBar::SetFollowing(bool bFollowing)
 
 QString CMapInfoBar::LineText() const
 {
-    return m_strNotice.isEmpty() ? m_strStatus : m_strNotice;
+    const QString strEngine = m_strNotice.isEmpty() ? m_strStatus : m_strNotice;
+    if (m_strProgress.isEmpty())
+        return strEngine;
+    return strEngine.isEmpty() ? m_strProgress : m_strProgress + QStringLiteral("  ") + strEngine;
 }
 
 bool CMapInfoBar::HasText() const

@@ -20,6 +20,10 @@ public:
     void SetStatus(const QString& strText);
     // Why the engine's cell cannot show; empty when it can.
     void SetFollowNotice(const QString& strText);
+    // How far a read of the map is ("Reading 48 of 176 cells..."), shown
+    // before the rest of the line; empty when none is under way.
+    void SetProgress(const QString& strText);
+    QString ProgressText() const { return m_strProgress; }
     // The toggle is offered while the map can place the engine.
     void SetFollowOffered(bool bOffered);
     void SetFollowing(bool bFollowing);
@@ -41,6 +45,7 @@ private:
 
     QString m_strStatus;
     QString m_strNotice;
+    QString m_strProgress;
     bool m_bOffered = false;
     CElidedLabel* m_pLine = nullptr;
     QPushButton* m_pFollow = nullptr;

@@ -55,6 +55,7 @@ void CMemMapView::FollowList(CLogView* pList)
     if (pList) {
         connect(pList, &CLogView::ValueShown, this, &CMemMapView::OnLiveValue);
         connect(pList, &CLogView::CheckedRowsChanged, this, &CMemMapView::OnLiveRowsChanged);
+        connect(pList, &CLogView::PollCycleStarted, this, &CMemMapView::OnListCycleStarted);
     }
     RestartEngineCell();
 }

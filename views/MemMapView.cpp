@@ -34,6 +34,9 @@ CMemMapView::CMemMapView(QWidget* pParent) : CGridCtrl(pParent)
     // The legend's ends read as the cells do.
     m_pLegend->SetValueFormat([this](double value) { return CellText(static_cast<float>(value)); });
     connect(&m_engineTimer, &QTimer::timeout, this, &CMemMapView::OnEngineTick);
+    m_refreshWaitTimer.setSingleShot(true);
+    m_refreshWaitTimer.setInterval(REFRESH_CYCLE_WAIT_MS);
+    connect(&m_refreshWaitTimer, &QTimer::timeout, this, &CMemMapView::OnListCycleStarted);
     LayOut();
 }
 
@@ -47,6 +50,7 @@ void CMemMapView::SetMap(const MemoryMapDef* pMap)
         EndEdit(false);
         m_pMap = nullptr;
         m_nRepliesDue = 0;
+        EndRefresh();
         m_strTitleX.clear();
         m_strTitleY.clear();
         SetSize(0, 0);
@@ -57,6 +61,7 @@ void CMemMapView::SetMap(const MemoryMapDef* pMap)
     }
     m_pMap = pMap;
     m_nRepliesDue = 0;  // bytes of another map are never counted
+    EndRefresh();
     m_strTitleX = AxisTitle(pMap->columnAxis);
     m_strTitleY = AxisTitle(pMap->rowAxis);
     SetSize(static_cast<int>(pMap->rowLabels.size()), static_cast<int>(pMap->columnLabels.size()));
@@ -67,18 +72,6 @@ void CMemMapView::SetMap(const MemoryMapDef* pMap)
     ResetCellBytes();
     RestartEngineCell();
     update();
-}
-
-void CMemMapView::Refresh()
-{
-    if (!IsProtocolConnected() || !m_pMap)
-        return;
-    KeepPreviousRead();
-    for (int row = 0; row < m_nRows; ++row)
-        for (int col = 0; col < m_nCols; ++col)
-            SetCellText(row, col, QString(), true);
-    if (m_links.pProtocol->ReadAddress(m_pMap->baseAddress, m_nRows * m_nCols, GetHwnd()))
-        m_nRepliesDue += m_nRows * m_nCols;
 }
 
 bool CMemMapView::OnCommand(int nId)
@@ -94,7 +87,7 @@ void CMemMapView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PROTOCOL_CONNECTED:
         // After a short blip the read on its way is answered all the same.
-        if (wParam != 0 && m_nRepliesDue == 0)
+        if (wParam != 0 && m_nRepliesDue == 0 && !IsRefreshing())
             Refresh();
         break;
     case WM_PROTOCOL_READ_ADDRESS:
@@ -102,6 +95,7 @@ void CMemMapView::OnMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
             if (m_nRepliesDue > 0)
                 --m_nRepliesDue;
             ShowCellByte(*index, static_cast<std::uint8_t>(wParam), true);
+            OnRefreshReply();
         }
         break;
     case WM_PROTOCOL_WRITE_ADDRESS:

@@ -40,11 +40,24 @@ public:
     void SetLinks(const ViewLinks& links) { m_links = links; }
     // Builds the grid for the map: titles, size and labels; none empties it.
     void SetMap(const MemoryMapDef* pMap);
-    // Empties the cells and reads the whole map, when connected.
+    // Empties the cells and reads the whole map, when connected, a few cells
+    // at a time between the live list's polling cycles (MemMapRefresh.cpp).
     void Refresh();
+    // Whether a read of the map is under way, and the cells read of it so far.
+    bool IsRefreshing() const { return m_nRefreshCells > 0; }
+    int RefreshCellsRead() const { return m_nRefreshQueued - m_nRepliesDue; }
     // The protocol's queue was emptied (Connect) or the protocol went: the
     // bytes still owed will never come.
-    void OnRequestsDropped() { m_nRepliesDue = 0; }
+    void OnRequestsDropped();
+
+    // Cells read at a time: 11 reads x 3 frames x 16.9 ms at 1953 baud hold
+    // the line about 560 ms, so with the live list's cycle between two of
+    // them a value polled once a cycle is polled again well within the
+    // one-second floor of its freshness.
+    static constexpr int REFRESH_CHUNK_CELLS = 11;
+    // The longest the next cells wait for the list's cycle; a walk that
+    // stands still (its link blipped) must not stall the read.
+    static constexpr int REFRESH_CYCLE_WAIT_MS = 1000;
     // A command of the "MemMap" context menu; false for any other id.
     bool OnCommand(int nId);
 
@@ -105,6 +118,17 @@ protected:
 
 private:
     void UpdateCell(std::uint32_t byte, LPARAM address);
+    // The read of the map in chunks (MemMapRefresh.cpp).
+    void QueueRefreshChunk();
+    void OnRefreshReply();
+    void OnListCycleStarted();
+    // The next chunk goes when the list begins a cycle, or after a wait.
+    void AwaitListCycle();
+    // The followed list polls its ticked rows, cycle after cycle: the read
+    // leaves room for them.
+    bool IsListPolling() const;
+    void EndRefresh();
+    void ShowRefreshProgress();
     // While a cell is edited: the balloon says when the typed value is
     // refused or rounded, before Enter writes it (MemMapEdit.cpp).
     void OnCellTextChanged();
@@ -148,6 +172,12 @@ private:
     // are owed finds the read on its way and queues no second one.
     int m_nRepliesDue = 0;
     ViewLinks m_links;
+    // The read under way: the cells it reads (0 while none) and those
+    // queued so far; whether the next chunk waits for the list's cycle.
+    int m_nRefreshCells = 0;
+    int m_nRefreshQueued = 0;
+    bool m_bRefreshAwaitsCycle = false;
+    QTimer m_refreshWaitTimer;
 
     // The last read and the one before it, one byte per cell, none where
     // none came; and when the last byte of a read came.
