@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "live/FreshnessRule.h"
 #include "protocols/ProtocolSSM1.h"
 #include "tests/support/EmbeddedDefinitions.h"
 #include "tests/support/EventLoopWait.h"
@@ -167,13 +168,13 @@ TEST_F(MemMapRefreshTest, ARefreshLeavesTheTickedValuesFreshAndTheLogWhole)
     list.StopRecording();
     ASSERT_TRUE(WaitForCondition([&] { return !list.IsLogFileOpen(); }, LINK_AND_MAP_MS));
     std::cout << "plain read " << plainMs << " ms, interleaved refresh " << refreshMs << " ms, longest gap "
-              << longestGapMs << " ms, stale limit " << list.GetStaleLimitMs() << " ms, rows "
+              << longestGapMs << " ms, sampling period " << list.GetSamplingPeriodMs(nullptr) << " ms, rows "
               << list.GetRowCount() - rowsBefore << "\n";
 
     EXPECT_FALSE(bStaleSeen);
     EXPECT_EQ(lastShown.size(), std::size(TICKED_ROWS));
     // Under the floor of the freshness limit, whatever the cycle measured.
-    EXPECT_LT(longestGapMs, static_cast<qint64>(CLogWalk::STALE_FLOOR_MS));
+    EXPECT_LT(longestGapMs, static_cast<qint64>(CFreshnessRule::PARAMETER_FLOOR_MS));
     // The list's cycles went on through the read.
     EXPECT_GE(list.GetRowCount() - rowsBefore, MAP_CELLS / CMemMapView::REFRESH_CHUNK_CELLS);
 
